@@ -33,6 +33,8 @@ struct Xfer {
   uint32_t run[kRunPixels];  // one pending row run
   uint32_t count = 0;
   uint32_t run_x = 0, run_y = 0;
+  PageSpan pages{0, 0};  // the pages the transfer may touch
+  bool unstamped = false;  // pixels written since its pages were last stamped
 };
 Xfer g_xfer;
 
@@ -53,7 +55,22 @@ uint32_t Bits(uint64_t v, uint32_t lo, uint32_t n) {
 
 // --- transfers -----------------------------------------------------------------------
 
+void StampTransferPages() {
+  g_upload_gen += 1;
+  const PageSpan span = g_xfer.pages;
+  for (uint32_t i = 0; i < span.count; ++i) g_page_gen[(span.first + i) & (kMirrorPages - 1)] = g_upload_gen;
+  g_xfer.unstamped = false;
+}
+
+// A transfer's pages take a new generation before anyone reads pixels written since they
+// were last stamped, and when it ends: what was read in the middle of an image then never
+// carries the generation of the whole image, so no cache keeps it as final.
+void Settle() {
+  if (g_xfer.unstamped) StampTransferPages();
+}
+
 void StartTransfer(uint64_t trxdir) {
+  Settle();  // the transfer this one ends
   const uint64_t bitblt = g_reg[kRegBitbltbuf];
   const uint64_t pos = g_reg[kRegTrxpos];
   const uint64_t reg = g_reg[kRegTrxreg];
@@ -73,13 +90,12 @@ void StartTransfer(uint64_t trxdir) {
     t.active = false;
     return;
   }
-  g_upload_gen += 1;
   t.active = true;
   // Stamped before the pixels arrive: a reader never pairs new bytes with an old stamp.
   const uint32_t width = std::min<uint32_t>(2048, t.dsax + t.rrw);
   const uint32_t height = std::min<uint32_t>(2048, t.dsay + t.rrh);
-  const PageSpan span = PageRange(t.dbp, t.dbw, t.dpsm, width, height);
-  for (uint32_t i = 0; i < span.count; ++i) g_page_gen[(span.first + i) & (kMirrorPages - 1)] = g_upload_gen;
+  t.pages = PageRange(t.dbp, t.dbw, t.dpsm, width, height);
+  StampTransferPages();
 }
 
 // Appends n unpacked pixels to the row run; rows are written as they complete.
@@ -104,7 +120,10 @@ void AppendPixels(const uint32_t* px, uint32_t n) {
     if (t.x == t.rrw) {
       XferFlush();
       t.x = 0;
-      if (++t.y == t.rrh) t.active = false;  // the rest of the qword is dropped
+      if (++t.y == t.rrh) {
+        t.active = false;  // the rest of the qword is dropped
+        Settle();
+      }
     }
   }
 }
@@ -192,6 +211,7 @@ void ClutLoad(uint64_t tex0) {
   const uint32_t count = eight ? 256 : 16;
   const uint32_t start = eight ? 0 : Bits(tex0, 56, clut16 ? 5 : 4) * 16;
   const uint64_t key = cbp | uint64_t{cpsm} << 14 | (eight ? uint64_t{1} << 20 : 0);
+  Settle();
   const uint32_t gen = std::max(g_page_gen[(cbp >> 5) & (kMirrorPages - 1)],
                                 g_page_gen[((cbp >> 5) + 1) & (kMirrorPages - 1)]);
   if (key == last_key && gen == last_gen && start == last_base && !g_xfer.active) return;
@@ -332,6 +352,7 @@ uint64_t PageHash(uint32_t page) {
   static uint32_t at[kMirrorPages];
   static uint64_t hash[kMirrorPages];
   page &= kMirrorPages - 1;
+  Settle();
   if (valid[page] && at[page] == g_page_gen[page]) return hash[page];
   uint64_t lane[4] = {0x14650FB0739D0383, 0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9};
   const uint8_t* p = g_mem.Data() + size_t{page} * gs::kPageBytes;
@@ -346,14 +367,20 @@ uint64_t PageHash(uint32_t page) {
   return h;
 }
 
-uint32_t MirrorGen() { return g_upload_gen; }
+uint32_t MirrorGen() {
+  Settle();
+  return g_upload_gen;
+}
 
 const uint8_t* MirrorData() {
   XferFlush();
   return g_mem.Data();
 }
 
-uint32_t PageGen(uint32_t page) { return g_page_gen[page & (kMirrorPages - 1)]; }
+uint32_t PageGen(uint32_t page) {
+  Settle();
+  return g_page_gen[page & (kMirrorPages - 1)];
+}
 
 uint32_t TextureGen(uint64_t tex0) {
   const PageSpan s = TexturePages(tex0);
@@ -412,6 +439,7 @@ void XferFlush() {
   g_mem.WriteRun(t.dbp, t.dbw, x, y, t.dpsm, t.run, first);
   if (first < t.count) g_mem.WriteRun(t.dbp, t.dbw, 0, y, t.dpsm, t.run + first, t.count - first);
   t.count = 0;
+  t.unstamped = true;
 }
 
 bool XferActive() { return g_xfer.active; }
@@ -427,6 +455,7 @@ void SeedMirror(const uint8_t* vram) {
   std::memcpy(g_mem.Data(), vram, kGsMemoryBytes);
   g_upload_gen += 1;
   std::fill(std::begin(g_page_gen), std::end(g_page_gen), g_upload_gen);
+  g_xfer.unstamped = false;
 }
 
 }  // namespace mrvnative

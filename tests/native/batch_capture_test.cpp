@@ -321,3 +321,30 @@ TEST_F(Capture, TextureCacheIsBoundedByBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Capture, TextureReadInTheMiddleOfItsUploadIsNotKeptAsFinal) {
+  // A 16 x 16 PSMCT32 texture sent as two IMAGE packets with batches between and after them.
+  SetFrame(0x19);
+  const uint64_t tex0 = Tex0(0x700, 1, 0, 4, 4);
+  Rng rng(6);
+  std::vector<uint32_t> px(256);
+  for (uint32_t& v : px) v = rng.Next();
+  const std::vector<uint8_t> data = PackPixels(0, px);
+  Packet first;
+  first.Transfer(0x700, 1, 0, 0, 0, 16, 16).Image(data.data(), data.size() / 2);
+  Packet second;
+  second.Image(data.data() + data.size() / 2, data.size() / 2);
+
+  Track(first);
+  const auto half = TexturedBatch(0x19, tex0);
+  EXPECT_EQ(std::vector<uint32_t>(half->pixels.begin(), half->pixels.begin() + 128),
+            std::vector<uint32_t>(px.begin(), px.begin() + 128));
+  Track(second);
+  const auto whole = TexturedBatch(0x19, tex0);
+  EXPECT_EQ(whole->pixels, px);
+  EXPECT_NE(whole, half);
+}
+
+}  // namespace
