@@ -131,12 +131,9 @@ private:
       Log("register write to 0x%x with %u bytes refused (8 needed)", offset, size);
       return;
     }
-    if (offset >= kPrivRegBlockBytes) {
-      Log("register write to 0x%x refused (outside the register block)", offset);
-      return;
-    }
     uint64_t v;
     memcpy(&v, data, sizeof v);
+    // The game may name a register by its full address: the mask keeps every store in the block.
     uint32_t slot = offset & kPrivRegSlotMask;
     if (slot == 0 && !pmode_raw_) {
       uint64_t shown = CircuitOneOpaque(v);

@@ -42,10 +42,13 @@ void Apply(ParallelGS::GSInterface& gs) {
   }
   // The mirror followed nothing while off: start again from the GS's own memory.
   gs.flush();
-  if (const auto* vram = static_cast<const uint8_t*>(gs.map_vram_read(0, kGsMemoryBytes))) {
-    SeedMirror(vram);
-    mrvfx::SeedOwn(vram);
+  const auto* vram = static_cast<const uint8_t*>(gs.map_vram_read(0, kGsMemoryBytes));
+  if (!vram) {
+    Log("cannot turn on: GS memory could not be read");
+    return;
   }
+  SeedMirror(vram);
+  mrvfx::SeedOwn(vram);
   SetOn(true);
   Log("on (menu): scale %dx, state seeded from the GS", Scale());
 }

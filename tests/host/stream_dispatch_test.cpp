@@ -160,19 +160,23 @@ TEST_F(DispatchTest, RegisterWritesGoToTheirSlot) {
   EXPECT_EQ(Priv(0x70), 0x1122334455667788ull);
   EXPECT_EQ(Priv(0x1000), 42u);
   EXPECT_EQ(Priv(0x90), 0x0807060504030201ull);
+  // A register's full address lands in its slot: the offset is masked, not refused.
+  Send(kGpuMsgPrivReg, 0x120000A0u, 0, U64(7));
+  Send(kGpuMsgPrivReg, 0x12001010u, 0, U64(8));
+  Send(kGpuMsgPrivReg, 0xFFFFFFF0u, 0, U64(9));
+  EXPECT_EQ(Priv(0xA0), 7u);
+  EXPECT_EQ(Priv(0x1010), 8u);
+  EXPECT_EQ(Priv(0x1FF0), 9u);
+  EXPECT_EQ(targets.calls.size(), 6u);
 }
 
-TEST_F(DispatchTest, ShortOrOutOfBlockRegisterWritesAreRefused) {
+TEST_F(DispatchTest, ShortRegisterWritesAreRefused) {
   testing::internal::CaptureStderr();
   Send(kGpuMsgPrivReg, 0x70, 0, {1, 2, 3, 4});
-  Send(kGpuMsgPrivReg, 0x2000, 0, U64(5));
-  Send(kGpuMsgPrivReg, 0xFFFFFFF0u, 0, U64(5));
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(targets.calls.empty());
   EXPECT_NE(log.find("register write to 0x70 with 4 bytes refused"), std::string::npos);
-  EXPECT_NE(log.find("register write to 0x2000 refused"), std::string::npos);
-  EXPECT_NE(log.find("register write to 0xfffffff0 refused"), std::string::npos);
-  EXPECT_EQ(counters.messages, 3u);
+  EXPECT_EQ(counters.messages, 1u);
 }
 
 TEST(GsFlushKb, SettingText) {
