@@ -34,3 +34,28 @@ function(mrv_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} mrv_test_support benchmark::benchmark)
 endfunction()
+
+# mrv_add_fuzz(<name> SECONDS <s> SOURCES <file>... [HEADERS <file>...])
+#   A libFuzzer target built with Debian's clang beside the g++ build (skipped, with a
+#   warning, without clang), run by CTest for <s> seconds. Sources are whole files, compiled
+#   with AddressSanitizer and UBSan; HEADERS only trigger rebuilds.
+find_program(MRV_CLANGXX NAMES clang++ clang++-14)
+function(mrv_add_fuzz name)
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;HEADERS" ${ARGN})
+  if(NOT MRV_CLANGXX)
+    message(WARNING "clang++ not found: the fuzzer ${name} is not built")
+    return()
+  endif()
+  set(bin ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  add_custom_command(OUTPUT ${bin}
+    COMMAND ${MRV_CLANGXX} -std=c++20 -O1 -g -fno-omit-frame-pointer
+            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -DVK_NO_PROTOTYPES
+            -I${CMAKE_SOURCE_DIR} ${F_SOURCES} -o ${bin}
+    DEPENDS ${F_SOURCES} ${F_HEADERS}
+    COMMENT "Building the fuzzer ${name} with clang"
+    VERBATIM)
+  add_custom_target(${name}_build ALL DEPENDS ${bin})
+  add_test(NAME ${name}
+    COMMAND ${bin} -max_total_time=${F_SECONDS} -close_fd_mask=2 -rss_limit_mb=4096 -timeout=10)
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()

@@ -232,12 +232,12 @@ void Strip(uint32_t count, const uint8_t* data, uint32_t bytes) {
 }
 
 // A skinned or lit record of draw for one pass, captured with the tag at tag_offset.
-void PushSkin(const std::shared_ptr<const mrvskin::Draw>& draw, int32_t pass, uint32_t tag_offset) {
+void PushSkin(const std::shared_ptr<const mrvskin::Draw>& draw, int32_t pass, const uint8_t* tag) {
   Stored r;
   r.skin = draw;
   r.pass = pass;
-  std::memcpy(r.header.vec[0], draw->header + mrvskin::kViewportOffset, sizeof r.header.vec[0]);
-  Snap(r, draw->header + tag_offset);
+  std::memcpy(r.header.vec[0], draw->header.viewport_scale, sizeof r.header.vec[0]);
+  Snap(r, tag);
   Push(std::move(r));
 }
 
@@ -252,18 +252,18 @@ void Skin(uint32_t kind, uint32_t count, const uint8_t* data, uint32_t bytes) {
   g_count.batches += 1;
   g_count.vertices += count;
   const int32_t v = draw->variant;
-  FxNative(draw->header + mrvskin::kMainTagOffset, v == 2 ? 2 : 1);
-  if (v == 2) FxNative(draw->header + mrvskin::kSecondTagOffset, 0);
+  FxNative(draw->header.main_tag, v == 2 ? 2 : 1);
+  if (v == 2) FxNative(draw->header.second_tag, 0);
   if (v == 3) g_env_pending = draw;
   if (!Near()) return;
-  PushSkin(draw, 0, mrvskin::kMainTagOffset);
-  if (v == 2) PushSkin(draw, 1, mrvskin::kSecondTagOffset);
+  PushSkin(draw, 0, draw->header.main_tag);
+  if (v == 2) PushSkin(draw, 1, draw->header.second_tag);
 }
 
 void EnvRepeat() {
   if (g_env_pending) {
-    FxNative(g_env_pending->header + mrvskin::kEnvTagOffset, 1);
-    if (Near()) PushSkin(g_env_pending, 2, mrvskin::kEnvTagOffset);
+    FxNative(g_env_pending->header.env_tag, 1);
+    if (Near()) PushSkin(g_env_pending, 2, g_env_pending->header.env_tag);
   }
   g_env_pending.reset();
 }

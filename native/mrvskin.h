@@ -1,9 +1,13 @@
-// Skinned characters and the motion history, as the batch capture calls them. The
-// skinned-character renderer is not built yet: skin_off.cpp reports it off.
+// mrvskin: the game's skinned characters and lit scenery draws, their bone palettes, and
+// the per-object history of the previous frame that motion vectors are made from. Draw
+// messages become Draw records whose vertices, indices and uniform block are staged into a
+// 256 MiB GPU arena; palettes go into a ring of 16384 slots. Everything runs on the main
+// thread.
 #pragma once
 #include <cstdint>
 #include <memory>
 
+#include "native/native_batch_layout.h"
 #include "native/native_records.h"
 
 namespace Vulkan {
@@ -15,37 +19,52 @@ namespace mrvskin {
 // A skinned or lit draw as the game sent it (its 528-byte header) with what the renderer
 // derived from it.
 struct Draw {
-  uint8_t header[528];
-  uint32_t index_count;
+  GpuSkinDraw header;
+  uint32_t index_count;     // triangle list
   uint32_t reserved;
   uint64_t vertex_pos;      // arena positions
   uint64_t index_pos;
   uint64_t uniform_pos;
   uint64_t palette;         // palette id when the draw arrived
-  uint64_t prev_palette;
+  uint64_t prev_palette;    // from the history
   float prev_transform[16];
-  float prev_value;
-  bool history;
-  bool prev_excluded;
+  float prev_value;         // header +360 of the previous frame
+  bool history;             // the previous frame's data is attached
+  bool prev_excluded;       // the previous frame's exclusion word was non-zero
   int32_t mode;             // layout family 0..4
   int32_t variant;          // 0..3
 };
 static_assert(sizeof(Draw) == 656);
 
-// Header offsets of the draw's three GIF tags (environment, first pass, second pass) and of
-// its viewport scale.
-constexpr uint32_t kEnvTagOffset = 448;
-constexpr uint32_t kMainTagOffset = 464;
-constexpr uint32_t kSecondTagOffset = 480;
-constexpr uint32_t kViewportOffset = 96;
+// Statistics since the start of the process.
+struct Counters {
+  uint64_t batches = 0;        // skinned and lit draws accepted
+  uint64_t vertices = 0;
+  uint64_t triangles = 0;
+  uint64_t culled = 0;         // strip triangles an ADC bit removed
+  uint64_t with_history = 0;   // skinned and lit draws with the previous frame attached
+  uint64_t bad_bones = 0;      // references outside the palette
+  uint64_t set0_lit = 0;
+  uint64_t set0 = 0;           // set-0 strips seen by the history
+  uint64_t set0_prev = 0;      // ... with the previous frame's geometry
+};
+const Counters& Stats();
 
+// Buffers (and programs) ready; called once by the native renderer's resource set-up.
 bool Init(Vulkan::Device* device);
-// A SkinDraw, SkinPalette or Set0Lit message: the draw to store, or none.
+// A SkinDraw, SkinPalette or Set0Lit message: the draw to store, or none (palettes and
+// refused draws).
 std::shared_ptr<const Draw> Message(uint32_t kind, uint32_t count, const uint8_t* data, uint32_t bytes);
+// Variant 0..3 of a SkinDraw layout size, -1 for a size of no SkinDraw layout family.
+int Variant(uint32_t layout_size);
 // Advances the set-0 motion history; with out and out_matrix given, fills the previous
 // positions and matrix of the batch and returns whether they are valid.
 bool Set0Prev(const GpuNativeBatch& batch, const GpuNativeVertex* vertices, uint32_t count, GpuNativeVertex* out,
               float* out_matrix);
+// Writes the staged draws into the arena; called at the start of every replay pass, before
+// any of its draws is recorded.
+void Begin();
+// Statistics line, history expiry, and the age of the replay passes that may still read.
 void Vsync(uint32_t vsync);
 
 }  // namespace mrvskin

@@ -1,0 +1,14 @@
+// Motion vectors: the resolve of the native motion target into a motion image of the whole
+// composite, its on-screen view (debug.mv_view) and its dumps.
+#pragma once
+
+namespace mrvskin {
+
+// Reads debug.mv_view: a non-zero value shows the motion vectors in place of the picture,
+// a value above 1 is the gain (pixels of motion at full brightness per unit of scale).
+// Returns whether the view is on.
+bool ReadMvView();
+bool MvView();
+float MvViewGain();
+
+}  // namespace mrvskin
