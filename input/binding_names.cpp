@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "config/ini.h"
 #include "input/text_util.h"
 
 namespace mrvinput {
@@ -16,9 +17,14 @@ namespace {
 // SDL's names of the face buttons by position.
 constexpr const char* kSdlFaceNames[4] = {"a", "b", "x", "y"};
 
-bool FitsSettingsLine(const std::string& name) {
-  if (name.empty() || name.find_first_of("[]=;#") != std::string::npos) return false;
-  return Trim(name) == name;
+// The name as the settings file reads it back from a "name = value" line of its section.
+std::string ReadBack(const std::string& name) {
+  namespace ini = mrvcfg::ini;
+  ini::Store written, read;
+  ini::Put(ini::Open(written, "keyboard"), name, "NONE");
+  ini::Parse(ini::Format(written, {}, ""), read);
+  const mrvcfg::Section* section = ini::FindSection(read, "keyboard");
+  return section && section->size() == 1 ? section->begin()->first : "";
 }
 
 }  // namespace
@@ -43,8 +49,8 @@ int PadButtonByName(const std::string& name) {
 std::string KeyFileName(int scancode) {
   if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return "";
   std::string name = SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
-  if (!FitsSettingsLine(name) || SDL_GetScancodeFromName(name.c_str()) != scancode) return "";
-  return name;
+  if (name.empty() || ReadBack(name) != name) return "";
+  return SDL_GetScancodeFromName(name.c_str()) == scancode ? name : "";
 }
 
 std::string PadFileName(int button) {

@@ -16,9 +16,9 @@ const char* PadButtonName(int button);
 // gamepad button name; -1 when there is none. The trigger names are not buttons.
 int PadButtonByName(const std::string& name);
 
-// The scancode's name when a settings line can hold it and it reads back as the same key,
-// else "" (no name, a name with "[", "]", "=", ";", "#" or blanks at either end, or one
-// that SDL reads back as another key). Such keys cannot be bound.
+// The scancode's name when its settings line reads back as the same key, else "" (no
+// name, a name the file reads otherwise such as "[" or "=", or one SDL reads back as
+// another key). Such keys cannot be bound.
 std::string KeyFileName(int scancode);
 
 // The button's name when it reads back as the same binding, else "".

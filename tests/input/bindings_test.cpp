@@ -103,11 +103,10 @@ TEST_F(InputTest, SaveWritesOnlyDifferences) {
 // so they are never written.
 TEST_F(InputTest, KeysWhoseNamesTheFileCannotHoldAreNotBound) {
   Start();
-  const int refused[] = {SDL_SCANCODE_LEFTBRACKET, SDL_SCANCODE_RIGHTBRACKET, SDL_SCANCODE_EQUALS,
-                         SDL_SCANCODE_SEMICOLON,   SDL_SCANCODE_NONUSHASH,    SDL_SCANCODE_KP_HASH,
-                         SDL_SCANCODE_KP_EQUALS,   SDL_SCANCODE_RETURN2,      0,
-                         170,                      511,                       -1,
-                         600};
+  const int refused[] = {SDL_SCANCODE_LEFTBRACKET, SDL_SCANCODE_EQUALS, SDL_SCANCODE_SEMICOLON,
+                         SDL_SCANCODE_NONUSHASH,   SDL_SCANCODE_KP_EQUALS, SDL_SCANCODE_RETURN2,
+                         0,                        170,                    511,
+                         -1,                       600};
   for (int code : refused) {
     SetKeyBind(code, kCross);
     EXPECT_EQ(KeyMask(code), ~0u) << code;
@@ -119,25 +118,27 @@ TEST_F(InputTest, KeysWhoseNamesTheFileCannotHoldAreNotBound) {
   SaveBinds();
   EXPECT_TRUE(Entries("keyboard").empty());
   EXPECT_TRUE(Entries("gamepad").empty());
-  // Ordinary punctuation keys still bind.
+  // Punctuation keys whose lines read back as themselves still bind.
   SetKeyBind(SDL_SCANCODE_COMMA, kL1);
   SetKeyBind(SDL_SCANCODE_APOSTROPHE, kR1);
+  SetKeyBind(SDL_SCANCODE_RIGHTBRACKET, kL2);
+  SetKeyBind(SDL_SCANCODE_KP_HASH, kR2);
   SaveBinds();
-  EXPECT_EQ(Entries("keyboard"), (Section{{"'", "R1"}, {",", "L1"}}));
+  EXPECT_EQ(Entries("keyboard"), (Section{{"'", "R1"}, {",", "L1"}, {"Keypad #", "R2"}, {"]", "L2"}}));
 }
 
 TEST_F(InputTest, BadEntriesKeepTheDefaults) {
   Setting("keyboard", "NoSuchKey", "CROSS");
   Setting("keyboard", "K", "JUMP");
   Setting("keyboard", "L", "CROSS+");
-  Setting("keyboard", "Keypad #", "CROSS");  // a name the file should not hold
+  Setting("keyboard", "=", "CROSS");  // a name the file cannot hold
   Setting("gamepad", "south", "");
   Setting("gamepad", "nosuchbutton", "CROSS");
   Setting("gamepad", "lefttrigger", "FOO");
   Start();
   EXPECT_EQ(KeyMask(SDL_SCANCODE_K), kCross);
   EXPECT_EQ(KeyMask(SDL_SCANCODE_L), kCircle);
-  EXPECT_EQ(KeyMask(SDL_SCANCODE_KP_HASH), ~0u);
+  EXPECT_EQ(KeyMask(SDL_SCANCODE_EQUALS), ~0u);
   EXPECT_EQ(KeyBinds().size(), 26u);
   EXPECT_EQ(PadMask(SDL_CONTROLLER_BUTTON_A), kCross);
   EXPECT_EQ(PadMask(kLT), kL2);
@@ -165,6 +166,13 @@ TEST_F(InputTest, BindingsFileRoundTrip) {
   // Every key and button that can be bound, each to a different mask.
   for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
     SetKeyBind(code, 1u + static_cast<uint32_t>(code) % 0xFFFFFF);
+  // Only keys whose lines the file reads as something else stay unbound.
+  std::vector<std::string> unbound;
+  for (int code = 1; code < SDL_NUM_SCANCODES; ++code) {
+    std::string name = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
+    if (!name.empty() && KeyMask(code) == ~0u) unbound.push_back(name);
+  }
+  EXPECT_EQ(unbound, (std::vector<std::string>{"=", "[", "#", ";", "Keypad =", "Keypad = (AS400)", "Return"}));
   for (int button = 0; button < kPadButtons; ++button)
     SetPadBind(button, 0x1000u << (button % 12));
   SetPadBind(kLT, kCross | kL2);
@@ -172,7 +180,6 @@ TEST_F(InputTest, BindingsFileRoundTrip) {
   SetKeyBind(SDL_SCANCODE_RETURN, 0);
   auto keys = KeyBinds();
   auto pads = PadBinds();
-  EXPECT_GT(keys.size(), 200u);
   SaveBinds();
   ASSERT_TRUE(mrvcfg::SaveNow());
 

@@ -195,12 +195,18 @@ TEST_F(InputTest, HotplugUsesTheInstanceIdOfTheAddedDevice) {
   EXPECT_FALSE(mrvinput::MenuPad(nullptr, nullptr, nullptr));
 }
 
+// SDL counts the opens of a gamepad and keeps it open until each one is closed, so after
+// the input layer closes its pads once, a pad opened twice would still be open.
 TEST_F(InputTest, PadsConnectedAtStartOpenOnce) {
-  AttachPad();
+  int index = AttachPad();
+  SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
   Start();  // opens the pad SDL lists now
   Pump();   // and the queued added event for it opens nothing more
   EXPECT_EQ(Publish().pads, 1u);
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS), "0");
+  ASSERT_NE(SDL_GameControllerFromInstanceID(id), nullptr);
+  mrvinput::Init(nullptr, false);  // closes every pad it holds, once
+  EXPECT_EQ(SDL_GameControllerFromInstanceID(id), nullptr) << "the pad was opened more than once";
 }
 
 TEST_F(InputTest, OptionReadsDisplaySettings) {
