@@ -1,13 +1,14 @@
 // The menu reports itself off until it is built: no screen, and a setup screen that could
 // never be answered quits at once.
 #include "menu/mrvmenu.h"
+#include "menu/setup.h"
 
 namespace mrvmenu {
 
 void Init(Vulkan::Device*, SDL_Window*, GpuSettings*, const Host&) {}
 bool Event(const SDL_Event&) { return false; }
-void SetupBegin(int, const std::string&, const std::string&) {}
-int SetupResult(std::string*) { return -1; }
+bool MenuReady() { return false; }
+void RequestInputReset() {}
 void Frame(uint32_t, const Stats&) {}
 bool IsOpen() { return false; }
 bool Visible() { return false; }

@@ -34,6 +34,10 @@ const OptionRow kOptions[] = {
      [](GameOptions& o, const char* v) { o.gpu = v; }},
     {"--vsyncs", "N", "play a scene for N vsyncs (default: the scene's own length)",
      [](GameOptions& o, const char* v) { o.vsyncs = static_cast<uint32_t>(strtoul(v, nullptr, 10)); }},
+    {"--setup-path", "PATH", "scene setup: the disc image the game found unusable",
+     [](GameOptions& o, const char* v) { o.setup_path = v; }},
+    {"--setup-folder", "DIR", "scene setup: the folder the game searched for an image",
+     [](GameOptions& o, const char* v) { o.setup_folder = v; }},
     {"--help", nullptr, "show this help", [](GameOptions& o, const char*) { o.help = true; }},
 };
 

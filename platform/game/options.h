@@ -17,6 +17,8 @@ struct GameOptions {
   bool audio = false;                 // --audio: a test tone in the audio ring
   std::string gpu;                    // --gpu PATH: the mrv-gpu program
   uint32_t vsyncs = 0;                // --vsyncs N: how long a scene plays (0: its own length)
+  std::string setup_path;             // --setup-path PATH: the setup scene's unusable image
+  std::string setup_folder;           // --setup-folder DIR: the setup scene's searched folder
   std::vector<std::string> gpu_args;  // after "--": more arguments for mrv-gpu
   bool help = false;                  // --help
 };

@@ -1,0 +1,31 @@
+// The desktop's open-file dialog, shown without blocking the caller. SDL2 has none, so it is
+// zenity's file chooser run on a worker thread; its answer arrives through a completion
+// callback with the contract of SDL's file-dialog callback.
+#pragma once
+#include <functional>
+
+namespace mrvmenu {
+
+struct DialogFilter {
+  const char* name;     // "Disc images (*.iso, *.bin, *.img)"
+  const char* pattern;  // extensions separated by ";" ("iso;bin;img"), or "*"
+};
+
+// Called once, on a thread of the dialog's own: `files` is the chosen file list, empty
+// (files[0] null) when the player cancelled; null when the dialog failed, with the reason
+// in SDL_GetError() on that thread. `filter` is -1 (the chosen filter is not reported).
+using DialogCallback = void (*)(void* userdata, const char* const* files, int filter);
+
+// `folder` (may be null) is where the dialog starts.
+void ShowOpenFileDialog(DialogCallback callback, void* userdata, const DialogFilter* filters,
+                        int filter_count, const char* folder);
+
+// Replaces the dialog, for tests; an empty function restores zenity. The runner is
+// called on the caller's thread and must answer through the callback exactly once, at once
+// or later from any thread.
+using DialogRunner = std::function<void(DialogCallback callback, void* userdata,
+                                        const DialogFilter* filters, int filter_count,
+                                        const char* folder)>;
+void SetDialogRunner(DialogRunner runner);
+
+}  // namespace mrvmenu
