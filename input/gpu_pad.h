@@ -2,9 +2,10 @@
 // little-endian words. The renderer is its only writer; `seq` is odd while a write is in
 // progress and grows by 2 per publish.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/os/shared_word.h"
 
 constexpr int kGpuPadPressures = 12;
 
@@ -28,19 +29,9 @@ static_assert(offsetof(GpuPad, count) == 80);
 // The reader's side: copies the record when `seq` is even before the copy and unchanged
 // after it; false when every attempt met a write in progress.
 inline bool SnapshotGpuPad(GpuPad& shared, GpuPad* out, int attempts = 100) {
-  constexpr int kWords = sizeof(GpuPad) / 4;
-  auto* words = reinterpret_cast<uint32_t*>(&shared);
+  constexpr size_t kWords = sizeof(GpuPad) / 4;
+  auto* words = reinterpret_cast<const uint32_t*>(&shared);
   auto* copy = reinterpret_cast<uint32_t*>(out);
-  for (int i = 0; i < attempts; ++i) {
-    uint32_t before = std::atomic_ref<uint32_t>(words[0]).load(std::memory_order_acquire);
-    if (before & 1) continue;
-    for (int w = 1; w < kWords; ++w)
-      copy[w] = std::atomic_ref<uint32_t>(words[w]).load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (std::atomic_ref<uint32_t>(words[0]).load(std::memory_order_relaxed) == before) {
-      copy[0] = before;
-      return true;
-    }
-  }
-  return false;
+  return mrvos::SeqRead(words, attempts, &copy[0],
+                        [&] { mrvos::CopySharedWords(words + 1, copy + 1, kWords - 1); });
 }

@@ -3,6 +3,7 @@
 // between a position and the bytes it publishes is explicit.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace mrvos {
@@ -28,6 +29,32 @@ inline void StoreRelease(uint32_t* word, uint32_t value) {
 // before the following load of the peer's sleep flag.
 inline uint32_t Exchange(uint32_t* word, uint32_t value) {
   return std::atomic_ref<uint32_t>(*word).exchange(value, std::memory_order_seq_cst);
+}
+
+// Copies `words` shared words into out with relaxed loads, so a copy that races the peer's
+// writes is a torn copy (caught by the sequence word), never undefined behaviour.
+inline void CopySharedWords(const uint32_t* shared, uint32_t* out, size_t words) {
+  for (size_t i = 0; i < words; ++i) out[i] = LoadRelaxed(shared + i);
+}
+
+// Reader of a record guarded by a sequence word the writer makes odd while it writes: an
+// attempt reads an even `seq`, runs copy() and accepts it when `seq` is unchanged afterwards.
+// Returns the accepted value of `seq`; false after `attempts` failed attempts (the caller
+// keeps its previous copy).
+template <class Copy>
+bool SeqRead(const uint32_t* seq, int attempts, uint32_t* seen, Copy&& copy) {
+  for (int i = 0; i < attempts; ++i) {
+    const uint32_t before = LoadAcquire(seq);
+    if (before & 1) continue;
+    copy();
+    // The copy's loads complete before seq is read again.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (LoadRelaxed(seq) == before) {
+      *seen = before;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace mrvos
