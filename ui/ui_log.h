@@ -1,0 +1,9 @@
+// Log lines of the rebuilt UI: "[ui] " and the message.
+#pragma once
+#include "platform/os/log.h"
+
+namespace mrvui {
+
+void Log(const char* fmt, ...) MRV_PRINTF(1, 2);
+
+}  // namespace mrvui
