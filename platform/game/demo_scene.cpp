@@ -39,13 +39,6 @@ float HorizonY() {
   return y;
 }
 
-// A flat rectangle (sprite) in frame pixels: PRIM from the tag, RGBAQ and XYZ2 per vertex.
-void Box(GifPacket& p, uint64_t prim, const Rect& r, uint32_t rgba) {
-  p.PackedTag(2, 2, gs::kDescRgbaq | gs::kDescXyz2 << 4, false, true, static_cast<uint32_t>(gs::kSprite | prim));
-  p.Data(gs::PackedRgba(rgba)).Data(gs::PackedXyz2(Px(r.x0), Py(r.y0), 0));
-  p.Data(gs::PackedRgba(rgba)).Data(gs::PackedXyz2(Px(r.x1), Py(r.y1), 0));
-}
-
 void Background(GifPacket& p) {
   const float h = HorizonY();
   const float rows[3] = {0, h, static_cast<float>(kScreenHeight)};
@@ -138,29 +131,13 @@ void Banner(GifPacket& p, uint32_t n) {
   Box(p, gs::kAbe, {20, kBannerBottom - 8, 20 + width, kBannerBottom - 4}, 0x6040C0FFu);
 }
 
-void TextBox(GifPacket& p) {
-  const Rect& b = kTextBox;
-  p.AdTag(1).Ad(reg::kAlpha, gs::Alpha(gs::kCs, gs::kCd, gs::kFix, gs::kCd, 0x60));
-  Box(p, gs::kAbe, b, WithAlpha(kTextBoxRgb, 0x80));
-  // The frame around it: a line strip through the corner pixels.
-  p.PackedTag(5, 2, gs::kDescRgbaq | gs::kDescXyz2 << 4, false, true, static_cast<uint32_t>(gs::kLineStrip));
-  const float x0 = b.x0 + 0.5f, y0 = b.y0 + 0.5f, x1 = b.x1 - 0.5f, y1 = b.y1 - 0.5f;
-  for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}) {
-    p.Data(gs::PackedRgba(0x80FFD0A0u)).Data(gs::PackedXyz2(Px(x), Py(y), 0));
-  }
-}
-
-void Text(GifPacket& p, uint32_t n) {
-  p.AdTag(4)
-      .Ad(reg::kTex0, gs::Tex0(kFontTbp, 2, psm::kPsmT4, 7, 6, true, gs::kModulate, kFontCbp, psm::kPsmCt32,
-                               kCsm1, 0, kCldLoad))
-      .Ad(reg::kTex1, gs::Tex1(0, 0))
-      .Ad(reg::kClamp, gs::Clamp(gs::kClamp, gs::kClamp))
-      .Ad(reg::kAlpha, kStandardBlend);
+void Text(GifPacket& p, uint32_t n, bool text_box) {
+  TextSetup(p);
   char line[64];
   TextSprites(p, 20, kBannerTop + 8, "GS demo", 0x8060E0FFu);
   snprintf(line, sizeof line, "vsync %05u", n + 1);
   TextSprites(p, kScreenWidth - 20 - 11 * kGlyphWidth, kBannerTop + 8, line, 0x80FFFFFFu);
+  if (!text_box) return;
   const uint32_t x = kTextBox.x0 + kTextMargin, y = kTextBox.y0 + 10;
   TextSprites(p, x, y, "Planet: STQ texture, Gouraud, fog", 0x80FFFFFFu);
   TextSprites(p, x, y + 22, "Z buffer; orbs from an 8-bit CLUT", 0x80FFFFFFu);
@@ -169,7 +146,7 @@ void Text(GifPacket& p, uint32_t n) {
 }
 
 // Orbs, overlays and text (PATH 2).
-GifPacket SpritesAndOverlays(uint32_t n) {
+GifPacket SpritesAndOverlays(uint32_t n, bool text_box) {
   GifPacket p;
   p.AdTag(7)
       .Ad(reg::kTexFlush, 0)
@@ -184,8 +161,8 @@ GifPacket SpritesAndOverlays(uint32_t n) {
   Orbs(p, n);
   p.AdTag(1).Ad(reg::kTest, gs::Test({.ate = true, .atst = gs::kAlphaNotEqual}));
   Banner(p, n);
-  TextBox(p);
-  Text(p, n);
+  if (text_box) FramedBox(p, kTextBox);
+  Text(p, n, text_box);
   p.AdTag(0, true);
   return p;
 }
@@ -196,6 +173,33 @@ GifPacket OrbClutUpload(uint32_t n) {
 }
 
 }  // namespace
+
+// A flat rectangle (sprite) in frame pixels: PRIM from the tag, RGBAQ and XYZ2 per vertex.
+void Box(GifPacket& p, uint64_t prim, const Rect& r, uint32_t rgba) {
+  p.PackedTag(2, 2, gs::kDescRgbaq | gs::kDescXyz2 << 4, false, true, static_cast<uint32_t>(gs::kSprite | prim));
+  p.Data(gs::PackedRgba(rgba)).Data(gs::PackedXyz2(Px(r.x0), Py(r.y0), 0));
+  p.Data(gs::PackedRgba(rgba)).Data(gs::PackedXyz2(Px(r.x1), Py(r.y1), 0));
+}
+
+void FramedBox(GifPacket& p, const Rect& b) {
+  p.AdTag(1).Ad(reg::kAlpha, gs::Alpha(gs::kCs, gs::kCd, gs::kFix, gs::kCd, 0x60));
+  Box(p, gs::kAbe, b, WithAlpha(kTextBoxRgb, 0x80));
+  // The frame around it: a line strip through the corner pixels.
+  p.PackedTag(5, 2, gs::kDescRgbaq | gs::kDescXyz2 << 4, false, true, static_cast<uint32_t>(gs::kLineStrip));
+  const float x0 = b.x0 + 0.5f, y0 = b.y0 + 0.5f, x1 = b.x1 - 0.5f, y1 = b.y1 - 0.5f;
+  for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}) {
+    p.Data(gs::PackedRgba(0x80FFD0A0u)).Data(gs::PackedXyz2(Px(x), Py(y), 0));
+  }
+}
+
+void TextSetup(GifPacket& p) {
+  p.AdTag(4)
+      .Ad(reg::kTex0, gs::Tex0(kFontTbp, 2, psm::kPsmT4, 7, 6, true, gs::kModulate, kFontCbp, psm::kPsmCt32,
+                               kCsm1, 0, kCldLoad))
+      .Ad(reg::kTex1, gs::Tex1(0, 0))
+      .Ad(reg::kClamp, gs::Clamp(gs::kClamp, gs::kClamp))
+      .Ad(reg::kAlpha, kStandardBlend);
+}
 
 std::vector<std::pair<uint32_t, uint64_t>> DisplaySetup() {
   const uint64_t pmode = 0x1 | 1u << 2 | 1u << 5 | 0xFFu << 8;  // EN1, CRTMD 1, MMOD, ALP 0xFF
@@ -245,12 +249,12 @@ std::vector<GeometryPiece> GeometryPieces(uint32_t n) {
   return pieces;
 }
 
-std::vector<PathPacket> FramePackets(uint32_t n) {
+std::vector<PathPacket> FramePackets(uint32_t n, bool text_box) {
   std::vector<PathPacket> out;
   out.push_back({3, OrbClutUpload(n)});
   out.push_back({2, SetupAndSky(n)});
   out.push_back({1, Geometry(n)});
-  out.push_back({2, SpritesAndOverlays(n)});
+  out.push_back({2, SpritesAndOverlays(n, text_box)});
   return out;
 }
 

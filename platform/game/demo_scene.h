@@ -35,6 +35,13 @@ constexpr uint32_t kTextBoxRgb = 0x802814;  // dark blue, drawn at FIX 0x60 over
 constexpr uint32_t kSkyTopRgb = 0x401810, kHorizonRgb = 0xA08070;  // the horizon is the fog
 constexpr uint32_t kOrbs = 10;
 
+// A flat rectangle in frame pixels drawn with prim's attribute bits (ALPHA as set).
+void Box(GifPacket& p, uint64_t prim, const Rect& r, uint32_t rgba);
+// The text box's look: dark blue at FIX alpha 0x60 (ALPHA is left so) with a light frame.
+void FramedBox(GifPacket& p, const Rect& r);
+// TEX0, TEX1, CLAMP and ALPHA for TextSprites in the demo's font.
+void TextSetup(GifPacket& p);
+
 // The privileged registers the game sets once: PMODE, SMODE2, DISPLAY1 (offset, value).
 std::vector<std::pair<uint32_t, uint64_t>> DisplaySetup();
 // DISPFB1 after frame n was drawn: the buffer frame n went to.
@@ -48,8 +55,9 @@ struct PathPacket {
   uint32_t path;
   GifPacket packet;
 };
-// Everything frame n sends, in order.
-std::vector<PathPacket> FramePackets(uint32_t n);
+// Everything frame n sends, in order; without text_box, the text box and its lines are
+// left out (a scene draws a box of its own there).
+std::vector<PathPacket> FramePackets(uint32_t n, bool text_box = true);
 
 // The 3D geometry of frame n (PATH 1) as it is sent: the floor, the planet and its ring,
 // each its register set-up (A+D) and then its strips, one tag each with kGeometryPrim;
