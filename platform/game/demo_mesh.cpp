@@ -90,7 +90,9 @@ void AppendStrips(GifPacket& p, const Camera& camera, const std::vector<Strip>& 
                 false, true, static_cast<uint32_t>(prim));
     for (const MeshVertex& m : s) {
       const GsVertex v = camera.Project(camera.ToView(m.p), m.s, m.t, m.rgba);
-      p.Data(gs::PackedSt(v.s, v.t, v.q)).Data(gs::PackedRgba(v.rgba)).Data(gs::PackedXyzf2(v.x, v.y, v.z, v.fog));
+      p.Data(gs::PackedSt(v.s, v.t, v.q))
+          .Data(gs::PackedRgba(v.rgba))
+          .Data(gs::PackedXyzf2(v.x, v.y, v.z, v.fog, m.adc));
     }
   }
 }

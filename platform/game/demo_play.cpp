@@ -18,6 +18,15 @@ bool SendGif(GameSession& game, uint32_t path, const GifPacket& p) {
 
 }  // namespace
 
+Run SceneRun(const GameOptions& options, bool (*send_frame)(GameSession& game, uint32_t n)) {
+  Run run;
+  if (options.vsyncs) run.vsyncs = options.vsyncs;
+  run.paced = !options.headless;  // a window shows it at the PS2's pace
+  run.tone = !options.audio;      // --audio keeps the same tone going itself
+  run.send_frame = send_frame;
+  return run;
+}
+
 bool Play(GameSession& game, const Run& run) {
   for (const auto& [offset, value] : DisplaySetup()) {
     if (!game.Send(kGpuMsgPrivReg, offset, 0, &value, sizeof value)) return false;

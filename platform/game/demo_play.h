@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/game/game_session.h"
+#include "platform/game/options.h"
 
 namespace mrvgame::demo {
 
@@ -17,6 +18,10 @@ struct Run {
   // Sends frame n's drawing (false when mrv-gpu went away); null sends FramePackets(n).
   bool (*send_frame)(GameSession& game, uint32_t n) = nullptr;
 };
+
+// A scene's run from the command line: --vsyncs, paced unless headless, the test tone
+// unless --audio keeps one going itself; send_frame as given.
+Run SceneRun(const GameOptions& options, bool (*send_frame)(GameSession& game, uint32_t n) = nullptr);
 
 // False when mrv-gpu went away.
 bool Play(GameSession& game, const Run& run);

@@ -52,29 +52,6 @@ void Background(GifPacket& p) {
   }
 }
 
-// Set-up of the drawing environment for the buffer frame n draws into, and the sky, which
-// also clears the Z buffer (Z 0 everywhere).
-GifPacket SetupAndSky(uint32_t n) {
-  GifPacket p;
-  p.AdTag(13)
-      .Ad(reg::kPrmodeCont, 1)
-      .Ad(reg::kFrame, gs::Frame(DrawBufferPage(n), kFrameWidthPages, psm::kPsmCt32))
-      .Ad(reg::kZbuf, gs::Zbuf(kZPage, psm::kPsmZ24, false))
-      .Ad(reg::kXyOffset, gs::XyOffset(kOffsetX << 4, kOffsetY << 4))
-      .Ad(reg::kScissor, gs::Scissor(0, kScreenWidth - 1, 0, kScreenHeight - 1))
-      .Ad(reg::kTest, gs::Test({}))
-      .Ad(reg::kAlpha, kStandardBlend)
-      .Ad(reg::kColClamp, 1)
-      .Ad(reg::kDthe, 0)
-      .Ad(reg::kPabe, 0)
-      .Ad(reg::kFba, 0)
-      .Ad(reg::kTexA, uint64_t{0x80} << 32)
-      .Ad(reg::kFogCol, gs::FogCol(kHorizonRgb));
-  Background(p);
-  p.AdTag(0, true);
-  return p;
-}
-
 // The floor, the planet and its ring: what VU1 would send with XGKICK (PATH 1).
 GifPacket Geometry(uint32_t n) {
   const Camera camera;
@@ -199,6 +176,27 @@ void TextSetup(GifPacket& p) {
       .Ad(reg::kTex1, gs::Tex1(0, 0))
       .Ad(reg::kClamp, gs::Clamp(gs::kClamp, gs::kClamp))
       .Ad(reg::kAlpha, kStandardBlend);
+}
+
+GifPacket SetupAndSky(uint32_t n) {
+  GifPacket p;
+  p.AdTag(13)
+      .Ad(reg::kPrmodeCont, 1)
+      .Ad(reg::kFrame, gs::Frame(DrawBufferPage(n), kFrameWidthPages, psm::kPsmCt32))
+      .Ad(reg::kZbuf, gs::Zbuf(kZPage, psm::kPsmZ24, false))
+      .Ad(reg::kXyOffset, gs::XyOffset(kOffsetX << 4, kOffsetY << 4))
+      .Ad(reg::kScissor, gs::Scissor(0, kScreenWidth - 1, 0, kScreenHeight - 1))
+      .Ad(reg::kTest, gs::Test({}))
+      .Ad(reg::kAlpha, kStandardBlend)
+      .Ad(reg::kColClamp, 1)
+      .Ad(reg::kDthe, 0)
+      .Ad(reg::kPabe, 0)
+      .Ad(reg::kFba, 0)
+      .Ad(reg::kTexA, uint64_t{0x80} << 32)
+      .Ad(reg::kFogCol, gs::FogCol(kHorizonRgb));
+  Background(p);
+  p.AdTag(0, true);
+  return p;
 }
 
 std::vector<std::pair<uint32_t, uint64_t>> DisplaySetup() {

@@ -50,6 +50,9 @@ uint32_t DrawBufferPage(uint32_t n);
 
 // The textures and the font's CLUT (PATH 3, once before the first frame).
 GifPacket TextureUploads();
+// Set-up of the drawing environment for the buffer frame n draws into, and the sky, which
+// also clears the Z buffer (Z 0 everywhere).
+GifPacket SetupAndSky(uint32_t n);
 
 struct PathPacket {
   uint32_t path;

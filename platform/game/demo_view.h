@@ -22,11 +22,13 @@ struct GsVertex {
   uint32_t rgba;
 };
 
-// A point of a mesh: position, texture coordinates, lit colour.
+// A point of a mesh: position, texture coordinates, lit colour; adc: it completes no
+// triangle of its strip (the strip goes on from it).
 struct MeshVertex {
   Vec3 p;
   float s, t;
   uint32_t rgba;
+  bool adc = false;
 };
 
 class Camera {

@@ -108,9 +108,10 @@ constexpr GifQword PackedSt(float s, float t, float q) {
 constexpr GifQword PackedUv(uint32_t u, uint32_t v) {
   return {uint64_t{u & 0x3FFF} | uint64_t{v & 0x3FFF} << 32, 0};
 }
-constexpr GifQword PackedXyzf2(uint32_t x, uint32_t y, uint32_t z, uint32_t fog) {
+// adc: the vertex is written without drawing (XYZF3).
+constexpr GifQword PackedXyzf2(uint32_t x, uint32_t y, uint32_t z, uint32_t fog, bool adc = false) {
   return {uint64_t{x & 0xFFFF} | uint64_t{y & 0xFFFF} << 32,
-          uint64_t{z & 0xFFFFFF} << 4 | uint64_t{fog & 0xFF} << 36};
+          uint64_t{z & 0xFFFFFF} << 4 | uint64_t{fog & 0xFF} << 36 | uint64_t{adc} << 47};
 }
 constexpr GifQword PackedXyz2(uint32_t x, uint32_t y, uint32_t z) {
   return {uint64_t{x & 0xFFFF} | uint64_t{y & 0xFFFF} << 32, z};

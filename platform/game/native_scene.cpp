@@ -127,11 +127,13 @@ std::vector<SceneMessage> NativeFrame(uint32_t n) {
   return out;
 }
 
-bool SendNativeFrame(GameSession& game, uint32_t n) {
-  for (const SceneMessage& m : NativeFrame(n)) {
+bool SendMessages(GameSession& game, const std::vector<SceneMessage>& messages) {
+  for (const SceneMessage& m : messages) {
     if (!game.Send(m.type, m.a, m.b, m.payload.data(), static_cast<uint32_t>(m.payload.size()))) return false;
   }
   return true;
 }
+
+bool SendNativeFrame(GameSession& game, uint32_t n) { return SendMessages(game, NativeFrame(n)); }
 
 }  // namespace mrvgame::demo

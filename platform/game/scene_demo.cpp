@@ -7,11 +7,7 @@ namespace mrvgame {
 
 MRV_GAMESIM_SCENE(SceneDemo, "demo",
                   "a turning textured planet, fog, Z buffer, CLUT sprites, overlays and text") {
-  demo::Run run;
-  if (options.vsyncs) run.vsyncs = options.vsyncs;
-  run.paced = !options.headless;  // a window shows it at the PS2's pace
-  run.tone = !options.audio;      // --audio keeps the same tone going itself
-  return demo::Play(game, run);
+  return demo::Play(game, demo::SceneRun(options));
 }
 
 }  // namespace mrvgame

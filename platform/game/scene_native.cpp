@@ -7,12 +7,7 @@ namespace mrvgame {
 
 MRV_GAMESIM_SCENE(SceneNative, "native",
                   "the demo with native batches: camera, object ids and each 3D strip beside its GIF tag") {
-  demo::Run run;
-  if (options.vsyncs) run.vsyncs = options.vsyncs;
-  run.paced = !options.headless;
-  run.tone = !options.audio;
-  run.send_frame = demo::SendNativeFrame;
-  return demo::Play(game, run);
+  return demo::Play(game, demo::SceneRun(options, demo::SendNativeFrame));
 }
 
 }  // namespace mrvgame
