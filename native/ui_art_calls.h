@@ -1,5 +1,5 @@
-// The rebuilt UI's art snapshots, which the GIF tracker triggers when the game writes the
-// art snapshot marker. ui_art_off.cpp stands in until the UI art is built.
+// The rebuilt UI's art snapshots (ui/art.cpp), which the GIF tracker triggers when the game
+// writes the art snapshot marker.
 #pragma once
 #include <cstdint>
 

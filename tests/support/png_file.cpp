@@ -8,7 +8,12 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
 #pragma GCC diagnostic pop
+
+#include "platform/os/atomic_file.h"
 
 namespace mrvtest {
 
@@ -22,6 +27,11 @@ bool ReadPng(const std::string& path, Png* out) {
   std::memcpy(out->pixels.data(), rgba, out->pixels.size() * 4);
   stbi_image_free(rgba);
   return true;
+}
+
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
+  mrvos::MakeParentFolders(path);
+  return stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) != 0;
 }
 
 }  // namespace mrvtest

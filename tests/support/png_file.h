@@ -1,4 +1,5 @@
-// PNG files the programs write (shots, screenshots), read back for checks.
+// PNG files the programs write (shots, screenshots), read back for checks; and small PNG
+// fixtures the tests write themselves (icon sets, art overrides).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,5 +16,7 @@ struct Png {
 
 // False when the file is missing or not a PNG.
 bool ReadPng(const std::string& path, Png* out);
+// Writes a PNG (folders leading to it are made); false when it cannot be written.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);
 
 }  // namespace mrvtest
