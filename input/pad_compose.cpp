@@ -1,9 +1,9 @@
 #include "input/pad_compose.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "input/targets.h"
+#include "platform/os/shared_word.h"
 
 namespace mrvinput {
 
@@ -21,9 +21,7 @@ uint32_t TriggerPressure(int value) {
   return 255;
 }
 
-void Store(uint32_t& word, uint32_t value) {
-  std::atomic_ref<uint32_t>(word).store(value, std::memory_order_relaxed);
-}
+void Store(uint32_t& word, uint32_t value) { mrvos::StoreRelaxed(&word, value); }
 
 }  // namespace
 
@@ -66,11 +64,7 @@ PadFields ComposePad(uint32_t mask, const Axes& axes, const PadTuning& tuning) {
 }
 
 void WritePad(GpuPad& pad, const PadFields& fields, std::optional<uint32_t> pads) {
-  std::atomic_ref<uint32_t> seq(pad.seq);
-  uint32_t old = seq.load(std::memory_order_relaxed);
-  seq.store(old + 1, std::memory_order_relaxed);
-  // The odd word must be visible before any field changes.
-  std::atomic_thread_fence(std::memory_order_release);
+  const uint32_t old = mrvos::BeginSeqWrite(&pad.seq);
   Store(pad.buttons, fields.buttons);
   Store(pad.rx, fields.rx);
   Store(pad.ry, fields.ry);
@@ -78,9 +72,9 @@ void WritePad(GpuPad& pad, const PadFields& fields, std::optional<uint32_t> pads
   Store(pad.ly, fields.ly);
   for (int i = 0; i < kGpuPadPressures; ++i) Store(pad.pressure[i], fields.pressure[i]);
   if (pads) Store(pad.pads, *pads);
-  Store(pad.count, std::atomic_ref<uint32_t>(pad.count).load(std::memory_order_relaxed) + 1);
+  Store(pad.count, mrvos::LoadRelaxed(&pad.count) + 1);
   Store(pad.valid, 1);
-  seq.store(old + 2, std::memory_order_release);
+  mrvos::EndSeqWrite(&pad.seq, old);
 }
 
 }  // namespace mrvinput

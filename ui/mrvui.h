@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct ImDrawList;
+struct ImFont;
 namespace ParallelGS {
 class GSInterface;
 }
@@ -23,5 +25,24 @@ void ArtImageSet(uint32_t id, uint32_t width, uint32_t height, const void* rgba,
 // box, or anything of the battle HUD, is to be drawn this frame.
 bool DialogActive(uint32_t vsync);
 bool BattleActive(uint32_t vsync);
+// The same for the game's menus (vsync: the renderer's count) and the skip prompt; the game
+// menu on screen offers the port's settings.
+bool MenuActive(uint32_t vsync);
+bool SkipActive();
+bool MenuWantsSettings();
+
+// Before anything is drawn: the animation clock and stale animations (art.h has ArtFrame).
+void AnimFrame(double now);
+void AnimGc(double age);
+
+// Drawing into ImGui's background list over the game picture (x, y, w, h: its rectangle in
+// window pixels), with the menu's current font as the fallback.
+void MenuDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h);
+void BattleDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h, uint32_t vsync);
+void DialogDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h, double t);
+// The game's screen fade colour (an ImGui colour word), 0 when none.
+uint32_t ScreenFade();
+void CaptionDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h);
+void SkipDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h);
 
 }  // namespace mrvui

@@ -57,4 +57,21 @@ bool SeqRead(const uint32_t* seq, int attempts, uint32_t* seen, Copy&& copy) {
   return false;
 }
 
+inline void StoreRelaxed(uint32_t* word, uint32_t value) {
+  std::atomic_ref<uint32_t>(*word).store(value, std::memory_order_relaxed);
+}
+
+// Writer of a record guarded by a sequence word: BeginSeqWrite makes the word odd before
+// any field changes, the fields follow with StoreRelaxed, and EndSeqWrite (given what
+// BeginSeqWrite returned) makes it even again with release order.
+inline uint32_t BeginSeqWrite(uint32_t* seq) {
+  const uint32_t old = LoadRelaxed(seq);
+  StoreRelaxed(seq, old + 1);
+  // The odd word must be visible before any field changes.
+  std::atomic_thread_fence(std::memory_order_release);
+  return old;
+}
+
+inline void EndSeqWrite(uint32_t* seq, uint32_t old) { StoreRelease(seq, old + 2); }
+
 }  // namespace mrvos

@@ -1,0 +1,118 @@
+#include "menu/menu_input.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "menu/sdl_glue.h"
+
+namespace mrvmenu {
+
+namespace {
+
+struct KeyState {
+  bool pad_down = false;  // gamepad keys: as the last key event left it
+  float duration = -1.0f;
+  float prev_duration = -1.0f;
+  bool owned = false;
+};
+
+KeyState g_key[kMenuKeyCount];
+
+// The scancode of a keyboard key, -1 for gamepad keys.
+int Scancode(MenuKey key) {
+  switch (key) {
+    case kKeyLeft: return SDL_SCANCODE_LEFT;
+    case kKeyRight: return SDL_SCANCODE_RIGHT;
+    case kKeyUp: return SDL_SCANCODE_UP;
+    case kKeyDown: return SDL_SCANCODE_DOWN;
+    case kKeyEnter: return SDL_SCANCODE_RETURN;
+    case kKeyEscape: return SDL_SCANCODE_ESCAPE;
+    case kKeyQ: return SDL_SCANCODE_Q;
+    case kKeyE: return SDL_SCANCODE_E;
+    case kKeyDelete: return SDL_SCANCODE_DELETE;
+    case kKeyBackspace: return SDL_SCANCODE_BACKSPACE;
+    default: return -1;
+  }
+}
+
+// ImGui 1.86's navigation input each gamepad key stands for.
+int NavInput(MenuKey key) {
+  switch (key) {
+    case kPadFaceDown: return ImGuiNavInput_Activate;
+    case kPadFaceRight: return ImGuiNavInput_Cancel;
+    case kPadFaceUp: return ImGuiNavInput_Input;
+    case kPadFaceLeft: return ImGuiNavInput_Menu;
+    case kPadL1: return ImGuiNavInput_FocusPrev;
+    case kPadR1: return ImGuiNavInput_FocusNext;
+    case kPadDpadUp: return ImGuiNavInput_DpadUp;
+    case kPadDpadDown: return ImGuiNavInput_DpadDown;
+    case kPadDpadLeft: return ImGuiNavInput_DpadLeft;
+    case kPadDpadRight: return ImGuiNavInput_DpadRight;
+    default: return -1;
+  }
+}
+
+bool RawDown(MenuKey key) {
+  const int sc = Scancode(key);
+  if (sc < 0) return g_key[key].pad_down;
+  // The keypad's Enter is Enter too.
+  return GlueKeyDown(sc) || (key == kKeyEnter && GlueKeyDown(SDL_SCANCODE_KP_ENTER));
+}
+
+}  // namespace
+
+void AddKeyEvent(MenuKey key, bool down) {
+  if (key >= 0 && key < kMenuKeyCount && Scancode(key) < 0) g_key[key].pad_down = down;
+}
+
+void InputBeginFrame(float dt) {
+  ImGuiIO& io = ImGui::GetIO();
+  for (int k = 0; k < kMenuKeyCount; ++k) {
+    KeyState& s = g_key[k];
+    const MenuKey key = static_cast<MenuKey>(k);
+    const bool down = RawDown(key);
+    s.prev_duration = s.duration;
+    s.duration = down ? (s.duration < 0.0f ? 0.0f : s.duration + dt) : -1.0f;
+    if (!down) s.owned = false;
+    const int sc = Scancode(key);
+    if (sc >= 0) {
+      GlueHideKey(sc, s.owned);
+      io.KeysDown[sc] = down && !s.owned;
+    }
+    const int nav = NavInput(key);
+    if (nav >= 0 && down && !s.owned) io.NavInputs[nav] = 1.0f;
+  }
+  // Enter confirms a row as the pad's activate button does.
+  const KeyState& enter = g_key[kKeyEnter];
+  if (enter.duration >= 0.0f && !enter.owned) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+}
+
+void InputClear() {
+  for (KeyState& s : g_key) s = KeyState{};
+  for (int k = 0; k < kMenuKeyCount; ++k) {
+    const int sc = Scancode(static_cast<MenuKey>(k));
+    if (sc >= 0) GlueHideKey(sc, false);
+  }
+}
+
+bool KeyDown(MenuKey key) { return g_key[key].duration >= 0.0f; }
+
+bool KeyPressed(MenuKey key, bool repeat) {
+  const KeyState& s = g_key[key];
+  if (s.duration == 0.0f) return true;
+  if (!repeat || s.duration <= 0.0f) return false;
+  const ImGuiIO& io = ImGui::GetIO();
+  return ImGui::CalcTypematicRepeatAmount(s.prev_duration, s.duration, io.KeyRepeatDelay,
+                                          io.KeyRepeatRate) > 0;
+}
+
+float KeyDownDuration(MenuKey key) { return g_key[key].duration; }
+
+void SetKeyOwner(MenuKey key) {
+  g_key[key].owned = true;
+  const int sc = Scancode(key);
+  if (sc >= 0) GlueHideKey(sc, true);
+}
+
+}  // namespace mrvmenu

@@ -1,0 +1,37 @@
+// The menu's input layer: the keys the menu reads itself (arrows, Enter, Esc, Q, E, Delete,
+// Backspace and the gamepad's buttons), with presses, key repeat, how long each is held,
+// and ownership, so that a row that steps its value with Left and Right keeps those keys
+// from ImGui's navigation. Gamepad keys arrive as key events (from the menu's pad reader)
+// and reach ImGui's navigation as its gamepad inputs. Main thread only.
+#pragma once
+
+namespace mrvmenu {
+
+enum MenuKey {
+  kKeyLeft, kKeyRight, kKeyUp, kKeyDown, kKeyEnter, kKeyEscape, kKeyQ, kKeyE, kKeyDelete,
+  kKeyBackspace,
+  kPadFaceDown,   // activate
+  kPadFaceRight,  // cancel
+  kPadFaceLeft, kPadFaceUp, kPadL1, kPadR1, kPadDpadUp, kPadDpadDown, kPadDpadLeft,
+  kPadDpadRight,
+  kMenuKeyCount
+};
+
+// A gamepad key went down or up (keyboard keys come from the window's events).
+void AddKeyEvent(MenuKey key, bool down);
+// Once per ImGui frame, before ImGui::NewFrame and after the glue: advances the held times
+// by dt seconds, hands ImGui the keys nobody owns (gamepad keys as navigation inputs, Enter
+// also as activation) and keeps owned keys from it.
+void InputBeginFrame(float dt);
+// Every key counts as released until it is pressed again; ownership ends.
+void InputClear();
+
+bool KeyDown(MenuKey key);
+// Went down this frame, or (with repeat) repeats this frame at ImGui's repeat delay and rate.
+bool KeyPressed(MenuKey key, bool repeat);
+// Seconds the key has been held, -1 when it is up.
+float KeyDownDuration(MenuKey key);
+// The key stops reaching ImGui until it is released.
+void SetKeyOwner(MenuKey key);
+
+}  // namespace mrvmenu

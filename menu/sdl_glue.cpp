@@ -1,0 +1,199 @@
+#include "menu/sdl_glue.h"
+
+#include <SDL_vulkan.h>
+#include <imgui.h>
+
+#include <bitset>
+#include <cfloat>
+
+namespace mrvmenu {
+
+namespace {
+
+constexpr int kButtons = 5;
+
+SDL_Window* g_window = nullptr;
+Uint32 g_window_id = 0;
+Uint64 g_last_counter = 0;
+std::bitset<SDL_NUM_SCANCODES> g_keys;    // down as the events left them
+std::bitset<SDL_NUM_SCANCODES> g_hidden;  // kept from ImGui while the menu owns them
+Uint16 g_mods = 0;
+bool g_held[kButtons] = {};
+bool g_pressed[kButtons] = {};  // a press since the last frame, so a click inside one frame counts
+ImVec2 g_mouse(-FLT_MAX, -FLT_MAX);
+char* g_clipboard = nullptr;
+
+// ImGui's button slots: left 0, right 1, middle 2, then the two side buttons.
+int Slot(Uint8 sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    case SDL_BUTTON_X2: return 4;
+    default: return -1;
+  }
+}
+
+Uint32 WindowOf(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    default: return 0;
+  }
+}
+
+const char* GetClipboard(void*) {
+  if (g_clipboard) SDL_free(g_clipboard);
+  g_clipboard = SDL_GetClipboardText();
+  return g_clipboard;
+}
+
+void SetClipboard(void*, const char* text) { SDL_SetClipboardText(text); }
+
+}  // namespace
+
+void GlueInit(SDL_Window* window) {
+  g_window = window;
+  g_window_id = window ? SDL_GetWindowID(window) : 0;
+  ImGuiIO& io = ImGui::GetIO();
+  io.BackendPlatformName = "mrv_menu";
+  int* map = io.KeyMap;
+  map[ImGuiKey_Tab] = SDL_SCANCODE_TAB;
+  map[ImGuiKey_LeftArrow] = SDL_SCANCODE_LEFT;
+  map[ImGuiKey_RightArrow] = SDL_SCANCODE_RIGHT;
+  map[ImGuiKey_UpArrow] = SDL_SCANCODE_UP;
+  map[ImGuiKey_DownArrow] = SDL_SCANCODE_DOWN;
+  map[ImGuiKey_PageUp] = SDL_SCANCODE_PAGEUP;
+  map[ImGuiKey_PageDown] = SDL_SCANCODE_PAGEDOWN;
+  map[ImGuiKey_Home] = SDL_SCANCODE_HOME;
+  map[ImGuiKey_End] = SDL_SCANCODE_END;
+  map[ImGuiKey_Insert] = SDL_SCANCODE_INSERT;
+  map[ImGuiKey_Delete] = SDL_SCANCODE_DELETE;
+  map[ImGuiKey_Backspace] = SDL_SCANCODE_BACKSPACE;
+  map[ImGuiKey_Space] = SDL_SCANCODE_SPACE;
+  map[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
+  map[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
+  map[ImGuiKey_KeyPadEnter] = SDL_SCANCODE_KP_ENTER;
+  map[ImGuiKey_A] = SDL_SCANCODE_A;
+  map[ImGuiKey_C] = SDL_SCANCODE_C;
+  map[ImGuiKey_V] = SDL_SCANCODE_V;
+  map[ImGuiKey_X] = SDL_SCANCODE_X;
+  map[ImGuiKey_Y] = SDL_SCANCODE_Y;
+  map[ImGuiKey_Z] = SDL_SCANCODE_Z;
+  if (window) {
+    io.GetClipboardTextFn = GetClipboard;
+    io.SetClipboardTextFn = SetClipboard;
+  }
+}
+
+void GlueEvent(const SDL_Event& e) {
+  if (!g_window || WindowOf(e) != g_window_id) return;
+  ImGuiIO& io = ImGui::GetIO();
+  switch (e.type) {
+    case SDL_MOUSEWHEEL: {
+      const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      io.MouseWheel += e.wheel.preciseY * flip;
+      io.MouseWheelH += e.wheel.preciseX * flip;
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int slot = Slot(e.button.button);
+      if (slot < 0) break;
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      g_held[slot] = down;
+      if (down) g_pressed[slot] = true;
+      g_mouse = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      g_mouse = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      break;
+    case SDL_TEXTINPUT:
+      io.AddInputCharactersUTF8(e.text.text);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const int sc = e.key.keysym.scancode;
+      if (sc >= 0 && sc < SDL_NUM_SCANCODES) g_keys[sc] = e.type == SDL_KEYDOWN;
+      g_mods = e.key.keysym.mod;
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE) g_mouse = ImVec2(-FLT_MAX, -FLT_MAX);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) io.AddFocusEvent(true);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) io.AddFocusEvent(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void GlueNewFrame() {
+  ImGuiIO& io = ImGui::GetIO();
+  if (g_window) {
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(g_window, &w, &h);
+    if (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) w = h = 0;
+    SDL_Vulkan_GetDrawableSize(g_window, &dw, &dh);
+    io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+    if (w > 0 && h > 0) {
+      io.DisplayFramebufferScale = ImVec2(static_cast<float>(dw) / static_cast<float>(w),
+                                          static_cast<float>(dh) / static_cast<float>(h));
+    }
+  }
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  io.DeltaTime = g_last_counter > 0 && now > g_last_counter
+                     ? static_cast<float>(static_cast<double>(now - g_last_counter) / freq)
+                     : 1.0f / 60.0f;
+  g_last_counter = now;
+  GlueApplyInput();
+}
+
+void GlueApplyInput() {
+  ImGuiIO& io = ImGui::GetIO();
+  for (int i = 0; i < kButtons; ++i) {
+    io.MouseDown[i] = g_pressed[i] || g_held[i];
+    g_pressed[i] = false;
+  }
+  io.MousePos = g_mouse;
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) io.KeysDown[sc] = g_keys[sc] && !g_hidden[sc];
+  io.KeyShift = (g_mods & KMOD_SHIFT) != 0;
+  io.KeyCtrl = (g_mods & KMOD_CTRL) != 0;
+  io.KeyAlt = (g_mods & KMOD_ALT) != 0;
+  io.KeySuper = (g_mods & KMOD_GUI) != 0;
+}
+
+void GlueClearKeys() {
+  g_keys.reset();
+  g_mods = 0;
+  ImGui::GetIO().ClearInputKeys();
+}
+
+void GlueClearMouse() {
+  ImGuiIO& io = ImGui::GetIO();
+  for (int i = 0; i < kButtons; ++i) {
+    g_held[i] = g_pressed[i] = false;
+    io.MouseDown[i] = false;
+    io.MouseDownDuration[i] = io.MouseDownDurationPrev[i] = -1.0f;
+  }
+  io.MouseWheel = io.MouseWheelH = 0.0f;
+}
+
+bool GlueKeyDown(int scancode) {
+  return scancode >= 0 && scancode < SDL_NUM_SCANCODES && g_keys[scancode];
+}
+
+void GlueHideKey(int scancode, bool hidden) {
+  if (scancode >= 0 && scancode < SDL_NUM_SCANCODES) g_hidden[scancode] = hidden;
+}
+
+}  // namespace mrvmenu

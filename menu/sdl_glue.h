@@ -1,0 +1,28 @@
+// The menu's own SDL2-to-ImGui glue: window events into ImGui's io (keys by scancode, text,
+// mouse position, buttons and wheel, focus), the key map, the clipboard and the display size.
+// It never reads the real mouse, never opens a gamepad and never changes the cursor: the
+// menu decides which events ImGui sees, feeds gamepads itself and sets the cursor itself.
+#pragma once
+#include <SDL.h>
+
+namespace mrvmenu {
+
+// Binds the window (null: no window, nothing is forwarded) and sets up ImGui's io.
+void GlueInit(SDL_Window* window);
+// One event for ImGui; events of another window are ignored.
+void GlueEvent(const SDL_Event& event);
+// Before ImGui::NewFrame with a live window: display size, framebuffer scale, frame time,
+// and the key and button states gathered since the last frame.
+void GlueNewFrame();
+// Writes the key and button states into ImGui's io without touching the display size
+// (frames whose size is forced).
+void GlueApplyInput();
+// Every key and button counts as released until its next press event.
+void GlueClearKeys();
+void GlueClearMouse();
+// Raw state of a keyboard key (by scancode) as the events left it.
+bool GlueKeyDown(int scancode);
+// While hidden, ImGui sees the key as up (the menu's input layer owns it).
+void GlueHideKey(int scancode, bool hidden);
+
+}  // namespace mrvmenu
