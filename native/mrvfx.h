@@ -1,23 +1,39 @@
-// The effect replay, as the native renderer calls it: the GIF walker that feeds the main GS
-// (with the tracker's callbacks), and what the batch capture tells it. The effect replay is
-// not built yet: fx_off.cpp forwards the traffic to the GS and reports the replay off.
+// mrvfx, the effect replay: every GIF packet reaches the main GS through its walker while
+// the native renderer is on. The walker keeps a shadow of the GS registers, records the
+// game's post effects over frames the native renderer redraws (and the effect draws next to
+// native geometry) as lists the GPU replays at the internal scale, and feeds a second,
+// exact GS (the ownership GS) a copy of the stream in which native batches draw a marker
+// colour, so that the composite knows which pixels are native. Main thread only, except the
+// ownership GS's own thread.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace Vulkan {
 class Device;
-}
+class CommandBuffer;
+class Image;
+}  // namespace Vulkan
 namespace ParallelGS {
 class GSInterface;
 }
 
 namespace mrvfx {
 
+struct PostFrame;
+
 // Called for every qword of a packet, in stream order, before the walker handles it.
 using QwordCallback = void (*)(void* user, const uint8_t* qword);
 // Offered a run of at least 2 IMAGE qwords; returns count when it took them all, else 0.
 using RunCallback = uint32_t (*)(void* user, const uint8_t* qwords, uint32_t count);
 
+// The displayed frame region the composite hands over.
+struct Surface {
+  uint32_t fbp = 0, fbw = 1, psm = 0, zbp = 0, zpsm = 0, width = 0, height = 0;
+};
+
+// Starts the ownership GS (debug.native_owner, debug.owner_thread) and the replay program;
+// a second call does nothing. Returns true.
 bool Init(Vulkan::Device* device);
 // Walks one GIF packet and sends all of it, in order, to the main GS. Either callback may
 // be null.
@@ -29,8 +45,49 @@ void NativeNext(uint32_t n);
 void NativeFbp(uint32_t fbp, uint32_t zbp);
 // The texture lies in an area the GS rendered after its last upload.
 bool GsRenderedTexture(uint64_t tex0);
-// The renderer was switched on while running: start again from this 4 MiB GS memory image.
-void SeedOwn(const uint8_t* vram);
+// The renderer was switched on while running: the post frames are forgotten and the
+// ownership GS and the walker start again from the main GS's memory and registers.
+void SeedOwn(const uint8_t* vram, ParallelGS::GSInterface& gs);
+// First of the native vsync: ends this vsync's post phases.
 void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs);
+
+// --- queries of the composite and the shots ------------------------------------------------
+
+// 0 no post phase, 1 replayable, 2 refused (*reason, when given, says why; "" otherwise).
+int PostState(uint32_t fbp, const char** reason);
+// What started the post phase of fbp ("" when none).
+const char* PostTrigger(uint32_t fbp);
+// Draws recorded for fbp's post phase.
+size_t PostCount(uint32_t fbp);
+// The main GS's memory (4 MiB) before fbp's post effect, or null.
+const uint8_t* PreVram(uint32_t fbp);
+// fbp has deferred effect draws of this frame to replay.
+bool Overlay(uint32_t fbp);
+const PostFrame* OverlayOf(uint32_t fbp);
+
+// --- the ownership GS's planes -----------------------------------------------------------------
+
+// Appends width x height words: 1 where the frame pixel shows native geometry. False
+// (nothing appended) without the ownership GS.
+bool OwnerPlane(const Surface& surface, std::vector<uint32_t>& plane);
+// Inside the boxes of deferred effect draws, replaces the colour plane (and the depth plane
+// after it, when present) by the ownership GS's, where the GS drew the pixel itself.
+void OverlayColour(const Surface& surface, std::vector<uint32_t>& planes);
+
+// --- replay on the GPU ----------------------------------------------------------------------------
+
+// Replays fbp's deferred effect draws, then its post phase, onto colour (RGBA8) and depth
+// (R32UI, GS depth units), both in the general layout, at scale x (width + 2 margin) by
+// scale x height.
+void Replay(Vulkan::CommandBuffer& cmd, uint32_t fbp, int scale, uint32_t width, uint32_t height,
+            const Vulkan::Image& colour, const Vulkan::Image& depth, uint32_t margin);
+// The PCRTC's merge of the two circuits and the background colour at the scale; false when
+// PMODE asks for no merge.
+bool Pmode(Vulkan::CommandBuffer& cmd, const ParallelGS::GSInterface& gs, int scale, uint32_t width, uint32_t height,
+           const Vulkan::Image& colour, const Vulkan::Image& depth);
+// Replays fbp's post list at 1x over its pre-effect frame and compares the result with
+// `after` (the GS's memory after the effect): out counts the pixels whose largest channel
+// difference is 0, 1-2, 3-8, above 8. pixels (may be null) receives the replayed frame.
+bool Validate1x(const Surface& surface, const uint8_t* after, uint64_t out[4], std::vector<uint32_t>* pixels);
 
 }  // namespace mrvfx

@@ -48,7 +48,7 @@ void Apply(ParallelGS::GSInterface& gs) {
     return;
   }
   SeedMirror(vram);
-  mrvfx::SeedOwn(vram);
+  mrvfx::SeedOwn(vram, gs);
   SetOn(true);
   Log("on (menu): scale %dx, state seeded from the GS", Scale());
 }

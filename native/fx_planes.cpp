@@ -1,0 +1,175 @@
+// The ownership GS's planes for the composite: which frame pixels show native geometry,
+// and inside the boxes of deferred effect draws, the frame as it was without them.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "host/mrvprof.h"
+#include "native/fx_internal.h"
+#include "native/gs_memory.h"
+#include "native/gs_tab.h"
+#include "native/mrvnative.h"
+#include "platform/gs/gs_interface.h"
+
+namespace mrvfx {
+
+ParallelGS::GSInterface* OwnGs();
+const std::vector<Box>* OverlayBoxes(uint32_t fbp);
+const std::vector<Box>* VetoBoxes(uint32_t fbp, uint32_t* vsync);
+
+namespace {
+
+namespace gs = ps2host::gs;
+
+// Byte address of pixel (x, y) of a buffer at page bp, width bw, format psm.
+uint32_t PixelAddress(uint32_t bp, uint32_t bw, uint32_t psm, uint32_t x, uint32_t y) {
+  const uint32_t* tab = mrvgs::Tab(psm);
+  const uint32_t rows = psm <= 63 ? tab[0] : 0;
+  if (rows && bw) {
+    return ((bp + x / 64 + bw * (y / rows)) * kPageBytes + tab[1 + (y % rows) * 64 + (x % 64)]) & (kGsBytes - 1);
+  }
+  uint32_t nibble = 0;
+  return gs::Memory::Address(bp * kBlocksPerPage, bw, x, y, psm, &nibble) & (kGsBytes - 1);
+}
+
+uint32_t Load32(const uint8_t* mem, uint32_t a) { return gs::Memory::Load32(mem + (a & 0x3FFFFC)); }
+uint32_t Load16(const uint8_t* mem, uint32_t a) { return gs::Memory::Load16(mem + (a & 0x3FFFFE)); }
+
+uint32_t MarkerMask(uint32_t psm) { return psm == gs::kPsmCt16 || psm == gs::kPsmCt16S ? 0xF8F8F8 : 0xFFFFFF; }
+
+bool IsMarker(uint32_t pixel, uint32_t mask) {
+  return (pixel & mask) == (kMarker & mask) || (pixel & mask) == (kMarkerFog & mask);
+}
+
+// The ownership GS's memory: as it was when fbp's post effect began, when there is such a
+// copy, else as it is now.
+const uint8_t* PlaneMemory(uint32_t fbp, bool owner) {
+  const auto pf = g_post.find(fbp);
+  OwnSync();
+  if (pf != g_post.end() && pf->second.valid && pf->second.snapshotted && (!owner || !pf->second.refused)) {
+    const auto s = g_snap.find(fbp);
+    if (s != g_snap.end() && s->second->own.size() == kGsBytes) return s->second->own.data();
+  }
+  mrvprof::Scope timer(mrvprof::kOwnRead);
+  OwnGs()->flush();
+  return static_cast<const uint8_t*>(OwnGs()->map_vram_read(0, kGsBytes));
+}
+
+// Marks [floor(x0) - 1, ceil(x1) + 2) x [floor(y0) - 1, ceil(y1) + 2) inside the frame.
+struct Rect {
+  int32_t x0, y0, x1, y1;
+};
+Rect Mark(std::vector<uint8_t>& plane, uint32_t width, uint32_t height, const Box& b) {
+  const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(b.x0)) - 1);
+  const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(b.y0)) - 1);
+  const int32_t x1 = std::min(static_cast<int32_t>(width), static_cast<int32_t>(std::ceil(b.x1)) + 2);
+  const int32_t y1 = std::min(static_cast<int32_t>(height), static_cast<int32_t>(std::ceil(b.y1)) + 2);
+  for (int32_t y = y0; y < y1; ++y) std::fill(plane.begin() + y * width + x0, plane.begin() + y * width + std::max(x0, x1), 1);
+  return {x0, y0, x1, y1};
+}
+
+}  // namespace
+
+uint32_t GsPixel(const uint8_t* mem, uint32_t fbp, uint32_t fbw, uint32_t psm, uint32_t x, uint32_t y) {
+  const uint32_t a = PixelAddress(fbp, fbw, psm, x, y);
+  if (psm == gs::kPsmCt16 || psm == gs::kPsmCt16S) {
+    const uint32_t v = Load16(mem, a);
+    return mrvnative::Rgb555(v) | (v & 0x8000 ? 0x80000000u : 0);
+  }
+  if (psm == gs::kPsmCt24) return (Load32(mem, a) & 0xFFFFFF) | 0x80000000u;
+  return Load32(mem, a);
+}
+
+uint32_t GsDepth(const uint8_t* mem, uint32_t zbp, uint32_t fbw, uint32_t zpsm, uint32_t x, uint32_t y) {
+  const uint32_t psm = (zpsm & 15) | 0x30;
+  const uint32_t a = PixelAddress(zbp, fbw, psm, x, y);
+  if (psm == gs::kPsmZ16 || psm == gs::kPsmZ16S) return Load16(mem, a);
+  if (psm == gs::kPsmZ32) return Load32(mem, a);
+  return Load32(mem, a) & 0xFFFFFF;
+}
+
+bool OwnerPlane(const Surface& s, std::vector<uint32_t>& plane) {
+  if (!OwnOn()) return false;
+  const uint8_t* mem = PlaneMemory(s.fbp, true);
+  const size_t at = plane.size();
+  plane.resize(at + size_t{s.width} * s.height);
+  uint32_t* out = plane.data() + at;
+  if (!mem) return true;
+  const uint32_t mask = MarkerMask(s.psm);
+  mrvnative::ParallelRows(s.height, [&](uint32_t y0, uint32_t y1) {
+    for (uint32_t y = y0; y < y1; ++y) {
+      for (uint32_t x = 0; x < s.width; ++x) {
+        out[size_t{y} * s.width + x] = IsMarker(GsPixel(mem, s.fbp, s.fbw, s.psm, x, y), mask) ? 1 : 0;
+      }
+    }
+  });
+  // Pixels of draws that read memory copied within the GS this vsync are the GS's own.
+  const auto fr = g_fr_tris.find(s.fbp);
+  if (fr == g_fr_tris.end() || g_frame - fr->second.vsync > 4) return true;
+  for (const auto& t : fr->second.tris) {
+    const float ax = t[0], ay = t[1], bx = t[2], by = t[3], cx = t[4], cy = t[5];
+    const float area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    if (std::fabs(area) < 1e-6f) continue;
+    const float sign = area > 0 ? 1.0f : -1.0f;
+    const int32_t ys = std::max(0, static_cast<int32_t>(std::floor(std::min({ay, by, cy}))));
+    const int32_t ye = std::min(static_cast<int32_t>(std::ceil(std::max({ay, by, cy}))), static_cast<int32_t>(s.height) - 1);
+    const int32_t xs = std::max(0, static_cast<int32_t>(std::floor(std::min({ax, bx, cx}))));
+    const int32_t xe = std::min(static_cast<int32_t>(std::ceil(std::max({ax, bx, cx}))), static_cast<int32_t>(s.width) - 1);
+    for (int32_t y = ys; y <= ye; ++y) {
+      for (int32_t x = xs; x <= xe; ++x) {
+        const float px = x + 0.5f, py = y + 0.5f;
+        const float e0 = ((bx - ax) * (py - ay) - (by - ay) * (px - ax)) * sign;
+        const float e1 = ((cx - bx) * (py - by) - (cy - by) * (px - bx)) * sign;
+        const float e2 = ((ax - cx) * (py - cy) - (ay - cy) * (px - cx)) * sign;
+        if (e0 >= 0 && e1 >= 0 && e2 >= 0) out[static_cast<size_t>(y) * s.width + x] = 0;
+      }
+    }
+  }
+  return true;
+}
+
+void OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
+  const PostFrame* ov = OverlayOf(s.fbp);
+  const size_t n = size_t{s.width} * s.height;
+  if (!ov || !OwnOn() || planes.size() < n || n == 0) return;
+  const uint8_t* mem = PlaneMemory(s.fbp, false);
+  if (!mem) return;
+  const std::vector<Box>* boxes = OverlayBoxes(s.fbp);
+  uint32_t veto_vsync = 0xFFFFFFFF;
+  const std::vector<Box>* veto = VetoBoxes(s.fbp, &veto_vsync);
+  static const bool ovlog = std::getenv("MRV_FX_OVLOG") != nullptr;
+  static uint64_t calls = 0;
+  if (ovlog && calls++ % 120 == 0) {
+    Log("overlay fbp %#x frame %u: %zu prims, %zu boxes, %zu veto (veto frame %u)", s.fbp, ov->vsync, ov->prims.size(),
+        boxes ? boxes->size() : 0, veto ? veto->size() : 0, veto_vsync);
+  }
+  std::vector<uint8_t> vetoed(n, 0), marked(n, 0);
+  if (veto && veto_vsync == ov->vsync) {
+    for (const Box& b : *veto) Mark(vetoed, s.width, s.height, b);
+  }
+  Rect u{INT32_MAX, INT32_MAX, 0, 0};
+  if (boxes) {
+    for (const Box& b : *boxes) {
+      const Rect r = Mark(marked, s.width, s.height, b);
+      if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
+      u = {std::min(u.x0, r.x0), std::min(u.y0, r.y0), std::max(u.x1, r.x1), std::max(u.y1, r.y1)};
+    }
+  }
+  if (u.x0 >= u.x1 || u.y0 >= u.y1) return;
+  const uint32_t mask = MarkerMask(s.psm);
+  uint32_t* colour = planes.data();
+  uint32_t* depth = planes.size() >= 2 * n ? planes.data() + n : nullptr;
+  mrvnative::ParallelRows(static_cast<uint32_t>(u.y1 - u.y0), [&](uint32_t r0, uint32_t r1) {
+    for (uint32_t y = u.y0 + r0; y < u.y0 + r1; ++y) {
+      for (uint32_t x = u.x0; x < static_cast<uint32_t>(u.x1); ++x) {
+        const size_t i = size_t{y} * s.width + x;
+        if (!marked[i]) continue;
+        const uint32_t px = GsPixel(mem, s.fbp, s.fbw, s.psm, x, y);
+        if (!IsMarker(px, mask) && !vetoed[i]) colour[i] = px;
+        if (depth) depth[i] = GsDepth(mem, s.zbp, s.fbw, s.zpsm, x, y);
+      }
+    }
+  });
+}
+
+}  // namespace mrvfx

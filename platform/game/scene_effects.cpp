@@ -1,0 +1,19 @@
+// The native scene with the GS post effects a game draws over its 3D frame.
+#include "platform/game/demo_play.h"
+#include "platform/game/effects_scene.h"
+#include "platform/game/scenes.h"
+
+namespace mrvgame {
+
+MRV_GAMESIM_SCENE(SceneEffects, "effects",
+                  "the native scene with post effects: edge mask, glow from a copy of the frame, fade, circuit "
+                  "merges, and effects a port cannot replay") {
+  demo::Run run;
+  run.vsyncs = options.vsyncs ? options.vsyncs : effects::kCycle;
+  run.paced = !options.headless;
+  run.tone = !options.audio;
+  run.send_frame = effects::SendEffectsFrame;
+  return demo::Play(game, run);
+}
+
+}  // namespace mrvgame

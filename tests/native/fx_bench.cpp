@@ -1,0 +1,90 @@
+// The effect replay's cost on the GIF path: the effects scene's traffic sent to the GS
+// directly, and through the walker (with the tracker), without and with the ownership GS.
+// The replay starts once per process: run each walked benchmark in a process of its own
+// (--benchmark_filter=BM_GifWalker$, =BM_GifWalkerWithOwnershipGs); its label says which
+// ran.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/gpu_shm.h"
+#include "platform/game/demo_scene.h"
+#include "platform/game/effects_scene.h"
+#include "tests/native/fx_fixture.h"
+
+namespace {
+
+using namespace mrvgame;
+
+// Frames of the effects scene with nothing unreplayable in them.
+const std::vector<std::vector<demo::SceneMessage>>& Frames() {
+  static const std::vector<std::vector<demo::SceneMessage>> frames = [] {
+    std::vector<std::vector<demo::SceneMessage>> f;
+    for (uint32_t n = 1; n <= 8; ++n) f.push_back(effects::EffectsFrame(n));
+    return f;
+  }();
+  return frames;
+}
+
+uint64_t GifBytes() {
+  uint64_t bytes = 0;
+  for (const auto& frame : Frames()) {
+    for (const demo::SceneMessage& m : frame) bytes += m.type == kGpuMsgGif ? m.payload.size() : 0;
+  }
+  return bytes;
+}
+
+void SendTextures(ParallelGS::GSInterface& gs, bool walk) {
+  const GifPacket t = demo::TextureUploads();
+  if (walk) {
+    mrvnative::Gif(3, t.Bytes().data(), t.Size(), gs);
+  } else {
+    gs.gif_transfer(3, t.Bytes().data(), t.Size());
+  }
+}
+
+void BM_GifPlainGs(benchmark::State& state) {
+  ParallelGS::GSInterface gs;
+  gs.init(nullptr, ParallelGS::GSOptions{});
+  SendTextures(gs, false);
+  for (auto _ : state) {
+    for (const auto& frame : Frames()) {
+      for (const demo::SceneMessage& m : frame) {
+        if (m.type == kGpuMsgGif) gs.gif_transfer(m.a, m.payload.data(), m.payload.size());
+      }
+      gs.flush();
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GifBytes()));
+}
+BENCHMARK(BM_GifPlainGs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// owner: "0" walker alone, "1" with the ownership GS on its thread.
+void Walked(benchmark::State& state, const char* owner) {
+  static fxtest::Rig* rig = new fxtest::Rig(owner);  // the replay's state lives for the process
+  SendTextures(rig->gs, true);
+  uint32_t vsync = 1;
+  for (auto _ : state) {
+    for (const auto& frame : Frames()) {
+      for (const demo::SceneMessage& m : frame) {
+        const uint32_t bytes = static_cast<uint32_t>(m.payload.size());
+        if (m.type == kGpuMsgGif) mrvnative::Gif(m.a, m.payload.data(), bytes, rig->gs);
+        if (m.type == kGpuMsgNativeBatch) mrvnative::Batch(m.a, m.b, m.payload.data(), bytes);
+      }
+      rig->Vsync(vsync++);
+      rig->gs.flush();
+    }
+    mrvfx::OwnSync();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GifBytes()));
+  state.SetLabel(mrvfx::OwnOn() ? "ownership GS on" : "ownership GS off");
+}
+void BM_GifWalker(benchmark::State& state) { Walked(state, "0"); }
+void BM_GifWalkerWithOwnershipGs(benchmark::State& state) { Walked(state, "1"); }
+BENCHMARK(BM_GifWalker)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GifWalkerWithOwnershipGs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,269 @@
+// Post-effect recording: what starts a post phase, each refusal reason, how lines and
+// points are recorded, cancelling, and the deferred effect draws with their boxes.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/native/fx_fixture.h"
+
+namespace {
+
+using namespace fxtest;
+
+Packet FullScreenBlend(uint64_t alpha = kBlend, float height = 448) {
+  Packet p;
+  p.Ad({{0x42, alpha}});
+  Sprite(p, kAbe, 0, 0, 512, height, 0x40000000);
+  return p;
+}
+
+Packet TexturedHalf(uint64_t tex0, float height = 224) {
+  Packet p;
+  p.Ad({{0x06, tex0}});
+  TexSprite(p, 0, 0, 0, 512, height, 0, 0, 512, height, 0x80808080);
+  return p;
+}
+
+struct StartCase {
+  const char* name;
+  std::function<Packet()> effect;
+  bool native;  // a native batch drew into the frame this vsync
+  int state;    // PostState afterwards
+  const char* reason;
+};
+
+TEST(FxRecord, StartConditions) {
+  Rig rig("0");
+  const uint64_t frame_tex = TexRegister(0, 8, 0, 9, 9);
+  const StartCase cases[] = {
+      {"full-screen blended sprite", [] { return FullScreenBlend(); }, true, 1, ""},
+      {"A equals B", [] { return FullScreenBlend(Alpha(0, 0, 0, 1)); }, true, 0, nullptr},
+      {"C is FIX 0 over Cd", [] { return FullScreenBlend(Alpha(0, 1, 2, 1, 0)); }, true, 0, nullptr},
+      {"FIX 1 over Cd", [] { return FullScreenBlend(Alpha(0, 1, 2, 1, 1)); }, true, 1, ""},
+      {"0.8 of the screen", [] { return FullScreenBlend(kBlend, 358); }, true, 0, nullptr},
+      {"no native batch this vsync", [] { return FullScreenBlend(); }, false, 0, nullptr},
+      {"the frame as a texture over half the screen", [&] { return TexturedHalf(frame_tex); }, true, 1, ""},
+      {"the frame as a texture over less than half", [&] { return TexturedHalf(frame_tex, 223); }, true, 0, nullptr},
+      {"the Z buffer as a texture", [] { return TexturedHalf(TexRegister(kZbp * 32, 8, 49, 9, 9)); }, true, 2,
+       "Z buffer read as a texture"},
+  };
+  uint32_t v = 1;
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.native) NativeTriangle(rig);
+    rig.Send(c.effect());
+    rig.Vsync(v++);
+    const char* why = nullptr;
+    EXPECT_EQ(mrvfx::PostState(kFbp, &why), c.state);
+    if (c.reason) {
+      EXPECT_STREQ(why, c.reason);
+    }
+    EXPECT_EQ(std::string(mrvfx::PostTrigger(kFbp)).empty(), c.state == 0);
+  }
+}
+
+struct RefusalCase {
+  const char* name;
+  std::function<Packet()> phase;  // after the phase started
+  int first, second;              // PostState in two vsyncs running it
+  const char* reason;
+};
+
+TEST(FxRecord, RefusalReasons) {
+  std::vector<uint32_t> px(64 * 64, 0x80FFFFFF);
+  const uint64_t work_tex = TexRegister(kWork * 32, 8, 0, 9, 9);
+  // In this order: the first case is the first read of the work buffer.
+  const RefusalCase cases[] = {
+      {"a render target read the first time", [&] { return TexturedHalf(work_tex, 64); }, 2, 1,
+       "render target read first time (snapshotted from now on)"},
+      {"a texture the GS drew after the start",
+       [&] {
+         Packet p;
+         p.Ad({{0x4C, Frame(kWork)}});
+         Sprite(p, 0, 0, 0, 64, 64, 0x80FF0000);
+         p.Ad({{0x4C, Frame(kFbp)}, {0x06, work_tex}});
+         TexSprite(p, 0, 0, 0, 64, 64, 0, 0, 64, 64, 0x80808080);
+         return p;
+       },
+       2, 2, "texture rendered by the GS after the effect started"},
+      {"an upload into the frame", [&] { return Upload(kFbp * 32 + 64, 1, 0, 0, 0, 64, 64, px); }, 2, 2,
+       "transfer into the frame"},
+      {"a copy over the frame",
+       [] {
+         Packet p;
+         return Copy(p, kWork * 32, kFbp * 32, 64, 64);
+       },
+       2, 2, "transfer into the frame"},
+      {"a copy below the frame's rows",
+       [] {
+         Packet p;
+         return Copy(p, kWork * 32, kFbp * 32, 64, 16, 448);
+       },
+       1, 1, ""},
+      {"a read-back of the frame",
+       [] {
+         Packet p;
+         return p.Ad({{0x50, uint64_t{8} << 16}, {0x51, 0}, {0x52, 4 | uint64_t{4} << 32}, {0x53, 1}});
+       },
+       1, 1, ""},
+  };
+  Rig rig("0");
+  uint32_t v = 0;
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int run = 0; run < 2; ++run) {
+      // The work buffer holds what the GS drew into it before.
+      Packet work;
+      DrawEnv(work, kWork);
+      Sprite(work, 0, 0, 0, 512, 448, 0x80204060);
+      rig.Send(work);
+      NativeTriangle(rig);
+      rig.Send(FullScreenBlend());
+      rig.Send(c.phase());
+      rig.Vsync(++v);
+      const char* why = nullptr;
+      EXPECT_EQ(mrvfx::PostState(kFbp, &why), run == 0 ? c.first : c.second) << run;
+      if (run == 0) {
+        EXPECT_STREQ(why, c.reason);
+      }
+    }
+  }
+}
+
+TEST(FxRecord, MoreThan32768DrawsRefuseThePhase) {
+  Rig rig("0");
+  NativeTriangle(rig);
+  rig.Send(FullScreenBlend());
+  Packet p;
+  for (int i = 0; i < 32768; ++i) Sprite(p, 0, i % 512, i / 512 % 448, i % 512 + 1, i / 512 % 448 + 1, 0x80FFFFFF);
+  rig.Send(p);
+  rig.Vsync(1);
+  const char* why = nullptr;
+  EXPECT_EQ(mrvfx::PostState(kFbp, &why), 2);
+  EXPECT_STREQ(why, "more than 32768 post draws");
+  EXPECT_EQ(mrvfx::PostCount(kFbp), 32768u);
+}
+
+TEST(FxRecord, TooManyTextureDecodesRefuseThePhase) {
+  Rig rig("0");
+  NativeTriangle(rig);
+  rig.Send(FullScreenBlend());
+  Packet p;
+  // 512 x 512 texels each, made distinct by TEXA: the 97th decode passes the budget.
+  for (uint32_t i = 0; i < 97; ++i) {
+    p.Ad({{0x3B, i}, {0x06, TexRegister(0x3000, 8, 0, 9, 9)}});
+    TexSprite(p, 0, 0, 0, 8, 8, 0, 0, 8, 8, 0x80808080);
+  }
+  rig.Send(p);
+  rig.Vsync(1);
+  const char* why = nullptr;
+  EXPECT_EQ(mrvfx::PostState(kFbp, &why), 2);
+  EXPECT_STREQ(why, "too many texture decodes");
+  EXPECT_EQ(mrvfx::PostCount(kFbp), 97u);  // the start and 96 textured sprites
+}
+
+TEST(FxRecord, LinesAndPointsAreRecordedAsTrianglesAndSprites) {
+  Rig rig("0");
+  NativeTriangle(rig);
+  rig.Send(FullScreenBlend());
+  Packet p;
+  Triangles(p, 1, {{10, 10}, {20, 12}}, 0x80FFFFFF);
+  Triangles(p, 0, {{5, 5}}, 0x80FFFFFF);
+  rig.Send(p);
+  rig.Vsync(1);
+  const std::vector<mrvfx::GpuPrim>& prims = mrvfx::g_post[kFbp].prims;
+  ASSERT_EQ(prims.size(), 4u);
+  const float line[2][3][2] = {{{10, 9.5f}, {10, 10.5f}, {20, 11.5f}}, {{20, 11.5f}, {10, 10.5f}, {20, 12.5f}}};
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_EQ(prims[1 + t].kind, 3u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(prims[1 + t].vertex[k][0], line[t][k][0]) << t << " " << k;
+      EXPECT_EQ(prims[1 + t].vertex[k][1], line[t][k][1]) << t << " " << k;
+    }
+  }
+  EXPECT_EQ(prims[3].kind, 6u);
+  EXPECT_EQ(prims[3].vertex[0][0], 4.5f);
+  EXPECT_EQ(prims[3].vertex[0][1], 4.5f);
+  EXPECT_EQ(prims[3].vertex[1][0], 5.5f);
+  EXPECT_EQ(prims[3].vertex[1][1], 5.5f);
+}
+
+TEST(FxRecord, FrameReadAsItsOwnTextureNeedsNoTexture) {
+  Rig rig("0");
+  NativeTriangle(rig);
+  rig.Send(TexturedHalf(TexRegister(0, 8, 0, 9, 9)));
+  rig.Vsync(1);
+  ASSERT_EQ(mrvfx::PostCount(kFbp), 1u);
+  EXPECT_EQ(mrvfx::g_post[kFbp].prims[0].texkind, 2u);
+  EXPECT_EQ(mrvfx::g_post[kFbp].prim_tex[0], nullptr);
+}
+
+TEST(FxRecord, NativeBatchAfterTheStartCancelsThePhase) {
+  Rig rig("0");
+  NativeTriangle(rig);
+  rig.Send(FullScreenBlend());
+  NativeTriangle(rig);
+  rig.Vsync(1);
+  EXPECT_EQ(mrvfx::PostState(kFbp, nullptr), 0);
+}
+
+// Effect draws next to the native geometry before any phase: deferred, with boxes.
+TEST(FxRecord, DeferredDrawsShareBoxesWithinTwoPixels) {
+  Rig rig;
+  NativeTriangle(rig);
+  Packet p;
+  Sprite(p, kAbe, 10, 10, 20, 20, 0x40FFFFFF);
+  Sprite(p, kAbe, 22, 10, 30, 20, 0x40FFFFFF);  // 2 pixels from the first: one box
+  Sprite(p, kAbe, 33, 10, 40, 20, 0x40FFFFFF);  // 3 pixels on: a box of its own
+  p.Ad({{0x4C, Frame(kFbp, 0, 0xFFFFFF)}});     // alpha only: an edge draw
+  Triangles(p, kTriangle, {{300, 300}, {310, 300}, {300, 310}}, 0x80000000);
+  rig.Send(p);
+  rig.Vsync(1);
+  ASSERT_TRUE(mrvfx::Overlay(kFbp));
+  EXPECT_EQ(mrvfx::OverlayOf(kFbp)->prims.size(), 4u);
+  const std::vector<mrvfx::Box>& boxes = *mrvfx::OverlayBoxes(kFbp);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].x0, 10);
+  EXPECT_EQ(boxes[0].x1, 30);
+  EXPECT_EQ(boxes[1].x0, 33);
+  EXPECT_EQ(boxes[2].x0, 300);
+  EXPECT_EQ(mrvfx::PostState(kFbp, nullptr), 0);  // no post phase
+}
+
+TEST(FxRecord, DrawsThatCannotBeDeferredLeaveVetoBoxes) {
+  Rig rig;
+  NativeTriangle(rig);
+  Packet p;
+  Triangles(p, 1 | kAbe, {{10, 10}, {20, 10}}, 0x40FFFFFF);  // a line
+  p.Ad({{0x47, TestReg(true)}});                                // DATE
+  Sprite(p, kAbe, 100, 10, 110, 20, 0x40FFFFFF);
+  p.Ad({{0x47, TestReg()}});
+  p.Tag(1, gif::kFlgReglist, 3, 0x550).Q(kSprite | kAbe, Px(200) | uint64_t{Px(10)} << 16);  // REGLIST kicks
+  p.Q(Px(210) | uint64_t{Px(20)} << 16, 0);
+  rig.Send(p);
+  rig.Vsync(1);
+  EXPECT_FALSE(mrvfx::Overlay(kFbp));
+  uint32_t vsync = 0;
+  const std::vector<mrvfx::Box>* veto = mrvfx::VetoBoxes(kFbp, &vsync);
+  ASSERT_NE(veto, nullptr);
+  ASSERT_EQ(veto->size(), 3u);
+  EXPECT_EQ((*veto)[0].x0, 10);
+  EXPECT_EQ((*veto)[1].x0, 100);
+  EXPECT_EQ((*veto)[2].x0, 200);
+}
+
+TEST(FxRecord, NothingIsDeferredWithDeferralOff) {
+  Set("debug.fx_defer", "0");
+  Rig rig;
+  NativeTriangle(rig);
+  Packet p;
+  Sprite(p, kAbe, 10, 10, 20, 20, 0x40FFFFFF);
+  Triangles(p, 1 | kAbe, {{10, 10}, {20, 10}}, 0x40FFFFFF);
+  rig.Send(p);
+  rig.Vsync(1);
+  EXPECT_FALSE(mrvfx::Overlay(kFbp));
+  uint32_t vsync = 0;
+  EXPECT_EQ(mrvfx::VetoBoxes(kFbp, &vsync), nullptr);
+}
+
+}  // namespace
