@@ -27,7 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kAutosaveEvery = std::chrono::seconds(10);
 constexpr uint32_t kWritebackPath = 2;
 
-uint64_t ProfNow() { return mrvprof::g_on ? mrvprof::Now() : 0; }
 
 }  // namespace
 
@@ -146,10 +145,14 @@ void Renderer::CountVsync(uint32_t a) {
 }
 
 void Renderer::Vsync(uint32_t a, uint32_t b) {
+  // Only a vsync that began with the profiler on is timed: a live change can switch it on
+  // halfway (the native renderer starts it), and the earlier time points were never read.
+  const bool prof = mrvprof::g_on;
+  const auto prof_now = [prof] { return prof ? mrvprof::Now() : 0; };
   VsyncTimes times;
   uint64_t stages_before[mrvprof::kStages];
-  if (mrvprof::g_on) memcpy(stages_before, mrvprof::g_ns, sizeof stages_before);
-  times.t[0] = ProfNow();
+  if (prof) memcpy(stages_before, mrvprof::g_ns, sizeof stages_before);
+  times.t[0] = prof_now();
 
   if (mrvcfg::Version() != settings_version) {
     settings_version = mrvcfg::Version();
@@ -157,11 +160,11 @@ void Renderer::Vsync(uint32_t a, uint32_t b) {
   }
   mrvaudio::Poll();
   if (mrvnative::On()) mrvnative::Vsync(a, gs, true);
-  times.t[1] = ProfNow();
+  times.t[1] = prof_now();
 
   CircuitWriteback();
   gs.flush();
-  times.t[2] = ProfNow();
+  times.t[2] = prof_now();
   ParallelGS::VSyncInfo info{};
   info.phase = b;
   info.dst_layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
@@ -176,7 +179,7 @@ void Renderer::Vsync(uint32_t a, uint32_t b) {
   info.high_resolution_scanout = hires != 0;
   info.keep_alpha = false;
   ParallelGS::ScanoutResult scanout = gs.vsync(info);
-  times.t[3] = ProfNow();
+  times.t[3] = prof_now();
 
   mrvinput::BeginFrame(a);
   if (windowed) {
@@ -194,13 +197,13 @@ void Renderer::Vsync(uint32_t a, uint32_t b) {
   const uint32_t scanout_w = scanout.image ? std::max(scanout.width, 1u) : 0;
   const uint32_t scanout_h = scanout.image ? std::max(scanout.height, 1u) : 0;
   const mrvmenu::Stats stats = BuildStats(scanout_w, scanout_h, test_running, test_w, test_h);
-  times.t[4] = ProfNow();
+  times.t[4] = prof_now();
   mrvmenu::Frame(a, stats);
-  times.t[5] = ProfNow();
+  times.t[5] = prof_now();
 
   DecideAndPresent(a, scanout, test_running);
 
-  if (mrvprof::g_on) {
+  if (prof) {
     times.t[6] = mrvprof::Now();
     const std::string slow = SlowVsyncLine(a, times);
     if (!slow.empty()) {

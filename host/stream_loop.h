@@ -45,9 +45,11 @@ StreamEnd RunStream(RingReader& reader, StreamDispatcher<Targets>& dispatcher, i
       return StreamEnd::kFault;
     }
 
-    uint64_t start = mrvprof::g_on ? __rdtsc() : 0;
+    // Only a message that began with the profiler on is timed (the message may switch it on).
+    const bool timed = mrvprof::g_on;
+    const uint64_t start = timed ? __rdtsc() : 0;
     if (!dispatcher.Dispatch(m)) return StreamEnd::kQuit;
-    if (mrvprof::g_on) {
+    if (timed) {
       double ms = static_cast<double>(__rdtsc() - start) * mrvprof::g_ns_per_tick / 1e6;
       if (ms > kSlowMessageMs) {
         mrvos::LogF("[prof] ", "slow message type %u (a %u b %u, %u bytes) at vsync %llu: %.1f ms",

@@ -153,13 +153,19 @@ TEST_F(StoreQueries, RawCreatesTheSectionAndRawChangedCountsAChange) {
 }
 
 TEST_F(StoreQueries, GetNeverCreatesASection) {
-  mrvcfg::Get("nowhere.key");
-  mrvcfg::Set("display.crt", "pvm");
+  // Sections outside the known order are written first seen first: had Get created [alpha],
+  // it would come before [zeta].
+  mrvcfg::Get("alpha.key");
+  mrvcfg::Set("zeta.x", "1");
+  mrvcfg::Set("alpha.y", "2");
   mrvcfg::Raw("keyboard");  // empty sections are not written
   Env("MRV_CONFIG", Settings());
   mrvcfg::Load();
   ASSERT_TRUE(mrvcfg::SaveNow());
-  EXPECT_EQ(Read(Settings()).find("nowhere"), std::string::npos);
+  const std::string text = Read(Settings());
+  ASSERT_NE(text.find("[alpha]"), std::string::npos) << text;
+  EXPECT_LT(text.find("[zeta]"), text.find("[alpha]")) << text;
+  EXPECT_EQ(text.find("[keyboard]"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,10 @@ public:
     calls.push_back(c);
     memcpy(priv + slot, &value, sizeof value);
   }
-  void Vsync(uint32_t a, uint32_t b) { Record("Vsync", a, b); }
+  void Vsync(uint32_t a, uint32_t b) {
+    Record("Vsync", a, b);
+    if (on_vsync) on_vsync();
+  }
   const void* GsVram() {
     Record("GsVram");
     return vram.data();
@@ -64,6 +68,7 @@ public:
   }
 
   std::vector<Call> calls;
+  std::function<void()> on_vsync;  // runs inside every Vsync call
   std::vector<uint8_t> vram;
   uint8_t priv[0x2000] = {};
   const char* flush_kb = nullptr;

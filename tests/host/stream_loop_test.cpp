@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/mrvprof.h"
 #include "platform/os/process_watch.h"
 #include "recording_targets.h"
 
@@ -49,6 +50,18 @@ TEST_F(StreamLoopTest, QuitEndsTheLoopAfterTheMessagesBeforeIt) {
   EXPECT_EQ(Run(), StreamEnd::kQuit);
   ASSERT_EQ(targets.calls.size(), 2u);
   EXPECT_EQ(header.read_pos, 16u + 48u);  // the Quit itself is not consumed
+}
+
+TEST_F(StreamLoopTest, ProfilerSwitchedOnByAMessageTimesNothingOfIt) {
+  mrvprof::g_ns_per_tick = 1.0;
+  targets.on_vsync = [] { mrvprof::g_on = true; };  // as a live switch of the native renderer
+  Put(kGpuMsgVsync, 0, 1, 0);
+  Put(kGpuMsgQuit, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(), StreamEnd::kQuit);
+  const std::string log = testing::internal::GetCapturedStderr();
+  mrvprof::g_on = false;
+  EXPECT_EQ(log.find("slow message"), std::string::npos) << log;
 }
 
 TEST_F(StreamLoopTest, BadTypeIsAFaultWithItsLogLine) {

@@ -38,6 +38,7 @@ TEST_F(ProfTest, SwitchedBySetting) {
   mrvprof::Init();
   EXPECT_FALSE(mrvprof::g_on);
   mrvcfg::Set("debug.gpu_prof", "00");
+  mrvprof::g_ns_per_tick = 0.0;  // only a calibration can make it positive again
   mrvprof::Init();
   EXPECT_TRUE(mrvprof::g_on);
   EXPECT_GT(mrvprof::g_ns_per_tick, 0.0);

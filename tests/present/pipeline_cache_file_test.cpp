@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -83,9 +84,15 @@ TEST(PipelineCacheFileTest, FailedWriteKeepsTheOldFileAndCountsAsSaved) {
 }
 
 TEST(PipelineCacheFileTest, NoPathWritesNothing) {
+  // An empty path must not turn into a file of the working folder (".tmp" or the like).
+  mrvtest::TempDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
   PipelineCacheSave save;
   ASSERT_TRUE(save.Start({1}, [] { return std::string(); }));
   WaitForSave(save);
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 TEST(PipelineCacheFileTest, SaveWhileWritingIsDropped) {
