@@ -1,7 +1,6 @@
 #include "ui/art.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +17,11 @@
 #include "platform/gs/gs_interface.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/folders.h"
-#include "platform/os/log.h"
 #include "ui/art_messages.h"
 #include "ui/mrvui.h"
 #include "ui/png_read.h"
 #include "ui/texture_upload.h"
+#include "ui/ui_log.h"
 #include "ui/upscale_pool.h"
 
 namespace mrvui {
@@ -103,14 +102,6 @@ int g_dumps = 0;
 std::unordered_map<std::string, Override> g_overrides;
 uint32_t g_ui_version = 0;
 bool g_ui_rebuilt = false;
-
-void Log(const char* fmt, ...) MRV_PRINTF(1, 2);
-void Log(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  mrvos::LogV("[ui] ", fmt, args);
-  va_end(args);
-}
 
 // Content hash of a stretch of GS memory (bytes is a multiple of 8).
 uint64_t Fold64(uint64_t h, const uint8_t* p, uint64_t bytes) { return FoldWords(h, p, bytes / 8); }

@@ -74,4 +74,9 @@ inline uint32_t BeginSeqWrite(uint32_t* seq) {
 
 inline void EndSeqWrite(uint32_t* seq, uint32_t old) { StoreRelease(seq, old + 2); }
 
+// Copies `words` words into a shared record with relaxed stores (between the two above).
+inline void CopyToSharedWords(uint32_t* shared, const uint32_t* in, size_t words) {
+  for (size_t i = 0; i < words; ++i) StoreRelaxed(shared + i, in[i]);
+}
+
 }  // namespace mrvos
