@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/mrvcfg.h"
+#include "menu/menu_render.h"
 #include "host/mrvprof.h"
 #include "native/gs_memory.h"
 #include "native/mrvnative.h"
@@ -345,7 +346,7 @@ void ArtSprite(ImDrawList* list, uint64_t tex0, uint64_t texa, float u, float v,
   for (int i = 0; i < 4; ++i) c[i] = std::min<uint32_t>(255, ((colour >> (8 * i)) & 0xFF) * 2);
   uint32_t a = static_cast<uint32_t>(std::min(255.0f, std::clamp(alpha, 0.0f, 1.0f) * static_cast<float>(c[3])));
   if (dim) a = (a * 3) >> 2;
-  list->AddImage(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(id)), p_min, p_max, uv0, uv1,
+  list->AddImage(mrvmenu::TextureRef(id), p_min, p_max, uv0, uv1,
                  c[0] | c[1] << 8 | c[2] << 16 | a << 24);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/mrvcfg.h"
+#include "menu/menu_render.h"
 #include "ui/png_read.h"
 #include "ui/texture_upload.h"
 
@@ -118,7 +119,7 @@ bool PromptDraw(ImDrawList* list, int kind, ImVec2 centre, float size, float opa
   const float a = opacity < 0 ? 0.0f : (opacity > 1 ? 1.0f : opacity);
   const uint32_t colour = 0x00FFFFFFu | static_cast<uint32_t>(a * 255.0f) << 24;
   const ImVec2 half(size / 2, size / 2);
-  list->AddImage(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(id)), ImVec2(centre.x - half.x, centre.y - half.y),
+  list->AddImage(mrvmenu::TextureRef(id), ImVec2(centre.x - half.x, centre.y - half.y),
                  ImVec2(centre.x + half.x, centre.y + half.y), ImVec2(0, 0), ImVec2(1, 1), colour);
   return true;
 }

@@ -6,9 +6,9 @@
 
 namespace mrvui {
 
-// Stores width x height RGBA8 pixels (red in the low byte) under id, replacing what id held;
-// id 0 asks for a new id. Returns the id used, 0 when nothing was stored (no renderer, or an
-// empty size).
+// Stores width x height RGBA8 pixels (red in the low byte) under id in the menu renderer's
+// texture table, replacing what id held; id 0 asks for a new id. Returns the id used, 0 when
+// nothing was stored (no device, or a size the device cannot hold).
 uint64_t UploadTexture(uint64_t id, const uint32_t* rgba, uint32_t width, uint32_t height);
 
 }  // namespace mrvui
