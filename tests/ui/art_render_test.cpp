@@ -1,15 +1,11 @@
 // UI art and prompt icons drawn through the menu renderer on lavapipe: what the art uploads
 // lands in the renderer's texture table under the ids the draw lists carry.
-#include <imgui.h>
-
 #include <cstdlib>
 #include <vector>
 
 #include "config/mrvcfg.h"
 #include "config/mrvcfg_test.h"
-#include "kit_fixture.h"
-#include "menu/menu_render.h"
-#include "menu/menu_render_test.h"
+#include "menu_draw_fixture.h"
 #include "png_file.h"
 #include "temp_dir.h"
 #include "ui/art.h"
@@ -19,63 +15,24 @@
 namespace {
 
 using kittest::Rgba;
+using menutest::kBlue;
 
-constexpr uint32_t kW = 64, kH = 32;
-constexpr uint32_t kBlue = Rgba(0, 0, 255, 255);
-
-class ArtRender : public kittest::KitTest {
+class ArtRender : public menutest::MenuDrawTest {
  protected:
   void SetUp() override {
-    KitTest::SetUp();
+    MenuDrawTest::SetUp();
     mrvcfg::test::Reset();
     mrvui::test::ArtReset();
     mrvui::test::PromptsReset();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(kW, kH);
-    io.IniFilename = nullptr;
-    io.Fonts->AddFontDefault();
-    ASSERT_TRUE(mrvmenu::RenderInit(&dev()));
-    ASSERT_TRUE(mrvmenu::RenderFonts());
   }
   void TearDown() override {
     dev().wait_idle();
     mrvui::test::ArtReset();
     mrvui::test::PromptsReset();
-    mrvmenu::test::RenderReset();
-    ImGui::DestroyContext();
     mrvcfg::test::Reset();
     unsetenv("APPDIR");
-    KitTest::TearDown();
+    MenuDrawTest::TearDown();
   }
-
-  // One frame whose background list `build` fills, drawn over a blue kW x kH target.
-  template <class Build>
-  std::vector<uint32_t> Draw(Build&& build) {
-    ImGui::NewFrame();
-    build(ImGui::GetBackgroundDrawList());
-    ImGui::Render();
-    Vulkan::ImageHandle target = MakeImage(kW, kH, VK_FORMAT_R8G8B8A8_UNORM,
-                                           VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
-    auto cmd = dev().request_command_buffer();
-    cmd->image_barrier(*target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                       VK_PIPELINE_STAGE_2_NONE, 0, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                       VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
-    Vulkan::RenderPassInfo rp;
-    rp.color_attachments[0] = &target->get_view();
-    rp.num_color_attachments = 1;
-    rp.clear_attachments = 1;
-    rp.store_attachments = 1;
-    rp.clear_color[0].float32[2] = 1.0f;
-    rp.clear_color[0].float32[3] = 1.0f;
-    cmd->begin_render_pass(rp);
-    mrvmenu::RenderDraw(*cmd, ImGui::GetDrawData(), kW, kH);
-    cmd->end_render_pass();
-    dev().submit(cmd);
-    return ReadImage(*target, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                     VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
-  }
-  static uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * kW + x]; }
 };
 
 TEST_F(ArtRender, TexsetSpriteShowsItsTexels) {
