@@ -35,13 +35,14 @@ function(mrv_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} mrv_test_support benchmark::benchmark)
 endfunction()
 
-# mrv_add_fuzz(<name> SECONDS <s> SOURCES <file>... [HEADERS <file>...])
+# mrv_add_fuzz(<name> SECONDS <s> SOURCES <file>... [HEADERS <file>...] [FLAGS <flag>...])
 #   A libFuzzer target built with Debian's clang beside the g++ build (skipped, with a
 #   warning, without clang), run by CTest for <s> seconds. Sources are whole files, compiled
-#   with AddressSanitizer and UBSan; HEADERS only trigger rebuilds.
+#   with AddressSanitizer and UBSan; HEADERS only trigger rebuilds; FLAGS go to clang after
+#   the sources (include folders, libraries).
 find_program(MRV_CLANGXX NAMES clang++ clang++-14)
 function(mrv_add_fuzz name)
-  cmake_parse_arguments(F "" "SECONDS" "SOURCES;HEADERS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;HEADERS;FLAGS" ${ARGN})
   if(NOT MRV_CLANGXX)
     message(WARNING "clang++ not found: the fuzzer ${name} is not built")
     return()
@@ -50,7 +51,7 @@ function(mrv_add_fuzz name)
   add_custom_command(OUTPUT ${bin}
     COMMAND ${MRV_CLANGXX} -std=c++20 -O1 -g -fno-omit-frame-pointer
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -DVK_NO_PROTOTYPES
-            -I${CMAKE_SOURCE_DIR} ${F_SOURCES} -o ${bin}
+            -I${CMAKE_SOURCE_DIR} ${F_SOURCES} ${F_FLAGS} -o ${bin}
     DEPENDS ${F_SOURCES} ${F_HEADERS}
     COMMENT "Building the fuzzer ${name} with clang"
     VERBATIM)

@@ -1,16 +1,43 @@
-// libFuzzer target: the readers of what the game writes into the UI state blocks. The
-// input's first 4 bytes are the vsync, the rest is both a text field of exactly its size
-// and the content of the blocks' area (which is exactly as large as the blocks), so
-// AddressSanitizer sees any read past a field or past the blocks.
+// libFuzzer target: the readers of what the game writes into the UI state blocks, and the
+// dialog box and key guides drawn from them. The input's first 4 bytes are the vsync, the
+// next two 16-bit words the picture's width and height (up to 4095), the rest is both a text field of exactly its size and the content of the blocks' area (which
+// is exactly as large as the blocks), so AddressSanitizer sees any read past a field or
+// past the blocks. The art, prompts, pointer and blend markers the drawing calls are
+// stand-ins here that only look at their arguments.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
+#include "config/mrvcfg.h"
 #include "host/gpu_shm.h"
+#include "menu/menu_render.h"
+#include "ui/art.h"
 #include "ui/game_text.h"
 #include "ui/mrvui.h"
+#include "ui/pointer.h"
+#include "ui/prompts.h"
 #include "ui/ui_state.h"
+
+namespace mrvui {
+uint64_t ArtTexture(uint64_t tex0, uint64_t, uint32_t* width, uint32_t* height, uint32_t) {
+  *width = *height = tex0 & 1 ? 64 : 0;
+  return tex0 & 2 ? 7 : 0;
+}
+void ArtSprite(ImDrawList*, uint64_t, uint64_t, float, float, float, float, ImVec2, ImVec2, uint32_t, float, bool,
+               uint32_t) {}
+uint64_t PromptIcon(int) { return 0; }
+bool PromptDraw(ImDrawList*, int, ImVec2, float, float) { return false; }
+void PointerBlock(ImVec2, ImVec2) {}
+void PointerHit(ImVec2, ImVec2, int, int) {}
+}  // namespace mrvui
+
+namespace mrvmenu {
+void BlendAdd(const ImDrawList*, const ImDrawCmd*) {}
+void BlendAlpha(const ImDrawList*, const ImDrawCmd*) {}
+}  // namespace mrvmenu
 
 namespace {
 
@@ -23,11 +50,13 @@ void Use(const std::string& s) { g_sum += s.size(); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
+  if (size < 8) return 0;
   uint32_t vsync;
+  uint16_t picture[2];
   memcpy(&vsync, data, 4);
-  data += 4;
-  size -= 4;
+  memcpy(picture, data + 4, 4);
+  data += 8;
+  size -= 8;
 
   std::vector<char> field(data, data + size);
   Use(mrvui::Decode(field.data(), field.size()));
@@ -52,5 +81,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Use(mrvui::Decode(text, kGpuUiKeyGuideTextBytes));
     }
   }
+
+  // The draws.
+  static bool ready = [] {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.DisplaySize = ImVec2(1920, 1080);
+    io.Fonts->AddFontDefault();
+    unsigned char* pixels;
+    int w, h;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(1));
+    return true;
+  }();
+  (void)ready;
+  const float w = static_cast<float>(picture[0] & 0xFFF), h = static_cast<float>(picture[1] & 0xFFF);
+  ImGui::NewFrame();
+  ImDrawList* list = ImGui::GetBackgroundDrawList();
+  if (mrvui::DialogActive(vsync)) mrvui::DialogDraw(list, ImGui::GetFont(), 0, 0, w, h, vsync * 0.01);
+  if (mrvui::BattleActive(vsync)) mrvui::BattleDraw(list, ImGui::GetFont(), 0, 0, w, h, vsync);
+  ImGui::EndFrame();
   return 0;
 }
