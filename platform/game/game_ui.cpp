@@ -9,8 +9,8 @@
 
 namespace mrvgame {
 
-void WriteUiBlock(GameSession& game, uint64_t offset, const void* block, size_t bytes) {
-  uint8_t* at = game.Base() + offset;
+void WriteUiBlock(uint8_t* base, uint64_t offset, const void* block, size_t bytes) {
+  uint8_t* at = base + offset;
   std::atomic_ref<uint32_t> seq(*reinterpret_cast<uint32_t*>(at));
   const uint32_t old = seq.load(std::memory_order_relaxed);
   seq.store(old + 1, std::memory_order_relaxed);
@@ -19,10 +19,16 @@ void WriteUiBlock(GameSession& game, uint64_t offset, const void* block, size_t 
   seq.store(old + 2, std::memory_order_release);
 }
 
-void WriteKeyGuide(GameSession& game, int table, const GpuUiKeyGuide& guide) {
+void WriteUiBlock(GameSession& game, uint64_t offset, const void* block, size_t bytes) {
+  WriteUiBlock(game.Base(), offset, block, bytes);
+}
+
+void WriteKeyGuide(uint8_t* base, int table, const GpuUiKeyGuide& guide) {
   const size_t rows = std::min<uint32_t>(guide.count, kGpuUiKeyGuideRows);
-  WriteUiBlock(game, kGpuUiKeyGuideOffset + table * kGpuUiKeyGuideStride, &guide,
+  WriteUiBlock(base, kGpuUiKeyGuideOffset + table * kGpuUiKeyGuideStride, &guide,
                offsetof(GpuUiKeyGuide, rows) + rows * sizeof(GpuUiKeyGuideRow));
 }
+
+void WriteKeyGuide(GameSession& game, int table, const GpuUiKeyGuide& guide) { WriteKeyGuide(game.Base(), table, guide); }
 
 }  // namespace mrvgame

@@ -97,10 +97,10 @@ std::vector<uint8_t> StripPayload(const Camera& camera, const Strip& strip, cons
   return out;
 }
 
-std::vector<SceneMessage> NativeFrame(uint32_t n) {
+std::vector<SceneMessage> NativeFrame(uint32_t n, bool text_box) {
   const Camera camera;
   std::vector<SceneMessage> out;
-  for (PathPacket& pp : FramePackets(n)) {
+  for (PathPacket& pp : FramePackets(n, text_box)) {
     if (pp.path != 1) {
       out.push_back(Message(kGpuMsgGif, pp.path, 0, pp.packet.Bytes().data(), pp.packet.Size()));
       continue;

@@ -25,8 +25,8 @@ struct SceneMessage {
 };
 
 // Everything frame n sends, in order (the demo's FramePackets with its PATH 1 traffic
-// interleaved with the batches).
-std::vector<SceneMessage> NativeFrame(uint32_t n);
+// interleaved with the batches; without the text box when a scene draws its own UI there).
+std::vector<SceneMessage> NativeFrame(uint32_t n, bool text_box = true);
 // Sends the messages in order; false when mrv-gpu went away.
 bool SendMessages(GameSession& game, const std::vector<SceneMessage>& messages);
 // Sends NativeFrame(n); false when mrv-gpu went away.
