@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "config/mrvcfg.h"
 #include "host/gpu_shm.h"
@@ -26,13 +27,26 @@ constexpr size_t kTexCacheBytes = size_t{128} << 20;  // decoded pixels kept for
 constexpr size_t kVersionEntries = 4096;
 constexpr size_t kClutSnapshots = 256;
 constexpr uint32_t kListLifetime = 4;  // vsyncs a list stays displayable without pushes
+// What all lists together may hold: records with their vertices, and the decoded textures
+// they keep alive (a texture counts once per list). A game cannot make the capture keep
+// more, whatever it sends within a vsync.
+constexpr uint64_t kMaxListRecordBytes = uint64_t{256} << 20;
+constexpr uint64_t kMaxListTextureBytes = uint64_t{256} << 20;
+
+// Kinds of refused batches, each logged once a vsync.
+enum Refusal : uint32_t { kShortStrip = 1, kShortCamera = 2, kOverBound = 4 };
 
 struct FbFrame {
   std::vector<Stored> list;  // push order
   int32_t generation = -1;   // the vsync count of the first push of the list
+  std::unordered_set<const Tex*> textures;
+  uint64_t record_bytes = 0;
+  uint64_t texture_bytes = 0;
 };
 
 std::map<uint32_t, FbFrame> g_fb;
+uint64_t g_list_record_bytes = 0;   // over all lists
+uint64_t g_list_texture_bytes = 0;
 std::shared_ptr<const Camera> g_cam;
 uint32_t g_obj = 0;
 std::shared_ptr<const mrvskin::Draw> g_env_pending;
@@ -46,6 +60,19 @@ uint64_t LoadU64(const uint8_t* p) {
 
 uint32_t Bits(uint64_t v, uint32_t lo, uint32_t n) {
   return static_cast<uint32_t>((v >> lo) & ((uint64_t{1} << n) - 1));
+}
+
+// A peer must not be able to flood the log: each kind of refusal is logged once a vsync.
+bool FirstThisVsync(Refusal kind) {
+  static uint32_t vsync = 0xFFFFFFFF;
+  static uint32_t logged = 0;
+  if (VsyncCount() != vsync) {
+    vsync = VsyncCount();
+    logged = 0;
+  }
+  if (logged & kind) return false;
+  logged |= kind;
+  return true;
 }
 
 // --- texture caches ------------------------------------------------------------------
@@ -164,16 +191,42 @@ void Snap(Stored& r, const uint8_t* tag) {
   if (Bits(r.tex0, 20, 6) > kIndexedPsm && r.gs_rendered) r.clut = ClutNow();
 }
 
+void EmptyList(FbFrame& f) {
+  g_list_record_bytes -= f.record_bytes;
+  g_list_texture_bytes -= f.texture_bytes;
+  f.list.clear();
+  f.textures.clear();
+  f.record_bytes = f.texture_bytes = 0;
+}
+
 // Attaches the current camera and appends the record to its frame buffer's list; the first
-// push of a later vsync replaces the list.
+// push of a later vsync replaces the list. Past the bound the record is refused.
 void Push(Stored&& r) {
   r.camera = g_cam;
   FbFrame& f = g_fb[Bits(r.frame, 0, 9)];
   const int32_t now = static_cast<int32_t>(VsyncCount());
   if (f.generation != now) {
-    f.list.clear();
+    EmptyList(f);
     f.generation = now;
   }
+  const uint64_t record_bytes = sizeof(Stored) + r.vertices.size() * sizeof(GpuNativeVertex);
+  const bool new_texture = !f.textures.count(r.tex.get());
+  const uint64_t texture_bytes = new_texture ? sizeof(Tex) + r.tex->pixels.size() * sizeof(uint32_t) : 0;
+  if (g_list_record_bytes + record_bytes > kMaxListRecordBytes ||
+      g_list_texture_bytes + texture_bytes > kMaxListTextureBytes) {
+    if (FirstThisVsync(kOverBound)) {
+      Log("vsync %u: the captured lists hold %llu MiB of records and %llu MiB of textures; further batches are "
+          "not stored this vsync",
+          LastVsync(), static_cast<unsigned long long>(g_list_record_bytes >> 20),
+          static_cast<unsigned long long>(g_list_texture_bytes >> 20));
+    }
+    return;
+  }
+  if (new_texture) f.textures.insert(r.tex.get());
+  f.record_bytes += record_bytes;
+  f.texture_bytes += texture_bytes;
+  g_list_record_bytes += record_bytes;
+  g_list_texture_bytes += texture_bytes;
   f.list.push_back(std::move(r));
 }
 
@@ -206,8 +259,10 @@ void ApplyAdc(Stored& r, const uint8_t* words, uint32_t count) {
 void Strip(uint32_t count, const uint8_t* data, uint32_t bytes) {
   const uint64_t need = kGpuNativeBatchBytes + uint64_t{kGpuNativeVertexBytes} * count;
   if (bytes < need) {
-    Log("strip batch of %u vertices needs %llu bytes, has %u: refused", count,
-        static_cast<unsigned long long>(need), bytes);
+    if (FirstThisVsync(kShortStrip)) {
+      Log("strip batch of %u vertices needs %llu bytes, has %u: refused", count,
+          static_cast<unsigned long long>(need), bytes);
+    }
     return;
   }
   g_count.batches += 1;
@@ -271,7 +326,7 @@ void EnvRepeat() {
 void CameraMessage(const uint8_t* data, uint32_t bytes) {
   g_obj = 0;
   if (bytes < kGpuNativeCameraBytes) {
-    Log("camera batch of %u bytes refused (%u needed)", bytes, kGpuNativeCameraBytes);
+    if (FirstThisVsync(kShortCamera)) Log("camera batch of %u bytes refused (%u needed)", bytes, kGpuNativeCameraBytes);
     return;
   }
   GpuNativeCamera payload;
@@ -398,7 +453,10 @@ const CaptureCounters& Counters() { return g_count; }
 
 size_t CaptureBuffers() { return g_fb.size(); }
 
-void ClearCaptures() { g_fb.clear(); }
+void ClearCaptures() {
+  g_fb.clear();
+  g_list_record_bytes = g_list_texture_bytes = 0;
+}
 
 int32_t CaptureGeneration(uint32_t fbp) {
   auto it = g_fb.find(fbp);
@@ -406,5 +464,29 @@ int32_t CaptureGeneration(uint32_t fbp) {
 }
 
 void ResetObject() { g_obj = 0; }
+
+uint32_t CurrentObject() { return g_obj; }
+
+void RetextureGsRendered(const std::vector<const Stored*>& list, const uint8_t* vram) {
+  struct Decoded {
+    uint64_t tex0, texa;
+    const ClutSnapshot* clut;
+    std::shared_ptr<const Tex> tex;
+  };
+  std::vector<Decoded> done;
+  for (const Stored* s : list) {
+    if (!s->gs_rendered) continue;
+    auto it = std::find_if(done.begin(), done.end(), [&](const Decoded& d) {
+      return d.tex0 == s->tex0 && d.texa == s->texa && d.clut == s->clut.get();
+    });
+    if (it == done.end()) {
+      auto tex = std::make_shared<Tex>();
+      tex->pixels = DecodeTexture(vram, s->tex0, s->texa, &tex->width, &tex->height, s->clut ? s->clut->data() : nullptr);
+      it = done.insert(done.end(), Decoded{s->tex0, s->texa, s->clut.get(), std::move(tex)});
+    }
+    // The lists own their records; DisplayList only hands them out read-only.
+    const_cast<Stored*>(s)->tex = it->tex;
+  }
+}
 
 }  // namespace mrvnative

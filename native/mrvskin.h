@@ -9,10 +9,14 @@
 
 #include "native/native_batch_layout.h"
 #include "native/native_records.h"
+#include "platform/vulkan/image.h"
 
 namespace Vulkan {
+class Buffer;
+class CommandBuffer;
 class Device;
-}
+class Image;
+}  // namespace Vulkan
 
 namespace mrvskin {
 
@@ -66,5 +70,18 @@ bool Set0Prev(const GpuNativeBatch& batch, const GpuNativeVertex* vertices, uint
 void Begin();
 // Statistics line, history expiry, and the age of the replay passes that may still read.
 void Vsync(uint32_t vsync);
+
+// --- the GPU replay's calls (skin_replay_off.cpp until skinned draws are replayed) -------
+
+// Binds a draw's vertices, indices and uniforms for its draw program; the index count to
+// draw, 0 to skip it.
+uint32_t Bind(Vulkan::CommandBuffer& cmd, const Draw& draw);
+// The same for the shadow map, with the light transform and the shadow viewport vectors.
+uint32_t BindShadow(Vulkan::CommandBuffer& cmd, const Draw& draw, const float light[4][4],
+                    const float* viewport_scale, const float* viewport_offset);
+// Turns the native motion target into the motion image of the whole composite.
+void ResolveMv(Vulkan::CommandBuffer& cmd, Vulkan::Image& composite, Vulkan::Image& colour, Vulkan::Image& depth,
+               const Vulkan::ImageHandle& motion, Vulkan::Buffer& gs_planes, int scale, float inv_zscale, bool owner,
+               int width, int margin);
 
 }  // namespace mrvskin

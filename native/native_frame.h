@@ -8,6 +8,8 @@ namespace mrvnative {
 bool LiveCompositing();
 // A diagnostic shot is due at a vsync in (after, upto].
 bool ShotWithin(uint32_t after, uint32_t upto);
+// A diagnostic shot is due at this vsync.
+bool ShotAt(uint32_t vsync);
 // The vsync being processed, and the number of native vsyncs so far.
 uint32_t LastVsync();
 uint32_t VsyncCount();

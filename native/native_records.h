@@ -80,7 +80,11 @@ size_t CaptureBuffers();
 void ClearCaptures();
 // Capture generation (the vsync count of its last push) of fbp's list, -1 when none.
 int32_t CaptureGeneration(uint32_t fbp);
-// Resets the current object id (every native vsync).
+// Resets the current object id (every native vsync); CurrentObject gives it.
 void ResetObject();
+uint32_t CurrentObject();
+// Records whose texture the GS itself rendered take it decoded again from the main GS's
+// memory, with the CLUT they were captured with (each distinct texture once).
+void RetextureGsRendered(const std::vector<const Stored*>& list, const uint8_t* vram);
 
 }  // namespace mrvnative

@@ -13,8 +13,6 @@ bool g_on = false;
 int g_scale = 2;
 Vulkan::Device* g_dev = nullptr;
 
-int ScaleSetting() { return std::clamp(mrvcfg::GetInt("renderer.native_scale"), 1, 8); }
-
 }  // namespace
 
 bool Init(Vulkan::Device* device) {
@@ -30,10 +28,10 @@ void SetOn(bool on) { g_on = on; }
 
 Vulkan::Device* KeptDevice() { return g_dev; }
 
-void ReadScale() { g_scale = ScaleSetting(); }
+void ReadScale() { g_scale = std::clamp(mrvcfg::GetInt("renderer.native_scale"), 1, 8); }
+
+int ScaleSetting() { return g_scale; }
 
 bool On() { return g_on; }
-
-int Scale() { return g_scale; }
 
 }  // namespace mrvnative

@@ -1,5 +1,6 @@
 // The native renderer with the GS stand-in: the mirror against the GS's own memory, the
-// live switch, the displayed frame buffer, the vsync step.
+// displayed frame buffer, the vsync step (the live switch is tested with a device, in
+// live_scene_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -72,36 +73,6 @@ TEST_F(WithGs, MirrorEqualsGsMemoryAfterEveryPacket) {
       ASSERT_TRUE(MirrorEqualsGs());
     }
   }
-}
-
-TEST_F(WithGs, SwitchingOnSeedsTheMirrorFromTheGs) {
-  mrvcfg::Set("renderer.native", "0");
-  mrvnative::Apply(gs);
-  ASSERT_FALSE(mrvnative::On());
-  // Traffic while off reaches only the GS.
-  const Packet p = Upload(0x100, 2, 0, 0, 0, 16, 16, std::vector<uint32_t>(256, 0x12345678));
-  gs.gif_transfer(1, p.bytes.data(), p.bytes.size());
-  EXPECT_FALSE(MirrorEqualsGs());
-  const uint32_t gen = mrvnative::MirrorGen();
-
-  mrvcfg::Set("renderer.native", "1");
-  mrvcfg::Set("renderer.native_scale", "12");
-  mrvnative::Apply(gs);
-  EXPECT_TRUE(mrvnative::On());
-  EXPECT_EQ(mrvnative::Scale(), 8);
-  EXPECT_TRUE(MirrorEqualsGs());
-  EXPECT_GT(mrvnative::MirrorGen(), gen);
-  EXPECT_EQ(mrvnative::PageGen(300), mrvnative::MirrorGen());
-
-  // Off is read as a boolean, the same way as at start.
-  mrvcfg::Set("renderer.native", "off");
-  mrvnative::Apply(gs);
-  EXPECT_FALSE(mrvnative::On());
-  uint32_t w = 1, h = 1, margin = 1;
-  const Vulkan::ImageHandle* live = mrvnative::LiveImage(&w, &h, &margin);
-  ASSERT_NE(live, nullptr);
-  EXPECT_FALSE(*live);
-  mrvcfg::Set("renderer.native", "0");
 }
 
 TEST_F(WithGs, DisplayListFollowsThePrivilegedRegisters) {

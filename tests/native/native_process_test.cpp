@@ -1,11 +1,11 @@
-// mrv-gpu with the native renderer on, driven by the native scene: each vsync's captured
-// batches are logged for the frame buffer on screen.
+// mrv-gpu with the native renderer on, driven by the native scene headless with the
+// validation layers: every vsync composites without a validation message, and the
+// renderer reports its set-up.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "platform/game/demo_play.h"
-#include "platform/game/demo_scene.h"
 #include "platform/game/game_session.h"
 #include "platform/game/native_scene.h"
 #include "temp_dir.h"
@@ -14,9 +14,9 @@ namespace {
 
 using namespace mrvgame;
 
-TEST(NativeProcess, CapturedBatchesAreLoggedPerFrameBuffer) {
+TEST(NativeProcess, SceneCompositesWithoutValidationMessages) {
   mrvtest::TempDir dir;
-  std::ofstream(dir.File("settings.ini")) << "[renderer]\nnative = 1\n";
+  std::ofstream(dir.File("settings.ini")) << "[renderer]\nnative = 1\n[debug]\nvulkan_validation = 1\n";
   LaunchOptions o;
   o.gpu_path = MRV_GPU_PATH;
   o.headless = true;
@@ -38,17 +38,10 @@ TEST(NativeProcess, CapturedBatchesAreLoggedPerFrameBuffer) {
 
   const std::string log = mrvtest::ReadFile(o.stderr_path);
   EXPECT_NE(log.find("[native] on: set-0 strip batches, scale 2x, live on"), std::string::npos) << log;
-  for (uint32_t n = 0; n < run.vsyncs; ++n) {
-    size_t strips = 0, vertices = 0;
-    for (const demo::GeometryPiece& p : demo::GeometryPieces(n)) {
-      strips += p.strips.size();
-      for (const demo::Strip& s : p.strips) vertices += s.size();
-    }
-    char line[160];
-    snprintf(line, sizeof line, "[native] vsync %u: frame buffer 0x%x: %zu captured batches (%zu vertices, %zu textured)",
-             n + 1, demo::DrawBufferPage(n), strips, vertices, strips);
-    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-  }
+  // The first composite picks where its streamed buffers live.
+  EXPECT_NE(log.find("[native] host-visible VRAM heap"), std::string::npos) << log;
+  EXPECT_EQ(log.find("validation"), std::string::npos) << log;
+  EXPECT_EQ(log.find("could not"), std::string::npos) << log;
 }
 
 }  // namespace

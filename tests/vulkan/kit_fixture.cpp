@@ -32,13 +32,13 @@ void KitTest::TearDown() {
   EXPECT_EQ(Vulkan::ValidationMessageCount(), messages_at_start_) << "validation messages";
 }
 
-std::vector<uint32_t> ReadImageOn(Vulkan::Device& device, const Vulkan::Image& image,
-                                  VkImageLayout layout, VkPipelineStageFlags2 stages,
-                                  VkAccessFlags2 access) {
+std::vector<uint8_t> ReadImageBytesOn(Vulkan::Device& device, const Vulkan::Image& image,
+                                      VkImageLayout layout, VkPipelineStageFlags2 stages,
+                                      VkAccessFlags2 access, uint32_t texel_bytes) {
   const uint32_t w = image.get_width(), h = image.get_height();
   Vulkan::BufferCreateInfo info;
   info.domain = Vulkan::BufferDomain::CachedHost;
-  info.size = uint64_t(w) * h * 4;
+  info.size = uint64_t(w) * h * texel_bytes;
   info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
   auto buffer = device.create_buffer(info);
   auto cmd = device.request_command_buffer();
@@ -51,10 +51,19 @@ std::vector<uint32_t> ReadImageOn(Vulkan::Device& device, const Vulkan::Image& i
   Vulkan::Fence fence;
   device.submit(cmd, &fence);
   fence->wait();
-  std::vector<uint32_t> texels(size_t(w) * h);
+  std::vector<uint8_t> bytes(info.size);
   const void* p = device.map_host_buffer(*buffer, Vulkan::MEMORY_ACCESS_READ_BIT);
-  memcpy(texels.data(), p, texels.size() * 4);
+  memcpy(bytes.data(), p, bytes.size());
   device.unmap_host_buffer(*buffer, Vulkan::MEMORY_ACCESS_READ_BIT);
+  return bytes;
+}
+
+std::vector<uint32_t> ReadImageOn(Vulkan::Device& device, const Vulkan::Image& image,
+                                  VkImageLayout layout, VkPipelineStageFlags2 stages,
+                                  VkAccessFlags2 access) {
+  const std::vector<uint8_t> bytes = ReadImageBytesOn(device, image, layout, stages, access, 4);
+  std::vector<uint32_t> texels(bytes.size() / 4);
+  memcpy(texels.data(), bytes.data(), bytes.size());
   return texels;
 }
 

@@ -45,6 +45,10 @@ protected:
 std::vector<uint32_t> ReadImageOn(Vulkan::Device& device, const Vulkan::Image& image,
                                   VkImageLayout layout, VkPipelineStageFlags2 stages,
                                   VkAccessFlags2 access);
+// The same for texels of any size: the bytes of level 0, layer 0, rows packed.
+std::vector<uint8_t> ReadImageBytesOn(Vulkan::Device& device, const Vulkan::Image& image,
+                                      VkImageLayout layout, VkPipelineStageFlags2 stages,
+                                      VkAccessFlags2 access, uint32_t texel_bytes);
 
 // RGBA8 word (red in the low byte).
 constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {

@@ -1,0 +1,120 @@
+// The native renderer's resources, made once: its programs from the embedded modules with
+// their explicit layouts, and the settings that steer live compositing and shots.
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "config/mrvcfg.h"
+#include "host/mrvprof.h"
+#include "native/draw_state.h"
+#include "native/mrvfx.h"
+#include "native/mrvnative.h"
+#include "native/mrvskin.h"
+#include "native/native_frame.h"
+#include "native/native_gpu.h"
+#include "native_shaders.h"
+#include "platform/vulkan/device.h"
+
+namespace mrvnative {
+namespace {
+
+// The modules by the names the renderer gives them.
+const unsigned char* const kVert = mrvshaders::kNativeVert;
+const unsigned char* const kFrag = mrvshaders::kNativeFrag;
+const unsigned char* const kComp = mrvshaders::kNativeCompositeComp;
+const unsigned char* const kOutline = mrvshaders::kNativeOutlineComp;
+
+constexpr uint32_t kCompositePushBytes = 28;
+constexpr uint32_t kOutlinePushBytes = 96;
+
+bool g_ready = false;
+bool g_live = true;
+int g_thr = 12;
+std::string g_dir = "/tmp/mrv_native";
+std::set<uint32_t> g_shots;
+Vulkan::Program* g_prog = nullptr;
+Vulkan::Program* g_comp = nullptr;
+Vulkan::Program* g_shadow = nullptr;
+Vulkan::Program* g_outline = nullptr;
+
+// Numbers in any base, each followed by one separator character; stops where no number
+// starts.
+void ParseShots(const char* text) {
+  const char* p = text;
+  while (*p) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(p, &end, 0);
+    if (end == p) break;
+    g_shots.insert(static_cast<uint32_t>(v));
+    p = *end ? end + 1 : end;
+  }
+}
+
+void CreatePrograms(Vulkan::Device& device) {
+  Vulkan::ResourceLayout vert, frag;
+  vert.input_mask = 0xF;
+  vert.sets[0].uniform_buffer_mask = 1u << 0;
+  frag.sets[0].uniform_buffer_mask = 1u << 0;
+  frag.sets[0].sampled_image_mask = 1u << 1;
+  frag.output_mask = 0x7;  // colour, motion, object id
+  g_prog = device.request_program(kVert, mrvshaders::kNativeVertSize, kFrag, mrvshaders::kNativeFragSize, &vert,
+                                  &frag);
+
+  Vulkan::ResourceLayout comp;
+  comp.sets[0].sampled_image_mask = 0xF;
+  comp.sets[0].storage_buffer_mask = 1u << 4;
+  comp.sets[0].storage_image_mask = 1u << 5 | 1u << 6;
+  comp.push_constant_size = kCompositePushBytes;
+  g_comp = device.request_program(kComp, mrvshaders::kNativeCompositeCompSize, &comp);
+
+  g_shadow = CreateShadowProgram(device);
+
+  Vulkan::ResourceLayout outline;
+  outline.sets[0].sampled_image_mask = 1u << 0;
+  outline.sets[0].storage_image_mask = 1u << 1;
+  outline.push_constant_size = kOutlinePushBytes;
+  g_outline = device.request_program(kOutline, mrvshaders::kNativeOutlineCompSize, &outline);
+}
+
+}  // namespace
+
+bool InitResources(Vulkan::Device* device) {
+  if (g_ready) return true;
+  if (!device) {
+    Log("no Vulkan device: the native renderer stays off");
+    return false;
+  }
+  mrvprof::Init();
+  if (const char* v = mrvcfg::CStr("debug.native_live")) g_live = std::atoi(v) != 0;
+  if (const char* v = mrvcfg::CStr("debug.native_thr")) g_thr = std::atoi(v);
+  if (const char* v = mrvcfg::CStr("debug.native_dir")) g_dir = v;
+  g_shots.clear();
+  if (const char* v = mrvcfg::CStr("debug.native_shot")) ParseShots(v);
+  CreatePrograms(*device);
+  if (!mrvskin::Init(device)) return false;
+  mrvfx::Init(device);
+  Log("on: set-0 strip batches, scale %dx, live %s, %zu shot vsyncs -> %s", ScaleSetting(),
+      g_live ? "on" : "off", g_shots.size(), g_dir.c_str());
+  g_ready = g_prog && g_comp;
+  return g_ready;
+}
+
+bool ResourcesReady() { return g_ready; }
+
+bool LiveCompositing() { return g_live; }
+
+bool ShotWithin(uint32_t after, uint32_t upto) {
+  auto it = g_shots.upper_bound(after);
+  return it != g_shots.end() && uint64_t{*it} <= uint64_t{after} + (upto - after);
+}
+
+bool ShotAt(uint32_t vsync) { return g_shots.count(vsync) != 0; }
+
+Vulkan::Program* DrawProgram() { return g_prog; }
+Vulkan::Program* CompositeProgram() { return g_comp; }
+Vulkan::Program* ShadowProgram() { return g_shadow; }
+Vulkan::Program* OutlineProgram() { return g_outline; }
+int CompositeThreshold() { return g_thr; }
+const std::string& ShotFolder() { return g_dir; }
+
+}  // namespace mrvnative

@@ -1,0 +1,276 @@
+// RenderGpu: one captured draw list replayed into fresh render targets at an integer
+// scale, every record's GS state turned into pipeline state and a uniform block.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "native/draw_state.h"
+#include "native/mrvnative.h"
+#include "native/mrvskin.h"
+#include "native/native_frame.h"
+#include "native/native_gpu.h"
+#include "platform/vulkan/command_buffer.h"
+#include "platform/vulkan/device.h"
+
+namespace mrvnative {
+namespace {
+
+constexpr size_t kTextureImageEntries = 512;
+// Target memory of one composite: colour, depth, motion, ids, composite, composite depth.
+constexpr uint64_t kBytesPerScaledPixel = 4 + 4 + 4 + 2 + 4 + 4;
+constexpr uint64_t kTargetBudget = uint64_t{768} << 20;
+constexpr uint32_t kPrimAbe = 1u << 6;
+constexpr float kShadowDepth = 8388608.0f;  // 2^23: the middle of a 24-bit depth range
+
+struct TextureImage {
+  std::shared_ptr<const Tex> tex;  // keeps the texture alive while it is cached
+  Vulkan::ImageHandle image;
+};
+std::unordered_map<const Tex*, TextureImage> g_teximg;
+
+struct ShadowMode {
+  bool on = false;
+  float light[16] = {};
+} g_shadow_mode;
+
+VkImageLayout DepthAttachmentLayout(const Vulkan::Device& device) {
+  return device.get_context().has_separate_depth_stencil_layouts() ? VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL
+                                                                    : VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+}
+
+Vulkan::ImageHandle CreateTarget(Vulkan::Device& device, uint32_t width, uint32_t height, VkFormat format,
+                                 const char* what) {
+  Vulkan::ImageHandle image = device.create_image(Vulkan::ImageCreateInfo::render_target(width, height, format));
+  if (!image) Log("vsync %u: the %s target of %ux%u could not be created", LastVsync(), what, width, height);
+  return image;
+}
+
+// The sampled image of a decoded texture, made once per texture object.
+const Vulkan::Image* TextureImageOf(Vulkan::Device& device, const std::shared_ptr<const Tex>& tex) {
+  auto it = g_teximg.find(tex.get());
+  if (it != g_teximg.end()) return it->second.image.get();
+  Vulkan::ImageInitialData data;
+  data.data = tex->pixels.data();
+  Vulkan::ImageHandle image = device.create_image(
+      Vulkan::ImageCreateInfo::immutable_2d_image(tex->width, tex->height, VK_FORMAT_R8G8B8A8_UNORM), &data);
+  if (!image) {
+    Log("vsync %u: a %ux%u texture image could not be created; its draw is skipped", LastVsync(), tex->width,
+        tex->height);
+    return nullptr;
+  }
+  return g_teximg.emplace(tex.get(), TextureImage{tex, std::move(image)}).first->second.image.get();
+}
+
+// A host-written buffer of the pass, mapped; null pointer when creation or mapping failed.
+Vulkan::BufferHandle PassBuffer(Vulkan::Device& device, VkDeviceSize size, VkBufferUsageFlags usage, void** mapped) {
+  Vulkan::BufferCreateInfo info;
+  info.domain = StreamDomain(device, true);
+  info.size = size;
+  info.usage = usage;
+  Vulkan::BufferHandle buffer = device.create_buffer(info);
+  *mapped = buffer ? device.map_host_buffer(*buffer, Vulkan::MEMORY_ACCESS_WRITE_BIT) : nullptr;
+  return buffer;
+}
+
+void SetVertexLayout(Vulkan::CommandBuffer& cmd) {
+  cmd.set_vertex_attrib(0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(GpuNativeVertex, pos));
+  cmd.set_vertex_attrib(1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(GpuNativeVertex, attr));
+  cmd.set_vertex_attrib(2, 0, VK_FORMAT_R32_SFLOAT, offsetof(GpuNativeVertex, value));
+  cmd.set_vertex_attrib(3, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(GpuNativeVertex, prev));
+}
+
+bool CastsShadow(const Stored& r) {
+  if (!r.skin || !r.camera || r.pass != 0 || (r.prim & kPrimAbe)) return false;
+  return r.skin->header.exclusion == 0;
+}
+
+// A character's light transform: its transform x the camera inverse x the light matrix.
+void LightTransform(const Stored& r, float out[4][4]) {
+  float transform[4][4], inverse[4][4], light[4][4], to_world[4][4];
+  std::memcpy(transform, r.skin->header.transform, sizeof transform);
+  std::memcpy(inverse, r.camera->inverse, sizeof inverse);
+  std::memcpy(light, g_shadow_mode.light, sizeof light);
+  Mul4(transform, inverse, to_world);
+  Mul4(to_world, light, out);
+}
+
+void ApplyState(Vulkan::CommandBuffer& cmd, const DrawState& s) {
+  cmd.set_depth_test(true, s.depth_write);
+  cmd.set_depth_compare(s.depth_compare);
+  cmd.set_blend_enable(s.blend.enable);
+  if (s.blend.enable) {
+    cmd.set_blend_factors(s.blend.src, s.blend.dst);
+    cmd.set_blend_op(s.blend.op);
+  }
+  cmd.set_color_write_mask(0, s.colour_mask);
+  cmd.set_color_write_mask(1, s.aux_written ? VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT : 0);
+  cmd.set_color_write_mask(2, s.aux_written ? VK_COLOR_COMPONENT_R_BIT : 0);
+  cmd.set_scissor(s.scissor);
+}
+
+}  // namespace
+
+int FitScale(const Vulkan::Device& device, const Region& region, int scale) {
+  const uint64_t w = uint64_t{region.width} + 2 * uint64_t{region.margin}, h = region.height;
+  const uint64_t side = device.get_gpu_properties().limits.maxImageDimension2D;
+  const VkPhysicalDeviceMemoryProperties& mem = device.get_memory_properties();
+  uint64_t heap = 0;
+  for (uint32_t i = 0; i < mem.memoryHeapCount; ++i) {
+    if (mem.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT) heap = std::max<uint64_t>(heap, mem.memoryHeaps[i].size);
+  }
+  const uint64_t budget = std::min(kTargetBudget, heap / 4);
+  int fit = std::max(scale, 1);
+  while (fit > 1 && (fit * w > side || fit * h > side || fit * w * fit * h * kBytesPerScaledPixel > budget)) --fit;
+  static bool logged = false;
+  if (fit < scale && !logged) {
+    logged = true;
+    Log("scale %dx does not fit a %llux%llu region (images up to %llu pixels a side, %llu MiB of targets): drawn at "
+        "%dx",
+        scale, static_cast<unsigned long long>(w), static_cast<unsigned long long>(h),
+        static_cast<unsigned long long>(side), static_cast<unsigned long long>(budget >> 20), fit);
+  }
+  return fit;
+}
+
+void SetShadowMode(bool on, const float light[16]) {
+  g_shadow_mode.on = on;
+  if (light) std::memcpy(g_shadow_mode.light, light, sizeof g_shadow_mode.light);
+}
+
+size_t TextureImages() { return g_teximg.size(); }
+
+void TrimTextureImages() {
+  if (g_teximg.size() <= kTextureImageEntries) return;
+  std::erase_if(g_teximg, [](const auto& entry) { return entry.second.tex.use_count() == 1; });
+}
+
+GpuTarget RenderGpu(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,
+                    int scale, uint32_t* unsupported) {
+  Vulkan::Device& device = cmd.get_device();
+  GpuTarget t;
+  t.width = static_cast<uint32_t>(scale) * (region.width + 2 * region.margin);
+  t.height = static_cast<uint32_t>(scale) * region.height;
+  if (unsupported) *unsupported = 0;
+  t.colour = CreateTarget(device, t.width, t.height, VK_FORMAT_R8G8B8A8_UNORM, "colour");
+  t.depth = CreateTarget(device, t.width, t.height, VK_FORMAT_D32_SFLOAT, "depth");
+  t.motion = CreateTarget(device, t.width, t.height, VK_FORMAT_R16G16_SFLOAT, "motion");
+  t.ids = CreateTarget(device, t.width, t.height, VK_FORMAT_R16_UNORM, "object id");
+  if (!t.Complete()) return t;
+
+  const VkImageLayout depth_layout = DepthAttachmentLayout(device);
+  for (const Vulkan::ImageHandle* image : {&t.colour, &t.motion, &t.ids}) {
+    cmd.image_barrier(**image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                      VK_PIPELINE_STAGE_2_NONE, 0, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                      VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+  }
+  cmd.image_barrier(*t.depth, VK_IMAGE_LAYOUT_UNDEFINED, depth_layout, VK_PIPELINE_STAGE_2_NONE, 0,
+                    VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
+                    VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+
+  // One uniform buffer and at most one vertex buffer, addressed by offsets.
+  const VkDeviceSize align =
+      std::max<VkDeviceSize>(16, device.get_gpu_properties().limits.minUniformBufferOffsetAlignment);
+  const VkDeviceSize stride = (kNativeUboBytes + align - 1) / align * align;
+  VkDeviceSize vertex_bytes = 0;
+  for (const Stored* r : list) {
+    if (!r->skin) vertex_bytes += r->vertices.size() * sizeof(GpuNativeVertex);
+  }
+  void* ubo_data = nullptr;
+  void* vertex_data = nullptr;
+  Vulkan::BufferHandle ubo = PassBuffer(device, stride * std::max<size_t>(1, list.size()),
+                                        VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, &ubo_data);
+  Vulkan::BufferHandle vbo;
+  if (vertex_bytes) vbo = PassBuffer(device, vertex_bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, &vertex_data);
+
+  Vulkan::RenderPassInfo rp;
+  rp.color_attachments[0] = &t.colour->get_view();
+  rp.color_attachments[1] = &t.motion->get_view();
+  rp.color_attachments[2] = &t.ids->get_view();
+  rp.num_color_attachments = 3;
+  rp.depth_stencil = &t.depth->get_view();
+  rp.clear_attachments = 0x7;
+  rp.store_attachments = 0x7;
+  rp.depth_stencil_ops = Vulkan::DEPTH_STENCIL_CLEAR_BIT | Vulkan::DEPTH_STENCIL_STORE_BIT;
+  rp.clear_depth_stencil = {0.0f, 0};  // 0.0 is the farthest: the GS keeps the greater depth
+  cmd.begin_render_pass(rp);
+  cmd.set_opaque_state();
+  cmd.set_program(DrawProgram());
+  cmd.set_cull_mode(VK_CULL_MODE_NONE);
+  cmd.set_primitive_topology(VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP);
+  mrvskin::Begin();
+
+  uint32_t blends_unsupported = 0;
+  if (!ubo_data || (vertex_bytes && !vertex_data)) {
+    Log("vsync %u: a per-pass buffer could not be mapped; native draws skipped", LastVsync());
+  } else {
+    const bool shadow = g_shadow_mode.on;
+    VkDeviceSize o = 0, v = 0;
+    for (const Stored* r : list) {
+      uint32_t count = 0;
+      alignas(16) float head[24];  // the block's first 96 bytes
+      if (shadow) {
+        if (!CastsShadow(*r)) continue;
+        float light[4][4];
+        LightTransform(*r, light);
+        const float w = static_cast<float>(region.width) / 2, h = static_cast<float>(region.height) / 2;
+        const float vscale[4] = {w, h, 0.98f * kShadowDepth, 0}, voffset[4] = {w, h, kShadowDepth, 0};
+        count = mrvskin::BindShadow(cmd, *r->skin, light, vscale, voffset);
+        std::memcpy(head, light, 64);
+        std::memcpy(head + 16, vscale, 16);
+        std::memcpy(head + 20, voffset, 16);
+      } else if (r->skin) {
+        count = mrvskin::Bind(cmd, *r->skin);
+        std::memcpy(head, &r->header, sizeof head);
+      } else {
+        count = static_cast<uint32_t>(r->vertices.size());
+        if (count) {
+          const VkDeviceSize bytes = VkDeviceSize{count} * sizeof(GpuNativeVertex);
+          cmd.set_program(DrawProgram());
+          cmd.set_primitive_topology(r->tri_list ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST
+                                                 : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP);
+          std::memcpy(static_cast<uint8_t*>(vertex_data) + v, r->vertices.data(), bytes);
+          cmd.set_vertex_binding(0, *vbo, v, sizeof(GpuNativeVertex));
+          SetVertexLayout(cmd);
+          v += bytes;
+        }
+        std::memcpy(head, &r->header, sizeof head);
+      }
+      if (count == 0) continue;
+      const Vulkan::Image* texture = TextureImageOf(device, r->tex);
+      if (!texture) continue;
+      const DrawState state = MapDrawState(RegsOf(*r), region, scale, shadow);
+      blends_unsupported += state.blend.unsupported;
+      ApplyState(cmd, state);
+      cmd.set_texture(0, 1, texture->get_view(), Vulkan::StockSampler::NearestClamp);
+      const NativeUbo block = MakeNativeUbo(*r, region, scale, head);
+      std::memcpy(static_cast<uint8_t*>(ubo_data) + o, &block, sizeof block);
+      cmd.set_uniform_buffer(0, 0, *ubo, o, kNativeUboBytes);
+      if (r->skin) {
+        cmd.draw_indexed(count);
+      } else {
+        cmd.draw(count);
+      }
+      o += stride;
+    }
+  }
+  if (ubo_data) device.unmap_host_buffer(*ubo, Vulkan::MEMORY_ACCESS_WRITE_BIT);
+  if (vertex_data) device.unmap_host_buffer(*vbo, Vulkan::MEMORY_ACCESS_WRITE_BIT);
+  cmd.end_render_pass();
+
+  constexpr VkPipelineStageFlags2 kReaders = VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT |
+                                             VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT |
+                                             VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
+  constexpr VkAccessFlags2 kReads = VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_TRANSFER_READ_BIT;
+  for (const Vulkan::ImageHandle* image : {&t.colour, &t.motion, &t.ids}) {
+    cmd.image_barrier(**image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                      VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT,
+                      kReaders, kReads);
+  }
+  cmd.image_barrier(*t.depth, depth_layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                    VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                    kReaders, kReads);
+  if (unsupported) *unsupported = blends_unsupported;
+  return t;
+}
+
+}  // namespace mrvnative

@@ -1,0 +1,35 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// A native batch vertex through the batch matrix to the GS's screen, then into the target:
+// GS primitive coordinate p lands at scale * (p - offset + 0.5), so the target's pixel
+// centres sample the GS's own pixel positions at 1x and divide each GS pixel evenly above.
+#include "native_ubo.glsl"
+
+layout(location = 0) in vec4 a_pos;    // xyz
+layout(location = 1) in vec4 a_attr;   // s, t, RGB as a 24-bit integer, alpha (0x80 = 1.0)
+layout(location = 2) in float a_fog;   // fog coefficient, 1 = no fog
+layout(location = 3) in vec3 a_prev;   // the previous frame's position
+
+// The GS interpolates colour and fog linearly on the screen, texture coordinates with Q.
+layout(location = 0) noperspective out vec4 v_colour;
+layout(location = 1) out vec2 v_uv;
+layout(location = 2) noperspective out float v_fog;
+layout(location = 3) out vec4 v_cur;
+layout(location = 4) out vec4 v_prev;
+
+void main() {
+  vec4 clip = u.matrix * vec4(a_pos.xyz, 1.0);
+  // screen = clip.xy / w * vec0 + vec1, kept multiplied by w so clipping stays linear.
+  vec2 pixel_w = clip.xy * u.vec[0].xy + (u.vec[1].xy - u.region.xy + 0.5) * clip.w;
+  gl_Position.xy = pixel_w * u.region.zw * 2.0 - clip.w;
+  // Depth as the GS keeps it (greater is nearer), clamped per vertex as the GS's Z is.
+  gl_Position.z = clamp(clip.z * u.zscale.x, 0.0, max(clip.w, 0.0));
+  gl_Position.w = clip.w;
+
+  uint rgb = uint(max(a_attr.z, 0.0));
+  v_colour = vec4(float(rgb & 0xFFu), float((rgb >> 8) & 0xFFu), float((rgb >> 16) & 0xFFu), a_attr.w);
+  v_uv = a_attr.xy;
+  v_fog = a_fog;
+  v_cur = clip;
+  v_prev = u.motion.z != 0.0 ? u.prev_mvp * vec4(a_prev, 1.0) : clip;
+}
