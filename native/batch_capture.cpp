@@ -118,14 +118,9 @@ TextureCache& Textures() {
   return *c;
 }
 
-// The decoded texture for tex0 and texa: shared while the pages it covers (and its CLUT)
-// keep their content.
-std::shared_ptr<const Tex> CachedTexture(uint64_t tex0, uint64_t texa) {
+// The cache key of the texture tex0 and texa describe as the mirror holds it now.
+TextureKey KeyOf(uint64_t tex0, uint64_t texa) {
   TextureCache& c = Textures();
-  if (c.cache.size() > kTexCacheEntries || c.cache_bytes > kTexCacheBytes) {
-    c.cache.clear();
-    c.cache_bytes = 0;
-  }
   if (c.ver.size() > kVersionEntries) c.ver.clear();
   const uint64_t t = tex0 & ~(uint64_t{7} << 61);  // CLD does not change the texture
   const uint32_t g = TextureGen(t);
@@ -136,16 +131,72 @@ std::shared_ptr<const Tex> CachedTexture(uint64_t tex0, uint64_t texa) {
   }
   uint64_t h = v.hash;
   if (Bits(tex0, 20, 6) > kIndexedPsm) h ^= ClutHash() * 31;
-  auto [it, inserted] = c.cache.try_emplace(TextureKey{t, texa, h});
-  if (inserted) {
-    g_count.texture_decodes += 1;
-    mrvprof::Scope timer(mrvprof::kTexDecode);
-    auto tex = std::make_shared<Tex>();
-    tex->pixels = DecodeTexture(Mirror().Data(), tex0, texa, &tex->width, &tex->height, ClutBuffer());
-    c.cache_bytes += tex->pixels.size() * sizeof(uint32_t);
-    it->second = std::move(tex);
+  return TextureKey{t, texa, h};
+}
+
+// The decoded texture of a key, shared while the pages it covers (and its CLUT) keep
+// their content; null when it is not decoded yet.
+std::shared_ptr<const Tex> CachedTexture(const TextureKey& key) {
+  TextureCache& c = Textures();
+  auto it = c.cache.find(key);
+  return it == c.cache.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const Tex> DecodeIntoCache(const TextureKey& key, uint64_t tex0, uint64_t texa) {
+  TextureCache& c = Textures();
+  if (c.cache.size() > kTexCacheEntries || c.cache_bytes > kTexCacheBytes) {
+    c.cache.clear();
+    c.cache_bytes = 0;
   }
-  return it->second;
+  g_count.texture_decodes += 1;
+  mrvprof::Scope timer(mrvprof::kTexDecode);
+  auto tex = std::make_shared<Tex>();
+  tex->pixels = DecodeTexture(Mirror().Data(), tex0, texa, &tex->width, &tex->height, ClutBuffer());
+  c.cache_bytes += tex->pixels.size() * sizeof(uint32_t);
+  return c.cache[key] = std::move(tex);
+}
+
+// Bytes a decoded texture of tex0 takes.
+uint64_t DecodedBytes(uint64_t tex0) {
+  return sizeof(Tex) + (uint64_t{4} << std::min(Bits(tex0, 26, 4), 10u) << std::min(Bits(tex0, 30, 4), 10u));
+}
+
+uint64_t RecordBytes(const Stored& r) { return sizeof(Stored) + r.vertices.size() * sizeof(GpuNativeVertex); }
+
+void EmptyList(FbFrame& f) {
+  g_list_record_bytes -= f.record_bytes;
+  g_list_texture_bytes -= f.texture_bytes;
+  f.list.clear();
+  f.textures.clear();
+  f.record_bytes = f.texture_bytes = 0;
+}
+
+// The list of frame buffer fbp for this vsync: the first use in a later vsync empties it.
+FbFrame& ListOf(uint32_t fbp) {
+  FbFrame& f = g_fb[fbp];
+  const int32_t now = static_cast<int32_t>(VsyncCount());
+  if (f.generation != now) {
+    EmptyList(f);
+    f.generation = now;
+  }
+  return f;
+}
+
+// Whether the lists may hold one record more of record_bytes, with texture `tex` (already
+// in the list or not), or with a texture of texture_bytes still to decode when tex is null.
+bool ListsTake(const FbFrame& f, uint64_t record_bytes, const Tex* tex, uint64_t texture_bytes) {
+  if (tex) texture_bytes = f.textures.count(tex) ? 0 : sizeof(Tex) + tex->pixels.size() * sizeof(uint32_t);
+  if (g_list_record_bytes + record_bytes <= kMaxListRecordBytes &&
+      g_list_texture_bytes + texture_bytes <= kMaxListTextureBytes) {
+    return true;
+  }
+  if (FirstThisVsync(kOverBound)) {
+    Log("vsync %u: the captured lists hold %llu MiB of records and %llu MiB of textures; further batches are "
+        "not stored this vsync",
+        LastVsync(), static_cast<unsigned long long>(g_list_record_bytes >> 20),
+        static_cast<unsigned long long>(g_list_texture_bytes >> 20));
+  }
+  return false;
 }
 
 // The CLUT buffer as it is now, shared by every record that saw the same buffer.
@@ -164,8 +215,9 @@ std::shared_ptr<const ClutSnapshot> ClutNow() {
 
 // --- capture -------------------------------------------------------------------------
 
-// Fills the record's GS context, object id and texture from the GIF tag at tag.
-void Snap(Stored& r, const uint8_t* tag) {
+// Fills the record's GS context, object id and texture from the GIF tag at tag; false when
+// the lists cannot take it (its texture is then not decoded).
+bool Snap(Stored& r, const uint8_t* tag) {
   mrvprof::Scope timer(mrvprof::kBatchSnap);
   r.object = g_obj;
   const uint64_t lo = LoadU64(tag);
@@ -184,49 +236,31 @@ void Snap(Stored& r, const uint8_t* tag) {
   r.test = Reg(kRegTest + c);
   r.frame = Reg(kRegFrame + c);
   r.zbuf = Reg(kRegZbuf + c);
+  const FbFrame& list = ListOf(Bits(r.frame, 0, 9));
   r.tex = Textures().white;
-  if (!(prim & 0x10)) return;  // TME clear: untextured
-  r.tex = CachedTexture(r.tex0, r.texa);
+  if (!(prim & 0x10)) return ListsTake(list, RecordBytes(r), r.tex.get(), 0);  // TME clear: untextured
+  const TextureKey key = KeyOf(r.tex0, r.texa);
+  r.tex = CachedTexture(key);
+  if (!ListsTake(list, RecordBytes(r), r.tex.get(), DecodedBytes(r.tex0))) return false;
+  if (!r.tex) r.tex = DecodeIntoCache(key, r.tex0, r.texa);
   r.gs_rendered = mrvfx::GsRenderedTexture(r.tex0);
   if (Bits(r.tex0, 20, 6) > kIndexedPsm && r.gs_rendered) r.clut = ClutNow();
+  return true;
 }
 
-void EmptyList(FbFrame& f) {
-  g_list_record_bytes -= f.record_bytes;
-  g_list_texture_bytes -= f.texture_bytes;
-  f.list.clear();
-  f.textures.clear();
-  f.record_bytes = f.texture_bytes = 0;
-}
-
-// Attaches the current camera and appends the record to its frame buffer's list; the first
-// push of a later vsync replaces the list. Past the bound the record is refused.
+// Attaches the current camera and appends the record to its frame buffer's list (Snap
+// made sure the lists take it).
 void Push(Stored&& r) {
   r.camera = g_cam;
-  FbFrame& f = g_fb[Bits(r.frame, 0, 9)];
-  const int32_t now = static_cast<int32_t>(VsyncCount());
-  if (f.generation != now) {
-    EmptyList(f);
-    f.generation = now;
+  FbFrame& f = ListOf(Bits(r.frame, 0, 9));
+  const uint64_t record_bytes = RecordBytes(r);
+  if (f.textures.insert(r.tex.get()).second) {
+    const uint64_t texture_bytes = sizeof(Tex) + r.tex->pixels.size() * sizeof(uint32_t);
+    f.texture_bytes += texture_bytes;
+    g_list_texture_bytes += texture_bytes;
   }
-  const uint64_t record_bytes = sizeof(Stored) + r.vertices.size() * sizeof(GpuNativeVertex);
-  const bool new_texture = !f.textures.count(r.tex.get());
-  const uint64_t texture_bytes = new_texture ? sizeof(Tex) + r.tex->pixels.size() * sizeof(uint32_t) : 0;
-  if (g_list_record_bytes + record_bytes > kMaxListRecordBytes ||
-      g_list_texture_bytes + texture_bytes > kMaxListTextureBytes) {
-    if (FirstThisVsync(kOverBound)) {
-      Log("vsync %u: the captured lists hold %llu MiB of records and %llu MiB of textures; further batches are "
-          "not stored this vsync",
-          LastVsync(), static_cast<unsigned long long>(g_list_record_bytes >> 20),
-          static_cast<unsigned long long>(g_list_texture_bytes >> 20));
-    }
-    return;
-  }
-  if (new_texture) f.textures.insert(r.tex.get());
   f.record_bytes += record_bytes;
-  f.texture_bytes += texture_bytes;
   g_list_record_bytes += record_bytes;
-  g_list_texture_bytes += texture_bytes;
   f.list.push_back(std::move(r));
 }
 
@@ -282,8 +316,7 @@ void Strip(uint32_t count, const uint8_t* data, uint32_t bytes) {
   r.prev_valid = mrvskin::Set0Prev(header, r.vertices.data(), count, r.vertices.data(), r.prev_mvp);
   const uint64_t adc_words = (uint64_t{count} + 31) / 32;
   if (count > 2 && AdcEnabled() && bytes >= need + 4 * adc_words) ApplyAdc(r, data + need, count);
-  Snap(r, reinterpret_cast<const uint8_t*>(&r.header) + kGpuNativeTagOffset);
-  Push(std::move(r));
+  if (Snap(r, reinterpret_cast<const uint8_t*>(&r.header) + kGpuNativeTagOffset)) Push(std::move(r));
 }
 
 // A skinned or lit record of draw for one pass, captured with the tag at tag_offset.
@@ -292,8 +325,7 @@ void PushSkin(const std::shared_ptr<const mrvskin::Draw>& draw, int32_t pass, co
   r.skin = draw;
   r.pass = pass;
   std::memcpy(r.header.vec[0], draw->header.viewport_scale, sizeof r.header.vec[0]);
-  Snap(r, tag);
-  Push(std::move(r));
+  if (Snap(r, tag)) Push(std::move(r));
 }
 
 void Skin(uint32_t kind, uint32_t count, const uint8_t* data, uint32_t bytes) {

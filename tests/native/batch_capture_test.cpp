@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/gpu_shm.h"
@@ -345,6 +346,56 @@ TEST_F(Capture, TextureReadInTheMiddleOfItsUploadIsNotKeptAsFinal) {
   const auto whole = TexturedBatch(0x19, tex0);
   EXPECT_EQ(whole->pixels, px);
   EXPECT_NE(whole, half);
+}
+
+}  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Capture, ListsHoldBoundedMemoryWhateverAVsyncSends) {
+  // 300 small strips, each naming a new 1024 x 1024 texture (4 MiB decoded): without a
+  // bound the lists would keep 1.2 GB alive.
+  SetFrame(0x1A);
+  ::testing::internal::CaptureStderr();
+  for (uint32_t i = 0; i < 300; ++i) {
+    Track(Packet().Ad({{0x06, Tex0(i * 48, 16, 0, 10, 10)}}));
+    Send(MakeStrip(3, TagLo(kPrimStrip | kTme)), 3);
+  }
+  const size_t stored = List(0x1A).size();
+  EXPECT_GE(stored, 60u);
+  EXPECT_LE(stored, 64u);  // 256 MiB of textures
+  NextVsync();
+  for (uint32_t i = 0; i < 80; ++i) {
+    Track(Packet().Ad({{0x06, Tex0(i * 48 + 16, 16, 0, 10, 10)}}));
+    Send(MakeStrip(3, TagLo(kPrimStrip | kTme)), 3);
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  // The list of the new vsync let go of the old one's textures.
+  EXPECT_GE(List(0x1A).size(), 60u);
+  EXPECT_EQ(Count(log, "further batches are not stored this vsync"), 2u) << log;
+}
+
+TEST_F(Capture, MalformedBatchesAreLoggedOncePerKindAndVsync) {
+  SetFrame(0x1B);
+  const StripMessage strip = MakeStrip(3, TagLo(kPrimStrip));
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  ::testing::internal::CaptureStderr();
+  for (int vsync = 0; vsync < 2; ++vsync) {
+    for (int i = 0; i < 50; ++i) {
+      mrvnative::Batch(kGpuNativeSet0Strip, 3, strip.data(), strip.bytes - 1);
+      SendCamera(identity, 90);
+    }
+    NextVsync();
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Count(log, "strip batch of 3 vertices needs"), 2u) << log;
+  EXPECT_EQ(Count(log, "camera batch of 90 bytes refused"), 2u) << log;
 }
 
 }  // namespace
