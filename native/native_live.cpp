@@ -18,7 +18,7 @@
 #include "native/mrvskin.h"
 #include "native/native_frame.h"
 #include "native/native_gpu.h"
-#include "native/ui_pointer_calls.h"
+#include "ui/pointer.h"
 #include "platform/gs/gs_interface.h"
 #include "platform/vulkan/command_buffer.h"
 #include "platform/vulkan/device.h"
