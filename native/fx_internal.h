@@ -109,7 +109,7 @@ struct GpuPrim {
   float vertex[3][4];  // x, y (1x pixels), texture coordinates (U / 16, V / 16 or S, T)
   float colour[3][4];  // R, G, B, A, 0-255
   float q[3];
-  uint32_t pad0;
+  uint32_t tex1_k;   // TEX1 bits 32-63 (K, for the LOD)
   float fog[3];
   uint32_t fogcol;
   uint32_t z[3];
@@ -253,6 +253,9 @@ Vulkan::Device* ReplayDevice();
 // --- replay (fx_replay.cpp) ----------------------------------------------------------------
 
 void BuildReplayProgram(Vulkan::Device* device);
+// A 2D image for storage and sampling with the data (or nothing) as its contents, in the
+// general layout.
+Vulkan::ImageHandle Storage(Vulkan::Device& dev, uint32_t w, uint32_t h, VkFormat format, const void* data);
 
 // A pixel of a frame buffer in a 4 MiB image as RGBA8.
 uint32_t GsPixel(const uint8_t* mem, uint32_t fbp, uint32_t fbw, uint32_t psm, uint32_t x, uint32_t y);

@@ -138,6 +138,7 @@ GpuPrim MakePrim(const Vtx* v, int n, uint32_t kind) {
   p.tex0 = tex0;
   p.clamp = g.Ctx(reg::kClamp);
   p.tex1 = static_cast<uint32_t>(g.Ctx(reg::kTex1));
+  p.tex1_k = static_cast<uint32_t>(g.Ctx(reg::kTex1) >> 32);
   p.alpha = static_cast<uint32_t>(alpha);
   p.fix = static_cast<uint32_t>(alpha >> 32);
   p.test = static_cast<uint32_t>(g.Ctx(reg::kTest));

@@ -108,11 +108,12 @@ struct Rig {
   ParallelGS::GSInterface gs;
 
   // owner: "0" no ownership GS; thread: "0" feeds it on the main thread.
-  explicit Rig(const char* owner = "1", const char* thread = "1") {
+  // device: the presentation device the replay runs on (none: nothing replays).
+  explicit Rig(const char* owner = "1", const char* thread = "1", Vulkan::Device* device = nullptr) {
     Set("debug.native_owner", owner);
     Set("debug.owner_thread", thread);
     gs.init(nullptr, ParallelGS::GSOptions{});
-    mrvfx::Init(nullptr);
+    mrvfx::Init(device);
   }
   void Send(const Packet& p, uint32_t path = 2) {
     mrvnative::Gif(path, p.bytes.data(), static_cast<uint32_t>(p.bytes.size()), gs);

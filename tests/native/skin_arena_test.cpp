@@ -19,15 +19,7 @@ namespace {
 using namespace skintest;
 
 // mrvskin keeps its buffers for the process's lifetime, so the device does too.
-Vulkan::Device& Device() {
-  static kittest::KitDevice* kit = [] {
-    kittest::EnableValidation();
-    auto* k = new kittest::KitDevice();
-    EXPECT_TRUE(k->Init());
-    return k;
-  }();
-  return *kit->device;
-}
+Vulkan::Device& Device() { return kittest::ProcessDevice(); }
 
 const uint8_t* Mapped(const Vulkan::BufferHandle& buffer) {
   return static_cast<const uint8_t*>(Device().map_host_buffer(*buffer, Vulkan::MEMORY_ACCESS_READ_BIT));

@@ -18,6 +18,16 @@ bool KitDevice::Init(unsigned frame_contexts) {
   return true;
 }
 
+Vulkan::Device& ProcessDevice() {
+  static KitDevice* kit = [] {
+    EnableValidation();
+    auto* k = new KitDevice();
+    EXPECT_TRUE(k->Init());
+    return k;
+  }();
+  return *kit->device;
+}
+
 void KitTest::SetUp() {
   EnableValidation();
   messages_at_start_ = Vulkan::ValidationMessageCount();

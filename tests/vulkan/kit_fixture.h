@@ -42,6 +42,10 @@ protected:
   uint64_t messages_at_start_ = 0;
 };
 
+// A device for the whole process, never destroyed: for modules that keep GPU objects for
+// the process's lifetime. Validation is on.
+Vulkan::Device& ProcessDevice();
+
 std::vector<uint32_t> ReadImageOn(Vulkan::Device& device, const Vulkan::Image& image,
                                   VkImageLayout layout, VkPipelineStageFlags2 stages,
                                   VkAccessFlags2 access);

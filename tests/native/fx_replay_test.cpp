@@ -1,0 +1,342 @@
+// The effect replay on the GPU (lavapipe, validation on): recorded post phases replayed at
+// 1x over the pre-effect frame give the GS's own result, at 2x they stay close to it once
+// downsampled, and the circuit merge equals the GS stand-in's scan-out.
+#include <gtest/gtest.h>
+
+#include "tests/native/fx_fixture.h"
+#include "tests/vulkan/kit_fixture.h"
+
+namespace {
+
+using namespace fxtest;
+
+// The replay keeps its program and images for the process's lifetime, so the device does too.
+Vulkan::Device& Device() { return kittest::ProcessDevice(); }
+
+class Replay : public ::testing::Test {
+ protected:
+  void SetUp() override { messages_ = Vulkan::ValidationMessageCount(); }
+  void TearDown() override {
+    Device().wait_idle();
+    EXPECT_EQ(Vulkan::ValidationMessageCount(), messages_) << "validation messages";
+  }
+  uint64_t messages_ = 0;
+};
+
+// Storage images of the composite's formats holding the given pixels, in the general layout.
+Vulkan::ImageHandle Image(uint32_t w, uint32_t h, VkFormat format, const std::vector<uint32_t>& px) {
+  return mrvfx::Storage(Device(), w, h, format, px.data());
+}
+
+std::vector<uint32_t> Read(const Vulkan::Image& image) {
+  return kittest::ReadImageOn(Device(), image, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                              VK_ACCESS_2_MEMORY_WRITE_BIT);
+}
+
+// The 1x frame and depth of a GS memory image.
+void Planes(const uint8_t* mem, std::vector<uint32_t>* colour, std::vector<uint32_t>* depth) {
+  colour->resize(512 * 448);
+  depth->resize(512 * 448);
+  for (uint32_t y = 0; y < 448; ++y) {
+    for (uint32_t x = 0; x < 512; ++x) {
+      (*colour)[y * 512 + x] = mrvfx::GsPixel(mem, kFbp, 8, 0, x, y);
+      (*depth)[y * 512 + x] = mrvfx::GsDepth(mem, kZbp, 8, 1, x, y);
+    }
+  }
+}
+
+int MaxDiff(uint32_t a, uint32_t b) {
+  int m = 0;
+  for (int c = 0; c < 24; c += 8) m = std::max(m, std::abs(int((a >> c) & 0xFF) - int((b >> c) & 0xFF)));
+  return m;
+}
+
+// Backgrounds and native geometry with colour and depth detail for the effects to work on.
+void Scene(Rig& rig) {
+  Packet env;
+  DrawEnv(env);
+  Triangles(env, kStrip | kIip, {{0, 0}, {512, 0}, {0, 448}, {512, 448}}, 0x80406080, 0x100);
+  env.Tag(4, gif::kFlgPacked, 2, 0x51, true, static_cast<uint32_t>(kStrip | kIip));
+  const uint32_t corners[4] = {0x80FF2010, 0x8010FF20, 0x802010FF, 0x80808080};
+  const float xy[4][2] = {{0, 0}, {512, 0}, {0, 448}, {512, 448}};
+  for (int i = 0; i < 4; ++i) {
+    env.Q(RgbaLo(corners[i]), RgbaHi(corners[i])).Q(Px(xy[i][0]) | uint64_t{Px(xy[i][1])} << 32, 0x100 + 0x4000 * i);
+  }
+  rig.Send(env);
+  Packet n;
+  Triangles(n, kTriangle | kIip, {{100, 100}, {300, 120}, {120, 330}}, 0x80FFE0C0, 0x8000);
+  Eop(n);
+  rig.Native(n, 1);
+}
+
+// A small 64 x 64 texture with detail (CT32, alpha varying).
+Packet TextureUpload() {
+  std::vector<uint32_t> px(64 * 64);
+  for (uint32_t y = 0; y < 64; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) px[y * 64 + x] = (x * 4) | (y * 4) << 8 | ((x ^ y) * 4) << 16 | (x + y) << 24;
+  }
+  return Upload(kTexTbp, 1, 0, 0, 0, 64, 64, px);
+}
+
+// A light full-screen tint: it starts the post phase the draws after it belong to.
+Packet PhaseStart() {
+  Packet p;
+  p.Ad({{0x42, Alpha(0, 1, 2, 1, 0x10)}});
+  return Sprite(p, kAbe, 0, 0, 512, 448, 0x80FF8000);
+}
+
+Packet Glow() {
+  Packet p;
+  Copy(p, kFbp * 32, kWork * 32, 512, 448);
+  p.Ad({{0x06, TexRegister(kWork * 32, 8, 0, 9, 9, false)}, {0x14, 0x60}, {0x42, Alpha(0, 2, 2, 1, 0x30)}});
+  TexSprite(p, kAbe, 0, 0, 512, 448, 3.5f, 2.25f, 515.5f, 450.25f, 0x80808080);
+  return TexSprite(p, kAbe, 0, 0, 512, 448, -2, -3, 510, 445, 0x80808080);
+}
+
+Packet Fade(uint32_t fix) {
+  Packet p;
+  p.Ad({{0x42, Alpha(0, 1, 2, 1, fix)}});
+  return Sprite(p, kAbe, 0, 0, 512, 448, 0x80000000);
+}
+
+struct EffectCase {
+  const char* name;
+  std::function<Packet()> effect;  // starts the post phase itself
+  uint64_t tolerance;              // pixels allowed outside the exact class
+};
+
+// The post list replayed at 1x over the pre-effect frame gives the GS's own frame exactly
+// where the GS's arithmetic is integer (all but perspective texture coordinates, which the
+// replay divides in single precision: a few pixels may take the neighbouring texel).
+TEST_F(Replay, AtOneTimesEqualsTheGsFrame) {
+  Rig rig("0", "1", &Device());
+  rig.Send(TextureUpload());
+  const uint64_t tex = TexRegister(kTexTbp, 1, 0, 6, 6);
+  const EffectCase cases[] = {
+      {"fade", [] { return Fade(0x50); }, 0},
+      {"glow from a copy of the frame, bilinear", [] { return Glow(); }, 0},
+      {"the frame read as its own texture, shifted",
+       [] {
+         Packet p;
+         // Clamped: a wrapped read would see what this very draw wrote earlier on the row.
+         p.Ad({{0x06, TexRegister(0, 8, 0, 9, 9, false)}, {0x14, 0x60}, {0x42, kBlend}, {0x08, 1 | 1 << 2}});
+         TexSprite(p, kAbe, 0, 0, 512, 448, 1.5f, 0.5f, 513.5f, 448.5f, 0x40808080);
+         // Another state: it reads what the first wrote.
+         p.Ad({{0x42, Alpha(0, 1, 2, 1, 0x60)}});
+         TexSprite(p, kAbe, 0, 0, 256, 224, 4, 4, 260, 228, 0x60808080);
+         return p.Ad({{0x08, 0}});
+       },
+       0},
+      {"Gouraud, fog, alpha test, alpha-only and wrapping draws",
+       [&] {
+         Packet p = PhaseStart();
+         p.Ad({{0x3D, 0x204060}, {0x42, Alpha(1, 0, 0, 0)}, {0x46, 0}});
+         // Fogged Gouraud triangles (per-vertex fog from XYZF2).
+         p.Tag(3, gif::kFlgPacked, 2, 0x41, true, static_cast<uint32_t>(kTriangle | kIip | kAbe | 0x20));
+         const uint32_t c[3] = {0x80FF0000, 0x2000FF00, 0xFF0000FF};
+         const float v[3][2] = {{20, 20}, {400, 60}, {80, 400}};
+         for (int i = 0; i < 3; ++i) p.Q(RgbaLo(c[i]), RgbaHi(c[i])).Q(Px(v[i][0]) | uint64_t{Px(v[i][1])} << 32, uint64_t(60 * i) << 36);
+         // Alpha test (greater than 0x40, failing pixels write only Z) with PABE.
+         p.Ad({{0x47, TestReg() | 1 | 6 << 1 | 0x40 << 4 | 2u << 12}, {0x49, 1}, {0x42, kBlend}, {0x46, 1}});
+         Triangles(p, kStrip | kIip | kAbe, {{300, 200}, {500, 210}, {310, 440}, {505, 430}}, 0x90FFFF00);
+         // Alpha only.
+         p.Ad({{0x47, TestReg()}, {0x49, 0}, {0x4C, Frame(kFbp, 0, 0xFFFFFF)}});
+         Triangles(p, kTriangle, {{50, 300}, {200, 310}, {60, 440}}, 0x33000000);
+         p.Ad({{0x4C, Frame(kFbp)}});
+         return p;
+       },
+       0},
+      {"textured triangles: UV with region repeat, STQ with perspective",
+       [&] {
+         Packet p = PhaseStart();
+         p.Ad({{0x06, tex}, {0x14, 0}, {0x08, 3 | 3 << 2 | uint64_t{15} << 4 | uint64_t{16} << 14 |
+                                           uint64_t{31} << 24 | uint64_t{0} << 34}});
+         p.Tag(3, gif::kFlgPacked, 3, 0x513, true, static_cast<uint32_t>(kTriangle | kTme | kFst | kIip));
+         const float uv[3][2] = {{0, 0}, {200, 10}, {30, 150}};
+         const float xy[3][2] = {{10, 10}, {350, 40}, {60, 300}};
+         for (int i = 0; i < 3; ++i) {
+           p.Q(uint64_t(uv[i][0] * 16) | uint64_t(uv[i][1] * 16) << 32, 0).Q(RgbaLo(0x80C08040), RgbaHi(0x80C08040));
+           p.Q(Px(xy[i][0]) | uint64_t{Px(xy[i][1])} << 32, 0);
+         }
+         p.Ad({{0x08, 0}, {0x14, 0x60}});
+         p.Tag(3, gif::kFlgPacked, 3, 0x512, true, static_cast<uint32_t>(kTriangle | kTme));
+         const float stq[3][3] = {{0, 0, 1}, {1.5f, 0.2f, 0.5f}, {0.1f, 2.0f, 0.8f}};
+         const float xy2[3][2] = {{200, 200}, {500, 220}, {250, 440}};
+         for (int i = 0; i < 3; ++i) {
+           const float q = stq[i][2], s = stq[i][0] * q, t = stq[i][1] * q;
+           uint32_t sb, tb, qb;
+           std::memcpy(&sb, &s, 4), std::memcpy(&tb, &t, 4), std::memcpy(&qb, &q, 4);
+           p.Q(sb | uint64_t{tb} << 32, qb).Q(RgbaLo(0x80808080), RgbaHi(0x80808080));
+           p.Q(Px(xy2[i][0]) | uint64_t{Px(xy2[i][1])} << 32, 0);
+         }
+         return p;
+       },
+       16},
+      {"depth-tested sprites over the native geometry",
+       [&] {
+         Packet p = PhaseStart();
+         p.Ad({{0x47, uint64_t{1} << 16 | uint64_t{2} << 17}, {0x42, kBlend}});
+         Sprite(p, kAbe, 50, 50, 450, 400, 0x6000FFFF, 0x5000);
+         p.Ad({{0x47, uint64_t{1} << 16 | uint64_t{3} << 17}});
+         return Sprite(p, kAbe, 150, 80, 350, 350, 0x60FF00FF, 0x5000);
+       },
+       0},
+  };
+  uint32_t vsync = 0;
+  for (const EffectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int run = 0; run < 2; ++run) {  // a render target is snapshotted from its second read on
+      Scene(rig);
+      rig.Send(c.effect());
+      rig.Vsync(++vsync);
+    }
+    const char* why = nullptr;
+    ASSERT_EQ(mrvfx::PostState(kFbp, &why), 1) << why;
+    uint64_t counts[4];
+    std::vector<uint32_t> replayed;
+    ASSERT_TRUE(mrvfx::Validate1x(Screen(), rig.Memory(), counts, &replayed));
+    EXPECT_GE(counts[0], 512u * 448 - c.tolerance) << counts[1] << " " << counts[2] << " " << counts[3];
+    EXPECT_LE(counts[3], c.tolerance / 4);
+  }
+}
+
+// The composite images of a 1x frame upscaled by s (each pixel an s x s block), as a
+// native picture of the same content would be.
+struct Composite {
+  Vulkan::ImageHandle colour, depth;
+};
+Composite Upscaled(const uint8_t* mem, uint32_t s, uint32_t margin = 0) {
+  std::vector<uint32_t> c, z;
+  Planes(mem, &c, &z);
+  const uint32_t w = s * (512 + 2 * margin), h = s * 448;
+  std::vector<uint32_t> cs(size_t{w} * h), zs(size_t{w} * h);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t x1 = std::clamp<int32_t>(static_cast<int32_t>(x / s) - static_cast<int32_t>(margin), 0, 511);
+      cs[y * w + x] = c[(y / s) * 512 + x1];
+      zs[y * w + x] = z[(y / s) * 512 + x1];
+    }
+  }
+  return {Image(w, h, VK_FORMAT_R8G8B8A8_UNORM, cs), Image(w, h, VK_FORMAT_R32_UINT, zs)};
+}
+
+void Submit(const std::function<void(Vulkan::CommandBuffer&)>& record) {
+  Vulkan::CommandBufferHandle cmd = Device().request_command_buffer();
+  record(*cmd);
+  Vulkan::Fence fence;
+  Device().submit(cmd, &fence);
+  fence->wait();
+}
+
+// At 2x over the upscaled pre-effect frame, the glow and fade, box-downsampled, stay within
+// a few levels of the GS's 1x frame. The GS samples the glow's texture at each pixel's
+// corner, the 2x replay at the corners of its quarters: a quarter texel apart on average,
+// which shows only along sharp edges (about 1 % of the pixels).
+TEST_F(Replay, AtTwoTimesTheDownsampledPictureStaysCloseToTheGsFrame) {
+  Rig rig("0", "1", &Device());
+  for (uint32_t v = 1; v <= 2; ++v) {
+    Scene(rig);
+    rig.Send(Glow());
+    rig.Send(Fade(0x30));
+    rig.Vsync(v);
+  }
+  ASSERT_EQ(mrvfx::PostState(kFbp, nullptr), 1);
+  const uint8_t* pre = mrvfx::PreVram(kFbp);
+  ASSERT_NE(pre, nullptr);
+  const Composite comp = Upscaled(pre, 2);
+  Submit([&](Vulkan::CommandBuffer& cmd) { mrvfx::Replay(cmd, kFbp, 2, 512, 448, *comp.colour, *comp.depth, 0); });
+  const std::vector<uint32_t> big = Read(*comp.colour);
+  const uint8_t* after = rig.Memory();
+  uint64_t within2 = 0, over8 = 0;
+  for (uint32_t y = 0; y < 448; ++y) {
+    for (uint32_t x = 0; x < 512; ++x) {
+      uint32_t avg = 0;
+      for (int c = 0; c < 24; c += 8) {
+        uint32_t sum = 0;
+        for (uint32_t k = 0; k < 4; ++k) sum += (big[(2 * y + k / 2) * 1024 + 2 * x + k % 2] >> c) & 0xFF;
+        avg |= ((sum + 2) / 4) << c;
+      }
+      const int m = MaxDiff(avg, mrvfx::GsPixel(after, kFbp, 8, 0, x, y));
+      within2 += m <= 2;
+      over8 += m > 8;
+    }
+  }
+  EXPECT_GE(within2, 512u * 448 * 95 / 100);
+  EXPECT_LE(over8, 512u * 448 * 2 / 100);
+}
+
+// A full-width sprite of a widened picture reaches into both margins.
+TEST_F(Replay, FullWidthSpritesCoverTheMargins) {
+  Rig rig("0", "1", &Device());
+  Scene(rig);
+  rig.Send(Fade(0x40));
+  rig.Vsync(1);
+  const Composite comp = Upscaled(mrvfx::PreVram(kFbp), 1, 86);
+  const std::vector<uint32_t> before = Read(*comp.colour);
+  Submit([&](Vulkan::CommandBuffer& cmd) { mrvfx::Replay(cmd, kFbp, 1, 512, 448, *comp.colour, *comp.depth, 86); });
+  const std::vector<uint32_t> px = Read(*comp.colour);
+  const uint32_t w = 512 + 172;
+  for (uint32_t x : {0u, 85u, 86u, 300u, 597u, 598u, 683u}) {
+    SCOPED_TRACE(x);
+    const uint32_t b = before[200 * w + x], a = px[200 * w + x];
+    // Half of black over the pixel: (0 - Cd) 0x40 / 128 + Cd.
+    EXPECT_EQ(a & 0xFF, (b & 0xFF) - (((b & 0xFF) * 0x40 + 127) >> 7));
+  }
+}
+
+struct MergeCase {
+  const char* name;
+  uint64_t pmode;
+  uint32_t dispfb2;  // FBP of circuit 2
+  bool merges;
+};
+
+// The merge at the scale equals the GS stand-in's scan-out of the same circuits.
+TEST_F(Replay, CircuitMergeEqualsTheGsScanout) {
+  Rig rig("0", "1", &Device());
+  Scene(rig);
+  rig.Vsync(1);
+  const uint64_t display = 636 | uint64_t{50} << 12 | uint64_t{3} << 23 | uint64_t{2047} << 32 | uint64_t{447} << 44;
+  const uint64_t crtmd = 1 << 2;
+  const MergeCase cases[] = {
+      {"circuit 1 alone", 0x1 | crtmd | 1 << 5 | 0x80 << 8, kFbp, false},
+      {"both circuits on other buffers", 0x3 | crtmd | 1 << 5 | 0x80 << 8, kWork, false},
+      {"both circuits on the frame, fixed alpha", 0x3 | crtmd | 1 << 5 | 0x80 << 8, kFbp, true},
+      {"both circuits on the frame, pixel alpha", 0x3 | crtmd, kFbp, true},
+      {"circuit 1 over the background colour", 0x1 | crtmd | 1 << 5 | 1 << 7 | 0xB0 << 8, kFbp, true},
+      {"circuit 1 by its alpha over the background", 0x1 | crtmd | 1 << 7, kFbp, true},
+  };
+  ParallelGS::PrivRegisterState& priv = rig.gs.get_priv_register_state();
+  priv.Write(ParallelGS::priv::kSmode2, 1);
+  priv.Write(ParallelGS::priv::kDisplay1, display);
+  priv.Write(ParallelGS::priv::kDisplay2, display);
+  priv.Write(ParallelGS::priv::kDispfb1, kFbp | uint64_t{8} << 9);
+  priv.Write(ParallelGS::priv::kBgcolor, 0x603018);
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    priv.Write(ParallelGS::priv::kPmode, c.pmode);
+    priv.Write(ParallelGS::priv::kDispfb2, c.dispfb2 | uint64_t{8} << 9);
+    rig.gs.vsync(ParallelGS::VSyncInfo{});
+    const ParallelGS::ScanoutFrame& shown = rig.gs.last_scanout();
+    ASSERT_EQ(shown.width, 512u);
+    for (uint32_t s : {1u, 2u}) {
+      const Composite comp = Upscaled(rig.Memory(), s);
+      bool merged = false;
+      Submit([&](Vulkan::CommandBuffer& cmd) {
+        merged = mrvfx::Pmode(cmd, rig.gs, static_cast<int>(s), 512, 448, *comp.colour, *comp.depth);
+      });
+      EXPECT_EQ(merged, c.merges);
+      if (!merged) continue;
+      const std::vector<uint32_t> px = Read(*comp.colour);
+      uint64_t wrong = 0;
+      for (uint32_t y = 0; y < 448 * s; ++y) {
+        for (uint32_t x = 0; x < 512 * s; ++x) {
+          wrong += (px[y * 512 * s + x] & 0xFFFFFF) != (shown.pixels[(y / s) * shown.width + x / s] & 0xFFFFFF);
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << s;
+    }
+  }
+}
+
+}  // namespace
