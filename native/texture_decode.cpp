@@ -78,27 +78,34 @@ struct RowAddress {
   }
 };
 
+// The word at byte address a, its bytes past the end of memory taken from its start.
+uint32_t WrappedWord(const uint8_t* memory, uint32_t a) {
+  uint32_t v = 0;
+  for (uint32_t k = 0; k < 4; ++k) v |= uint32_t{memory[(a + k) & gs::kAddressMask]} << (8 * k);
+  return v;
+}
+
 // Fills rows [y0, y1) of a decoded frame: the colour plane at out, the depth plane at
 // out + width * height.
 void DecodeGsRows(const uint8_t* memory, const Region& r, uint32_t* out, uint32_t y0, uint32_t y1) {
   const RowAddress colour(r.psm, r.fbp, r.fbw);
   const RowAddress depth(48 + (r.zpsm & 15), r.zbp, r.fbw);
-  const uint32_t bits = gs::StorageBits(r.psm);
+  const bool colour16 = r.psm == gs::kPsmCt16 || r.psm == gs::kPsmCt16S;
   uint32_t* zout = out + size_t{r.width} * r.height;
   for (uint32_t y = y0; y < y1; ++y) {
     uint32_t* c = out + size_t{y} * r.width;
     uint32_t* z = zout + size_t{y} * r.width;
     for (uint32_t x = 0; x < r.width; ++x) {
-      const uint8_t* p = memory + colour(x, y);
-      if (bits == 16) {
-        const uint32_t v = Memory::Load16(p);
+      const uint32_t a = colour(x, y);
+      if (colour16) {
+        const uint32_t v = Memory::Load16(memory + a);
         c[x] = Rgb555(v) | (v & 0x8000 ? 0x80000000 : 0);
-      } else if (bits == 8 || bits == 4) {
-        c[x] = 0;  // no frame rule; a word read could run past the end of memory
       } else if (r.psm == gs::kPsmCt24) {
-        c[x] = (Memory::Load32(p) & 0xFFFFFF) | 0x80000000;
+        c[x] = (Memory::Load32(memory + a) & 0xFFFFFF) | 0x80000000;
+      } else if (a <= gs::kMemoryBytes - 4) {
+        c[x] = Memory::Load32(memory + a);
       } else {
-        c[x] = Memory::Load32(p);
+        c[x] = WrappedWord(memory, a);  // an 8-, 4- or 16-bit address at the end of memory
       }
       const uint8_t* q = memory + depth(x, y);
       if ((r.zpsm & 7) == 2) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -134,32 +135,85 @@ TEST(DecodeTexture, IndexedFormatsUseTheirPaletteEntries) {
   EXPECT_EQ(px[1], 0x550000FFu);
 }
 
-TEST(DecodeTexture, ReadsNothingPastTheEndOfMemory) {
-  GuardedMemory mem;
-  uint32_t w = 0, h = 0;
-  // 16-bit CLUTs in the last block (its last entry is the last halfword of memory), and
-  // textures whose last texel is there.
-  for (uint32_t psm : {19u, 20u}) {
-    const auto px = mrvnative::DecodeVramTexture(mem.data(), Tex0(0x3FFF, 1, psm, 4, 4, 0x3FFF, 2), 0, &w, &h);
-    EXPECT_EQ(px.size(), 256u);
-  }
-  for (uint32_t psm : {0u, 1u, 2u, 10u, 19u, 20u, 27u, 36u, 44u}) {
-    const auto px = mrvnative::DecodeVramTexture(mem.data(), Tex0(0x3FE0, 1, psm, 7, 7, 0x3FFF, 2), 0, &w, &h);
-    EXPECT_EQ(px.size(), size_t{128} * 128) << psm;
+// Bytes of memory from address a on, wrapping at its end, as a little-endian word.
+uint32_t WordAt(const uint8_t* memory, uint32_t a) {
+  uint32_t v = 0;
+  for (uint32_t k = 0; k < 4; ++k) v |= uint32_t{memory[(a + k) % gs::kMemoryBytes]} << (8 * k);
+  return v;
+}
+
+// A 16-bit colour: five bits a channel, in the top of each byte; bit 15 picks TA1.
+uint32_t Expand16(uint32_t v, uint32_t ta0, uint32_t ta1, bool aem) {
+  const uint32_t rgb = (v & 31) << 3 | ((v >> 5) & 31) << 11 | ((v >> 10) & 31) << 19;
+  if (v & 0x8000) return rgb | ta1 << 24;
+  return v == 0 && aem ? 0 : rgb | ta0 << 24;
+}
+
+// Texel (x, y) of a texture by the closed-form address, with a 16-bit CLUT read from memory.
+uint32_t ReferenceTexel(const uint8_t* mem, uint32_t tbp, uint32_t psm, uint32_t cbp, uint32_t x, uint32_t y,
+                        uint32_t ta0, uint32_t ta1) {
+  uint32_t nibble = 0;
+  const uint32_t a = gs::Memory::AddressReference(tbp, 1, x, y, psm, &nibble);
+  const uint32_t word = WordAt(mem, a);
+  auto clut = [&](uint32_t i, bool eight) {
+    const uint32_t j = eight ? (i & 0xE7) | ((i & 8) << 1) | ((i & 16) >> 1) : i;
+    uint32_t n = 0;
+    const uint32_t at = eight ? gs::Memory::AddressReference(cbp, 1, j & 15, j >> 4, 2, &n)
+                              : gs::Memory::AddressReference(cbp, 1, j & 7, j >> 3, 2, &n);
+    return Expand16(WordAt(mem, at) & 0xFFFF, ta0, ta1, true);
+  };
+  switch (psm) {
+    case 0: return word;
+    case 1: return (word & 0xFFFFFF) == 0 ? 0 : (word & 0xFFFFFF) | ta0 << 24;
+    case 2: case 10: return Expand16(word & 0xFFFF, ta0, ta1, true);
+    case 19: return clut(word & 0xFF, true);
+    case 20: return clut(nibble ? (word >> 4) & 15 : word & 15, false);
+    case 27: return clut(word >> 24, true);
+    case 36: return clut((word >> 24) & 15, false);
+    default: return clut(word >> 28, false);  // 44
   }
 }
 
-// The pixel rules of a displayed frame, from the closed-form address.
+TEST(DecodeTexture, ReadsNothingPastTheEndOfMemory) {
+  GuardedMemory mem;
+  Rng rng(9);
+  for (size_t i = 0; i < gs::kMemoryBytes; i += 4) {
+    const uint32_t v = rng.Next();
+    std::memcpy(mem.data() + i, &v, 4);
+  }
+  const uint64_t texa = Texa(0x40, 0x90, true);
+  // 16-bit CLUTs in the last block (its last entry is the last halfword of memory), and
+  // textures whose last texel is there.
+  struct Case {
+    uint32_t tbp, psm, log2;
+  } cases[] = {{0x3FFF, 19, 4}, {0x3FFF, 20, 4}, {0x3FE0, 0, 7},  {0x3FE0, 1, 7},  {0x3FE0, 2, 7}, {0x3FE0, 10, 7},
+               {0x3FE0, 19, 7}, {0x3FE0, 20, 7}, {0x3FE0, 27, 7}, {0x3FE0, 36, 7}, {0x3FE0, 44, 7}};
+  for (const Case& c : cases) {
+    uint32_t w = 0, h = 0;
+    const auto px = DecodeTexture(mem.data(), Tex0(c.tbp, 1, c.psm, c.log2, c.log2, 0x3FFF, 2), texa, &w, &h,
+                                  nullptr);
+    ASSERT_EQ(px.size(), size_t{w} * h);
+    ASSERT_EQ(w, 1u << c.log2);
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) {
+        ASSERT_EQ(px[y * w + x], ReferenceTexel(mem.data(), c.tbp, c.psm, 0x3FFF, x, y, 0x40, 0x90))
+            << "PSM " << c.psm << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// A displayed frame's pixel by the closed-form address: CT16 and CT16S by their 16-bit
+// rule with bit 15 as alpha, CT24 opaque, any other format the 32-bit word stored at the
+// pixel's address (bytes past the end of memory taken from its start).
 uint32_t ReferenceColour(const gs::Memory& m, const mrvnative::Region& r, uint32_t x, uint32_t y) {
   uint32_t nibble = 0;
-  const uint8_t* p = m.Data() + gs::Memory::AddressReference(r.fbp * 32, r.fbw, x, y, r.psm, &nibble);
-  switch (gs::StorageBits(r.psm)) {
-    case 16: {
-      const uint32_t v = gs::Memory::Load16(p);
-      return mrvnative::Rgb555(v) | (v & 0x8000 ? 0x80000000 : 0);
-    }
-    case 8: case 4: return 0;
-    default: return r.psm == 1 ? (gs::Memory::Load32(p) & 0xFFFFFF) | 0x80000000 : gs::Memory::Load32(p);
+  const uint32_t word = WordAt(m.Data(), gs::Memory::AddressReference(r.fbp * 32, r.fbw, x, y, r.psm, &nibble));
+  switch (r.psm) {
+    case 2:
+    case 10: return Expand16(word & 0xFFFF, 0, 0x80, false);
+    case 1: return (word & 0xFFFFFF) | 0x80000000;
+    default: return word;
   }
 }
 
@@ -208,7 +262,9 @@ TEST(DecodeGs, SixteenBitFrameAlphaFromBit15AndNoReadPastMemory) {
   gs::Memory m;
   m.Write(0x1FF * 32, 1, 0, 0, 2, 0x801F);
   m.Write(0x1FF * 32, 1, 1, 0, 2, 0x001F);
+  m.Write(0x1FF * 32, 1, 63, 63, 2, 0xFFFF);  // the last halfword of memory
   std::memcpy(mem.data(), m.Data(), gs::kMemoryBytes);
+  // The frame and its Z16 buffer in the last page: every format reads inside memory.
   for (uint32_t psm : {2u, 10u, 50u, 58u, 19u, 20u}) {
     mrvnative::Region r;
     r.fbp = 0x1FF;
@@ -220,9 +276,16 @@ TEST(DecodeGs, SixteenBitFrameAlphaFromBit15AndNoReadPastMemory) {
     r.height = 64;
     std::vector<uint32_t> out;
     mrvnative::DecodeGs(mem.data(), r, out);
+    for (uint32_t y = 0; y < r.height; ++y) {
+      for (uint32_t x = 0; x < r.width; ++x) {
+        ASSERT_EQ(out[y * 64 + x], ReferenceColour(m, r, x, y)) << psm << " at " << x << "," << y;
+        ASSERT_EQ(out[64 * 64 + y * 64 + x], ReferenceDepth(m, r, x, y)) << psm << " at " << x << "," << y;
+      }
+    }
     if (psm == 2) {
-      EXPECT_EQ(out[0], 0x800000F8u);
+      EXPECT_EQ(out[0], 0x800000F8u);  // red, bit 15: alpha 0x80
       EXPECT_EQ(out[1], 0x000000F8u);
+      EXPECT_EQ(out[63 * 64 + 63], 0x80F8F8F8u);
     }
   }
 }
