@@ -44,7 +44,7 @@ bool Play(GameSession& game, const Run& run) {
       }
     }
     // The flip: from this vsync on, the buffer just drawn is shown.
-    const uint64_t dispfb = ShownBuffer(n);
+    const uint64_t dispfb = run.shown ? run.shown(n) : ShownBuffer(n);
     if (!game.Send(kGpuMsgPrivReg, ParallelGS::priv::kDispfb1, 0, &dispfb, sizeof dispfb)) return false;
     if (run.tone) audio.TopUp();
     if (run.paced) std::this_thread::sleep_until(start + kVsyncPeriod * (n + 1));

@@ -17,6 +17,8 @@ struct Run {
   bool tone = true;   // keep the test tone in the audio ring
   // Sends frame n's drawing (false when mrv-gpu went away); null sends FramePackets(n).
   bool (*send_frame)(GameSession& game, uint32_t n) = nullptr;
+  // DISPFB1 after frame n; null: ShownBuffer(n), the buffer the demo drew it into.
+  uint64_t (*shown)(uint32_t n) = nullptr;
 };
 
 // A scene's run from the command line: --vsyncs, paced unless headless, the test tone

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "native/gs_psm.h"
 #include "platform/game/demo_scene.h"
+#include "platform/game/gs_values.h"
+#include "platform/gs/gs_registers.h"
 
 namespace mrvgame::demo {
 
@@ -28,7 +31,65 @@ SceneMessage Message(uint32_t type, uint32_t a, uint32_t b, const void* data = n
   return m;
 }
 
-SceneMessage Gif(const GifPacket& p) { return Message(kGpuMsgGif, 1, 0, p.Bytes().data(), p.Size()); }
+SceneMessage Gif(const GifPacket& p, uint32_t path = 1) {
+  return Message(kGpuMsgGif, path, 0, p.Bytes().data(), p.Size());
+}
+
+namespace reg = ParallelGS::reg;
+constexpr uint32_t kWhite = 0xF0F0F0;
+constexpr Rect kScreenPanel{96, 120, 416, 328};
+
+// 12.4 primitive coordinates of a frame pixel.
+uint32_t Fixed(uint32_t pixels, uint32_t offset) { return (offset + pixels) << 4; }
+
+// One colour over the whole frame (a sprite, no depth test or write).
+void FillFrame(GifPacket& p, uint64_t prim, uint32_t rgba) {
+  p.PackedTag(2, 2, gs::kDescRgbaq | gs::kDescXyz2 << 4, false, true, static_cast<uint32_t>(gs::kSprite | prim));
+  p.Data(gs::PackedRgba(rgba)).Data(gs::PackedXyz2(Fixed(0, kOffsetX), Fixed(0, kOffsetY), 0));
+  p.Data(gs::PackedRgba(rgba)).Data(gs::PackedXyz2(Fixed(kScreenWidth, kOffsetX), Fixed(kScreenHeight, kOffsetY), 0));
+}
+
+// The drawing environment of a 2D frame into `page`: Z neither tested nor written.
+GifPacket Frame2d(uint32_t page) {
+  GifPacket p;
+  p.AdTag(7)
+      .Ad(reg::kPrmodeCont, 1)
+      .Ad(reg::kFrame, gs::Frame(page, kFrameWidthPages, ps2host::gs::kPsmCt32))
+      .Ad(reg::kZbuf, gs::Zbuf(kZPage, ps2host::gs::kPsmZ24, true))
+      .Ad(reg::kXyOffset, gs::XyOffset(kOffsetX << 4, kOffsetY << 4))
+      .Ad(reg::kScissor, gs::Scissor(0, kScreenWidth - 1, 0, kScreenHeight - 1))
+      .Ad(reg::kTest, gs::Test({}))
+      .Ad(reg::kAlpha, gs::Alpha(gs::kCs, gs::kCd, gs::kAs, gs::kCd));
+  return p;
+}
+
+// Over everything frame n drew: white at (n - 89) / 60 of full strength.
+GifPacket FadeToWhite(uint32_t n) {
+  const uint32_t fix = std::min<uint32_t>(128, (n % kNativeCycle - kFadeStart + 1) * 128 / (kFlatStart - kFadeStart));
+  GifPacket p;
+  p.AdTag(2)
+      .Ad(reg::kTest, gs::Test({}))
+      .Ad(reg::kAlpha, gs::Alpha(gs::kCs, gs::kCd, gs::kFix, gs::kCd, fix));
+  FillFrame(p, gs::kAbe, kWhite | 0x80u << 24);
+  p.AdTag(0, true);
+  return p;
+}
+
+// A 2D screen: a vertical gradient from dark to mid blue with a framed panel.
+GifPacket Screen2d() {
+  GifPacket p = Frame2d(kScreenPage);
+  p.PackedTag(4, 2, gs::kDescRgbaq | gs::kDescXyz2 << 4, false, true,
+              static_cast<uint32_t>(gs::kTriangleStrip | gs::kIip));
+  const uint32_t rows[2] = {0, kScreenHeight}, colours[2] = {0x80401008u, 0x80A06020u};
+  for (int i = 0; i < 2; ++i) {
+    for (uint32_t x : {0u, kScreenWidth}) {
+      p.Data(gs::PackedRgba(colours[i])).Data(gs::PackedXyz2(Fixed(x, kOffsetX), Fixed(rows[i], kOffsetY), 0));
+    }
+  }
+  FramedBox(p, kScreenPanel);
+  p.AdTag(0, true);
+  return p;
+}
 
 }  // namespace
 
@@ -135,5 +196,39 @@ bool SendMessages(GameSession& game, const std::vector<SceneMessage>& messages) 
 }
 
 bool SendNativeFrame(GameSession& game, uint32_t n) { return SendMessages(game, NativeFrame(n)); }
+
+NativePhase PhaseOf(uint32_t n) {
+  const uint32_t k = n % kNativeCycle;
+  if (k >= kFadeStart && k < kFlatStart) return NativePhase::kFade;
+  if (k >= kFlatStart && k < kScreenStart) return NativePhase::kFlat;
+  if (k >= kScreenStart && k < kSceneAgain) return NativePhase::kScreen;
+  return NativePhase::kScene;
+}
+
+std::vector<SceneMessage> NativeSceneFrame(uint32_t n) {
+  switch (PhaseOf(n)) {
+    case NativePhase::kScene: return NativeFrame(n);
+    case NativePhase::kFade: {
+      std::vector<SceneMessage> out = NativeFrame(n);
+      out.push_back(Gif(FadeToWhite(n), 2));
+      return out;
+    }
+    case NativePhase::kFlat: {
+      GifPacket p = Frame2d(DrawBufferPage(n));
+      FillFrame(p, 0, kWhite | 0x80u << 24);
+      p.AdTag(0, true);
+      return {Gif(p, 2)};
+    }
+    case NativePhase::kScreen: return {Gif(Screen2d(), 2)};
+  }
+  return {};
+}
+
+uint64_t NativeSceneShown(uint32_t n) {
+  if (PhaseOf(n) == NativePhase::kScreen) return gs::Dispfb(kScreenPage, kFrameWidthPages, ps2host::gs::kPsmCt32);
+  return ShownBuffer(n);
+}
+
+bool SendNativeSceneFrame(GameSession& game, uint32_t n) { return SendMessages(game, NativeSceneFrame(n)); }
 
 }  // namespace mrvgame::demo

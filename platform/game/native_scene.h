@@ -32,6 +32,20 @@ bool SendMessages(GameSession& game, const std::vector<SceneMessage>& messages);
 // Sends NativeFrame(n); false when mrv-gpu went away.
 bool SendNativeFrame(GameSession& game, uint32_t n);
 
+// The native scene runs a cycle of 240 vsyncs that shows what the live composite's hold
+// rules are for: the demo with its batches (vsyncs 0-89), the demo under a GS fade to white
+// (90-149), a flat white frame the GS draws without native batches (150-179), a 2D screen
+// in a third frame buffer (180-209), the demo again (210-239).
+enum class NativePhase { kScene, kFade, kFlat, kScreen };
+constexpr uint32_t kNativeCycle = 240;
+constexpr uint32_t kFadeStart = 90, kFlatStart = 150, kScreenStart = 180, kSceneAgain = 210;
+constexpr uint32_t kScreenPage = 384;  // the third frame buffer, above the textures
+NativePhase PhaseOf(uint32_t n);
+std::vector<SceneMessage> NativeSceneFrame(uint32_t n);
+// DISPFB1 after frame n: the buffer it drew (the third buffer for a 2D screen).
+uint64_t NativeSceneShown(uint32_t n);
+bool SendNativeSceneFrame(GameSession& game, uint32_t n);
+
 GpuNativeCamera CameraPayload(const Camera& camera);
 // The Set0Strip payload (header and vertices) of a strip whose GIF tag is tag (16 bytes).
 std::vector<uint8_t> StripPayload(const Camera& camera, const Strip& strip, const uint8_t* tag, uint32_t frame,

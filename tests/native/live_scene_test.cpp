@@ -3,125 +3,26 @@
 // image read back and compared with the GS frame.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <string>
+#include <cmath>
+#include <vector>
 
-#include "config/mrvcfg.h"
-#include "native/gif_tracker.h"
-#include "native/mrvnative.h"
-#include "native/native_gpu.h"
-#include "platform/game/demo_scene.h"
+#include "host/gpu_shm.h"
 #include "platform/game/gif_packet.h"
-#include "platform/game/native_scene.h"
-#include "platform/gs/gs_interface.h"
-#include "png_file.h"
-#include "tests/native/native_gpu_fixture.h"
+#include "tests/native/live_scene_fixture.h"
+#include "ui/gpu_ui_pointer.h"
+#include "ui/mrvui.h"
+#include "ui/pointer.h"
 
 namespace {
 
 using namespace nativetest;
-using namespace mrvgame::demo;
 
 // Without the ownership GS: the composite decides coverage by depth and by the 1x colour,
 // over the GS frame as it is shown.
-class LiveScene : public NativeGpuTest {
+class LiveScene : public LiveSceneTest {
  protected:
   static void SetUpTestSuite() { InitWith({{"debug.native_owner", "0"}}); }
-  void SetUp() override {
-    NativeGpuTest::SetUp();
-    ASSERT_TRUE(gs.init(&Dev(), ParallelGS::GSOptions{}));
-    gs.flush();
-    mrvnative::SeedMirror(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)));
-    for (const auto& [offset, value] : DisplaySetup()) gs.get_priv_register_state().Write(offset, value);
-    const std::vector<uint8_t> textures = TextureUploads().Bytes();
-    mrvnative::Gif(3, textures.data(), static_cast<uint32_t>(textures.size()), gs);
-  }
-  void SetScale(int scale) {
-    mrvcfg::Set("renderer.native_scale", std::to_string(scale));
-    mrvnative::Apply(gs);
-  }
-  // Frame n as mrv-gpu takes it: its messages, the flip, the native vsync.
-  void Play(uint32_t n) {
-    for (const SceneMessage& m : NativeFrame(n)) {
-      if (m.type == kGpuMsgGif) {
-        mrvnative::Gif(m.a, m.payload.data(), static_cast<uint32_t>(m.payload.size()), gs);
-      } else if (m.type == kGpuMsgNativeBatch) {
-        mrvnative::Batch(m.a, m.b, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
-      }
-    }
-    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, ShownBuffer(n));
-    mrvnative::Vsync(n + 1, gs, true);
-  }
-  // The displayed buffer's colour as the GS holds it.
-  mrvtest::Png GsFrame(uint32_t n) {
-    gs.flush();
-    mrvnative::Region r;
-    r.fbp = DrawBufferPage(n);
-    r.fbw = kFrameWidthPages;
-    r.zbp = kZPage;
-    r.zpsm = 1;
-    r.width = kScreenWidth;
-    r.height = kScreenHeight;
-    std::vector<uint32_t> planes;
-    mrvnative::DecodeGs(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)), r, planes);
-    mrvtest::Png png{static_cast<int>(r.width), static_cast<int>(r.height), {}};
-    png.pixels.assign(planes.begin(), planes.begin() + r.width * r.height);
-    return png;
-  }
-  mrvtest::Png Live() {
-    uint32_t w = 0, h = 0;
-    const Vulkan::ImageHandle* live = mrvnative::LiveImage(&w, &h, nullptr);
-    EXPECT_TRUE(live && *live);
-    if (!live || !*live) return {};
-    mrvtest::Png png{static_cast<int>((*live)->get_width()), static_cast<int>((*live)->get_height()), {}};
-    png.pixels = ReadWords(**live, VK_IMAGE_LAYOUT_GENERAL);
-    return png;
-  }
-  ParallelGS::GSInterface gs;
 };
-
-// Largest difference of red, green and blue.
-int MaxDiff(uint32_t a, uint32_t b) {
-  int m = 0;
-  for (int c = 0; c < 3; ++c) m = std::max(m, std::abs(int((a >> 8 * c) & 255) - int((b >> 8 * c) & 255)));
-  return m;
-}
-
-// The picture averaged over s x s blocks.
-mrvtest::Png BoxDown(const mrvtest::Png& p, int s) {
-  mrvtest::Png out{p.width / s, p.height / s, {}};
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      uint32_t v = 0;
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0;
-        for (int dy = 0; dy < s; ++dy) {
-          for (int dx = 0; dx < s; ++dx) sum += (p.At(x * s + dx, y * s + dy) >> (8 * c)) & 255;
-        }
-        v |= static_cast<uint32_t>((sum + s * s / 2) / (s * s)) << (8 * c);
-      }
-      out.pixels.push_back(v);
-    }
-  }
-  return out;
-}
-
-// Rows of [y0, y1) where the planet's left silhouette moves to another column.
-int SilhouetteSteps(const mrvtest::Png& p, int y0, int y1, int x0, int x1) {
-  auto planet = [](uint32_t c) {
-    const int r = c & 255, b = (c >> 16) & 255;
-    return r > 120 && r > b + 40;
-  };
-  int steps = 0, last = -1;
-  for (int y = y0; y < y1; ++y) {
-    int x = x0;
-    while (x < x1 && !planet(p.At(x, y))) ++x;
-    if (last >= 0 && x != last) ++steps;
-    last = x;
-  }
-  return steps;
-}
 
 TEST_F(LiveScene, AtScaleOneTheLiveImageIsTheGsFrameSaveAtEdges) {
   // The native vertices are not snapped to the GS's 1/16 pixel and its colour and fog steps
@@ -157,12 +58,12 @@ TEST_F(LiveScene, AboveScaleOneTheLiveImageIsFinerAndBoxesDownToTheGsFrame) {
   // The planet's upper left silhouette (rows 118 .. 149, left of its centre in frame 2).
   auto steps = [](const mrvtest::Png& p, int s) { return SilhouetteSteps(p, 118 * s, 150 * s, 190 * s, 260 * s); };
   SetScale(1);
-  for (uint32_t n = 0; n < 3; ++n) Play(n);
+  Play(2);
   const int steps_1x = steps(Live(), 1);
   ASSERT_GT(steps_1x, 10);
   for (int scale : {2, 4}) {
     SetScale(scale);
-    for (uint32_t n = 0; n < 3; ++n) Play(n);
+    Play(2);
     const mrvtest::Png live = Live(), gs_frame = GsFrame(2);
     ASSERT_EQ(live.width, 512 * scale);
     ASSERT_EQ(live.height, 448 * scale);
@@ -219,6 +120,149 @@ TEST_F(LiveScene, SwitchingOnSeedsTheMirrorFromTheGs) {
   EXPECT_FALSE(*live);
   mrvcfg::Set("renderer.native", "1");
   mrvnative::Apply(gs);
+}
+
+// The centre of the frame's planet at scale s, as a pixel of the live image.
+uint32_t PlanetPixel(const mrvtest::Png& live, uint32_t n, int s) {
+  float x = 0, y = 0;
+  ObjectCentre(n, &x, &y);
+  return live.At(static_cast<int>(x) * s, static_cast<int>(y) * s);
+}
+
+bool NearWhite(uint32_t c) { return MaxDiff(c, 0xF0F0F0) <= 4; }
+
+TEST_F(LiveScene, WhatStaysOnScreenThroughAFadeAFlatFrameAndABufferSwitch) {
+  SetScale(1);
+  std::vector<const Vulkan::Image*> shown;
+  for (uint32_t n = 0; n < 3; ++n) {  // the scene: a new composite every vsync
+    Play(n);
+    ASSERT_NE(LiveHandle(), nullptr);
+    EXPECT_FALSE(NearWhite(PlanetPixel(Live(), n, 1)));
+  }
+  // The GS fades the picture to white over the native geometry: a full-screen effect, which
+  // the effect replay draws over each new composite.
+  for (uint32_t n = kFlatStart - 3; n < kFlatStart; ++n) {
+    const Vulkan::Image* before = LiveHandle();
+    Play(n);
+    EXPECT_NE(LiveHandle(), before) << n;
+  }
+  EXPECT_TRUE(NearWhite(PlanetPixel(GsFrame(kFlatStart - 1), kFlatStart - 1, 1)));
+  // A flat white frame without batches: the last lists are composited until they expire
+  // (4 vsyncs), then the last of those composites is held.
+  for (uint32_t n = kFlatStart; n < kFlatStart + 10; ++n) {
+    Play(n);
+    ASSERT_NE(LiveHandle(), nullptr) << n;
+    shown.push_back(LiveHandle());
+  }
+  for (size_t i = 5; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[4]) << i;
+  EXPECT_TRUE(NearWhite(PlanetPixel(GsFrame(kFlatStart + 9), kFlatStart + 9, 1)));
+  // A 2D screen in another buffer: not flat, no records; the GS picture shows.
+  Play(kScreenStart);
+  EXPECT_EQ(LiveHandle(), nullptr);
+  // Back to the scene's buffers: composited again.
+  Play(kSceneAgain);
+  ASSERT_NE(LiveHandle(), nullptr);
+  const mrvtest::Png live = Live();
+  EXPECT_FALSE(NearWhite(PlanetPixel(live, kSceneAgain, 1)));
+}
+
+TEST_F(LiveScene, CompositesAreCountedInTheStatisticsLine) {
+  SetScale(1);
+  const uint64_t before = mrvnative::LiveComposites();
+  for (uint32_t n = 0; n < 3; ++n) Play(n);
+  EXPECT_EQ(mrvnative::LiveComposites(), before + 3);
+  ::testing::internal::CaptureStderr();
+  Play(599);  // vsync 600
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find(std::to_string(before + 4) + " live composites so far"), std::string::npos) << log;
+}
+
+// The pointer record of a mapping of its own, with the game's answer as the test sets it;
+// the game picture fills the window's top left 512 x 448 pixels.
+class Pointer {
+ public:
+  Pointer() : shm_(kGpuUiPointerOffset + sizeof(GpuUiPointer)) { mrvui::PointerInit(shm_.data()); }
+  ~Pointer() { mrvui::PointerInit(nullptr); }
+  GpuUiPointer& Record() { return *reinterpret_cast<GpuUiPointer*>(shm_.data() + kGpuUiPointerOffset); }
+  // The pointer at frame pixel (x, y); the game outlines `selected` and lets `hoverable` be
+  // hovered. One frame of the pointer, as the menu frame runs it before the next vsync.
+  void At(float x, float y, int selected = 0, uint32_t hoverable = 0) {
+    GpuUiPointerGame& g = Record().game;
+    g.seq += 2;
+    g.outline_selected = selected;
+    std::memset(g.hoverable, 0, sizeof g.hoverable);
+    if (hoverable) g.hoverable[hoverable / 32] |= 1u << (hoverable % 32);
+    mrvui::PointerMove(x, y);
+    mrvui::PointerBegin();
+    mrvui::PointerEnd(nullptr, 0, 0, kScreenWidth, kScreenHeight, false, false);
+  }
+
+ private:
+  std::vector<uint8_t> shm_;
+};
+
+// Object ids the scene gives: floor 1, planet 2, ring 3.
+TEST_F(LiveScene, PickReadsBackTheObjectIdUnderThePointer) {
+  SetScale(2);
+  Pointer pointer;
+  float px = 0, py = 0;
+  ObjectCentre(4, &px, &py);
+  struct Case {
+    float x, y;
+    int32_t id;
+  } cases[] = {{px, py, 2}, {256, 400, 1}, {40, 150, 0}};  // planet, floor, sky
+  uint32_t n = 3;
+  for (const Case& c : cases) {
+    pointer.At(c.x, c.y);
+    Play(n++);  // the read-back is issued with the composite ...
+    Dev().wait_idle();
+    pointer.At(c.x, c.y);
+    Play(n++);  // ... and taken once its fence has signalled
+    pointer.At(c.x, c.y);
+    EXPECT_EQ(pointer.Record().renderer.pick, c.id) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(LiveScene, OutlinesTheSelectedAndTheHoveredObject) {
+  SetScale(1);
+  Pointer pointer;
+  float px = 0, py = 0;
+  ObjectCentre(4, &px, &py);
+  pointer.At(px, py);
+  Play(4);
+  const mrvtest::Png plain = Live();
+  struct Case {
+    const char* name;
+    float x, y;
+    int selected;
+    uint32_t hoverable;
+    bool outlined;
+  } cases[] = {
+      {"selected planet", 40, 150, 2, 0, true},
+      {"hovered planet", px, py, 0, 2, true},
+      {"floor under the pointer is not hoverable", 256, 400, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    pointer.At(c.x, c.y, c.selected, c.hoverable);
+    Play(4);  // the same frame again
+    const mrvtest::Png live = Live();
+    int changed = 0;
+    for (int y = 0; y < live.height; ++y) {
+      for (int x = 0; x < live.width; ++x) {
+        if (live.At(x, y) == plain.At(x, y)) continue;
+        ++changed;
+        // Around the planet: the selected object in amber, the hovered one in light blue.
+        ASSERT_LT(std::hypot(x - px, y - py), 80.0) << c.name << " at " << x << "," << y;
+        const uint32_t r = live.At(x, y) & 0xFF, b = (live.At(x, y) >> 16) & 0xFF;
+        ASSERT_TRUE(c.selected ? r > 180 && b < 150 : b > 180 && r < 150) << c.name << " " << r << " " << b;
+      }
+    }
+    if (c.outlined) {
+      EXPECT_GT(changed, 150) << c.name;
+    } else {
+      EXPECT_EQ(changed, 0) << c.name;
+    }
+  }
 }
 
 }  // namespace
