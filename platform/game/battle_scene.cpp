@@ -207,7 +207,7 @@ std::vector<demo::SceneMessage> Battle::Frame(uint32_t n) const {
   for (const Guide& g : Guides()) {
     demo::FramedBox(p, Box(kGuideX + 8, g.y + 2, kGuideX + 8 + 150 + (g.numbers.empty() ? 0 : 116), g.y + 26));
   }
-  demo::FramedBox(p, Box(kGuideX, kChangeBoostY - 4, kGuideX + 184, kChangeBoostY + 18));
+  demo::FramedBox(p, Box(kGuideX, kChangeBoostY - 4, kGuideX + 150, kChangeBoostY + 18));
   const GpuUiCommands commands = Commands(n);
   for (int j = 0; j < kGpuUiCommandRows; ++j) {
     const GpuUiCommandRow& r = commands.rows[j];
@@ -223,7 +223,7 @@ std::vector<demo::SceneMessage> Battle::Frame(uint32_t n) const {
     demo::TextSprites(p, kGuideX + 2, g.y + 4, std::string(1, kLetters[(g.button - 1) & 3]), 0x80FFFFFFu);
     demo::TextSprites(p, kGuideX + 40, g.y + 4, g.word, 0x80E8F0ECu);
   }
-  demo::TextSprites(p, kGuideX + 8, kChangeBoostY - 2, "L1 Chg  Bst R1", 0x80FCEEE8u);
+  demo::TextSprites(p, kGuideX + 8, kChangeBoostY - 2, "L1 <-> R1", 0x80FCEEE8u);
   for (int j = 0; j < kGpuUiCommandRows; ++j) {
     const GpuUiCommandRow& r = commands.rows[j];
     const uint32_t colour = !kCommands[j].enabled ? 0x80706A64u : j == commands.selected ? 0x80FFD676u : 0x80CDA296u;

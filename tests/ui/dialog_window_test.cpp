@@ -6,23 +6,12 @@
 // goes once its stamp is stale.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <fstream>
 #include <string>
-#include <thread>
 
-#include "host/gpu_shm.h"
-#include "platform/game/demo_scene.h"
 #include "platform/game/dialog_scene.h"
-#include "platform/game/game_session.h"
 #include "platform/game/game_ui.h"
-#include "platform/os/shared_word.h"
-#include "screen_image.h"
-#include "temp_dir.h"
 #include "ui/layout.h"
-#include "xvfb_display.h"
+#include "ui_window_fixture.h"
 
 namespace {
 
@@ -32,58 +21,20 @@ namespace demo = mrvgame::demo;
 // The frame held while the UI changes: the first page typed in, the game waiting.
 constexpr uint32_t kHeld = 60;
 
-struct Box {
-  float x0, y0, x1, y1;
-  bool Contains(float x, float y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-};
-
-// The bounding box of every pixel that is not black: the game picture.
-Box Lit(const mrvtest::ScreenImage& s) {
-  Box b{1e9f, 1e9f, -1, -1};
-  for (int y = 0; y < s.height; ++y) {
-    for (int x = 0; x < s.width; ++x) {
-      if (!s.At(x, y)) continue;
-      b = {std::min(b.x0, float(x)), std::min(b.y0, float(y)), std::max(b.x1, x + 1.0f), std::max(b.y1, y + 1.0f)};
-    }
-  }
-  return b;
-}
+using uitest::Box;
+using uitest::Lit;
 
 bool Bright(uint32_t rgb) { return (rgb >> 16 & 0xFF) > 200 && (rgb >> 8 & 0xFF) > 200 && (rgb & 0xFF) > 200; }
 
-class DialogWindow : public ::testing::Test {
+class DialogWindow : public uitest::UiWindowTest {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(xvfb_.Start(2560, 1700)) << "Xvfb did not start";
-    std::ofstream(dir_.File("settings.ini")) << "[debug]\nmenu_test_set = " << Script() << "\n";
-    std::string error;
-    ASSERT_TRUE(game_.Create(&error)) << error;
-    mrvgame::LaunchOptions launch;
-    launch.gpu_path = MRV_GPU_PATH;
-    launch.env = {"MRV_CONFIG=" + dir_.File("settings.ini"), "LOCALAPPDATA=" + dir_.Path(), "SDL_AUDIODRIVER=dummy"};
-    launch.stderr_path = dir_.File("gpu.log");
-    ASSERT_TRUE(game_.Start(launch, &error)) << error;
-    ASSERT_EQ(game_.WaitReady(), kGpuStatusReady) << Log();
-    for (const auto& [offset, value] : demo::DisplaySetup()) {
-      ASSERT_TRUE(game_.Send(kGpuMsgPrivReg, offset, 0, &value, sizeof value));
-    }
-    const mrvgame::GifPacket textures = demo::TextureUploads();
-    ASSERT_TRUE(game_.Send(kGpuMsgGif, 3, 0, textures.Bytes().data(), textures.Size()));
-  }
-  void TearDown() override {
-    if (game_.GpuPid() > 0 && game_.Alive()) {
-      kill(game_.GpuPid(), SIGKILL);
-      game_.WaitExitFor(5000);
-    }
-  }
+  void SetUp() override { Start(Script()); }
 
   // Settings changes at the vsyncs the test reaches: the rebuilt UI on and off while a frame
   // is held, and a bigger window.
   static std::string Script() {
     return "62:display.ui=rebuilt;64:display.window_scale=3;68:display.ui=original;70:display.ui=rebuilt";
   }
-  std::string Log() { return mrvtest::ReadFile(dir_.File("gpu.log")); }
-
   // Frame n of the scene as vsync `vsync`, with the blocks stamped for that vsync (or left
   // as they were, for a game that stopped updating them).
   void Send(uint32_t n, uint32_t vsync, bool blocks) {
@@ -102,22 +53,8 @@ protected:
     for (const demo::PathPacket& pp : dialog::FramePackets(n)) {
       ASSERT_TRUE(game_.Send(kGpuMsgGif, pp.path, 0, pp.packet.Bytes().data(), pp.packet.Size()));
     }
-    const uint64_t dispfb = demo::ShownBuffer(n);
-    ASSERT_TRUE(game_.Send(kGpuMsgPrivReg, ParallelGS::priv::kDispfb1, 0, &dispfb, sizeof dispfb));
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    ASSERT_TRUE(game_.Send(kGpuMsgVsync, vsync, vsync & 1));
-    vsync_ = vsync;
+    EndFrame(n, vsync);
   }
-  // What the window shows once mrv-gpu has handled every vsync sent.
-  mrvtest::ScreenImage Grab() {
-    for (int i = 0; i < 1000 && mrvos::LoadAcquire(&game_.Header()->renderer_vsync) < vsync_; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(mrvos::LoadAcquire(&game_.Header()->renderer_vsync), vsync_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the present reaches the screen
-    return mrvtest::GrabScreen(xvfb_.Name(), 0, 0, 2560, 1700);
-  }
-
   // Checks the rebuilt UI in `rebuilt` against the GS's own picture `original` of the same
   // frame, with the layout of the picture the window shows.
   void ExpectRebuiltOver(const mrvtest::ScreenImage& original, const mrvtest::ScreenImage& rebuilt) {
@@ -169,10 +106,6 @@ protected:
     }
   }
 
-  mrvtest::XvfbDisplay xvfb_;
-  mrvtest::TempDir dir_;
-  mrvgame::GameSession game_;
-  uint32_t vsync_ = 0;
 };
 
 TEST_F(DialogWindow, RebuiltBoxFollowsTheLayoutAndGoesWhenStale) {

@@ -32,6 +32,10 @@ uint64_t PromptIcon(int) { return 0; }
 bool PromptDraw(ImDrawList*, int, ImVec2, float, float) { return false; }
 void PointerBlock(ImVec2, ImVec2) {}
 void PointerHit(ImVec2, ImVec2, int, int) {}
+bool PointerHovered(int, int, bool* pressed) {
+  if (pressed) *pressed = false;
+  return false;
+}
 }  // namespace mrvui
 
 namespace mrvmenu {

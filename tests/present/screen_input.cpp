@@ -1,0 +1,23 @@
+#include "screen_input.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace mrvtest {
+
+bool ClickScreen(const std::string& display, int x, int y, int button) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  int event, error, major, minor;
+  const bool ok = XTestQueryExtension(d, &event, &error, &major, &minor);
+  if (ok) {
+    XTestFakeMotionEvent(d, 0, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(d, static_cast<unsigned>(button), False, CurrentTime);
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
+  return ok;
+}
+
+}  // namespace mrvtest
