@@ -1,0 +1,174 @@
+// What the overlay, the presets row and the binding grid compute, without drawing them.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "config/mrvcfg.h"
+#include "config/mrvcfg_test.h"
+#include "input/bindings.h"
+#include "input/mrvinput.h"
+#include "menu/bind_cells.h"
+#include "menu/frame_times.h"
+#include "menu/look_presets.h"
+
+namespace mrvtest {
+namespace {
+
+using namespace mrvinput::target;
+
+// One frame every `ms` milliseconds, `count` times, from `*t` on.
+void Frames(double* t, double ms, int count) {
+  for (int i = 0; i < count; ++i) {
+    *t += ms / 1000.0;
+    mrvmenu::FrameTimeSample(*t);
+  }
+}
+
+TEST(FrameTimes, LowsAndMaximum) {
+  struct Row {
+    const char* label;
+    int fast, slow;  // 16.7 ms frames, then 50 ms frames
+    float avg, low1, low01, max;
+  } rows[] = {
+      {"no samples", 0, 0, 0, 0, 0, 0},
+      {"50 samples: both lows are the slowest one", 49, 1, (49 * 16.7f + 50) / 50, 20, 20, 50},
+      {"2000 samples, 20 slow", 1980, 20, (1980 * 16.7f + 20 * 50) / 2000, 20, 20, 50},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    mrvmenu::FrameTimesReset();
+    double t = 100;
+    mrvmenu::FrameTimeSample(t);  // the first frame only starts the clock
+    Frames(&t, 16.7, r.fast);
+    Frames(&t, 50, r.slow);
+    mrvmenu::FrameTimeStats s = mrvmenu::Percentiles();
+    EXPECT_NEAR(s.avg, r.avg, 0.01);
+    EXPECT_NEAR(s.low1, r.low1, 0.01);
+    EXPECT_NEAR(s.low01, r.low01, 0.01);
+    EXPECT_NEAR(s.max, r.max, 0.01);
+  }
+}
+
+TEST(FrameTimes, PausesAreNotSamplesAndTheRingKeepsTheNewest) {
+  mrvmenu::FrameTimesReset();
+  double t = 100;
+  mrvmenu::FrameTimeSample(t);
+  Frames(&t, 2000, 1);  // a pause of 2 s: no sample
+  float out[240];
+  EXPECT_EQ(mrvmenu::RecentFrameTimes(out, 240), 0);
+  Frames(&t, 10, 1);  // the frame after it counts
+  ASSERT_EQ(mrvmenu::RecentFrameTimes(out, 240), 1);
+  EXPECT_NEAR(out[0], 10, 0.01);
+
+  // Past 2048 samples the oldest are overwritten; the graph reads the newest, oldest first.
+  for (int i = 1; i <= 2100; ++i) Frames(&t, i % 100 + 1, 1);
+  ASSERT_EQ(mrvmenu::RecentFrameTimes(out, 240), 240);
+  for (int k = 0; k < 240; ++k) EXPECT_NEAR(out[k], (1861 + k) % 100 + 1, 0.01) << k;
+  EXPECT_NEAR(mrvmenu::Percentiles().max, 100, 0.01);
+}
+
+TEST(FrameTimes, RateRefreshesTwiceASecond) {
+  mrvmenu::FrameTimesReset();
+  double t = 100;
+  mrvmenu::FrameTimeSample(t);
+  Frames(&t, 20, 24);  // 0.48 s: not yet
+  const float before = mrvmenu::FramesPerSecond();
+  Frames(&t, 20, 2);  // 0.52 s: 26 frames
+  EXPECT_NE(mrvmenu::FramesPerSecond(), before);
+  EXPECT_NEAR(mrvmenu::FramesPerSecond(), 50, 0.01);
+}
+
+class MenuModelTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mrvcfg::test::Reset();
+    mrvinput::Init(nullptr, false);
+  }
+  void TearDown() override { mrvcfg::test::Reset(); }
+};
+
+TEST_F(MenuModelTest, Presets) {
+  EXPECT_EQ(mrvmenu::CurrentPreset(), 0) << "the defaults are the original look";
+  for (int i = 0; i < mrvmenu::kPresetCount; ++i) {
+    SCOPED_TRACE(mrvmenu::kPresets[i].name);
+    mrvmenu::ApplyPreset(i);
+    EXPECT_EQ(mrvmenu::CurrentPreset(), i);
+    for (const auto& pair : mrvmenu::kPresets[i].pairs) {
+      if (!pair.key) break;
+      EXPECT_NE(mrvcfg::Find(pair.key), nullptr) << pair.key;
+      EXPECT_EQ(mrvcfg::Get(pair.key), pair.value) << pair.key;
+    }
+  }
+  EXPECT_EQ(mrvcfg::Get("display.crt_strength"), "100") << "a key the preset does not list stays";
+  mrvcfg::Set("display.filter", "nearest");
+  EXPECT_EQ(mrvmenu::CurrentPreset(), -1) << "Custom";
+  const std::string description = mrvmenu::PresetDescription();
+  EXPECT_EQ(description.rfind("A whole look in one step, from the PS2 as it was to the most modern:\n"
+                              "Original: The PS2's own picture and 2D, unchanged.\nOriginal + CRT: ", 0),
+            0u) << description;
+  EXPECT_EQ(description.substr(description.rfind('\n')), "\nChanging any setting below shows Custom.");
+}
+
+TEST_F(MenuModelTest, PadLabels) {
+  struct Row {
+    int code;
+    const char *xbox, *playstation, *nintendo;
+  } rows[] = {
+      {0, "A", "Cross", "B"},       {1, "B", "Circle", "A"},   {3, "Y", "Triangle", "X"},
+      {6, "Start", "Options", "Plus"}, {8, "R-stick press", "R-stick press", "R-stick press"},
+      {9, "LB", "L1", "L"},          {10, "RB", "R1", "R"},     {14, "D-pad right", "D-pad right", "D-pad right"},
+      {15, "misc1", "misc1", "misc1"}, {26, "LT", "L2", "ZL"},   {27, "RT", "R2", "ZR"},
+  };
+  for (const char* layout : {"xbox", "playstation", "nintendo"}) {
+    mrvcfg::Set("gamepad.layout", layout);
+    for (const Row& r : rows) {
+      const char* want = layout[0] == 'x' ? r.xbox : layout[0] == 'p' ? r.playstation : r.nintendo;
+      EXPECT_EQ(mrvmenu::PadLabel(r.code), want) << layout << " " << r.code;
+    }
+  }
+}
+
+TEST_F(MenuModelTest, CellsAndCaptures) {
+  auto cells = [](uint32_t mask) { return mrvmenu::CellsFor(mask); };
+  // Defaults: Circle has two keys (L, Space) and the east button; L2 a key and the trigger.
+  EXPECT_EQ(cells(kCircle).keys[0], SDL_SCANCODE_L);
+  EXPECT_EQ(cells(kCircle).keys[1], SDL_SCANCODE_SPACE);
+  EXPECT_EQ(cells(kCircle).pad, 1);
+  EXPECT_EQ(cells(kL2).keys[0], SDL_SCANCODE_1);
+  EXPECT_EQ(cells(kL2).keys[1], -1);
+  EXPECT_EQ(cells(kL2).pad, mrvmenu::kPadLeftTrigger);
+  EXPECT_EQ(cells(kLsUp).pad, -1);
+
+  using mrvmenu::CaptureKind;
+  // K (Cross's key) captured into Triangle's KEY 1 (I): it moves, I is unbound.
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, SDL_SCANCODE_I, SDL_SCANCODE_K));
+  EXPECT_EQ(cells(kTriangle).keys[0], SDL_SCANCODE_K);
+  EXPECT_EQ(cells(kCross).keys[0], -1);
+  EXPECT_EQ(cells(kTriangle).keys[1], -1);
+  // An empty KEY 2 adds a second key.
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, -1, SDL_SCANCODE_RIGHTBRACKET));
+  EXPECT_EQ(cells(kTriangle).keys[0], SDL_SCANCODE_K);
+  EXPECT_EQ(cells(kTriangle).keys[1], SDL_SCANCODE_RIGHTBRACKET);
+  // A key the settings file cannot name leaves the cell as it was.
+  EXPECT_FALSE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, SDL_SCANCODE_K, SDL_SCANCODE_LEFTBRACKET));
+  EXPECT_EQ(cells(kTriangle).keys[0], SDL_SCANCODE_K);
+  // A pad capture replaces every pad binding of exactly that mask; the trigger counts too.
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kPad, kL2, mrvmenu::kPadLeftTrigger, 2));
+  EXPECT_EQ(cells(kL2).pad, 2);
+  EXPECT_EQ(mrvinput::LeftTriggerTargets(), 0u);
+  EXPECT_EQ(cells(kSquare).pad, -1) << "west moved from Square to L2";
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kPad, kSquare, -1, mrvmenu::kPadRightTrigger));
+  EXPECT_EQ(cells(kSquare).pad, mrvmenu::kPadRightTrigger);
+  EXPECT_EQ(cells(kR2).pad, -1);
+  EXPECT_FALSE(mrvmenu::BindCaptured(CaptureKind::kPad, kSquare, -1, 25));  // no name
+  EXPECT_EQ(cells(kSquare).pad, mrvmenu::kPadRightTrigger);
+
+  // Every change is saved into the settings at once.
+  const auto& keyboard = mrvcfg::Raw("keyboard");
+  EXPECT_EQ(keyboard.at("K"), "TRIANGLE");
+  EXPECT_EQ(keyboard.at("]"), "TRIANGLE");
+  EXPECT_EQ(mrvcfg::Raw("gamepad").at("righttrigger"), "SQUARE");
+}
+
+}  // namespace
+}  // namespace mrvtest
