@@ -436,28 +436,18 @@ void Frame(uint32_t vsync, const Stats& stats) {
     return;
   }
 
-  const float fb = SetDisplay(now);
-  if (io.DisplaySize.x <= 0.0f || io.DisplaySize.y <= 0.0f) return;
-  const float scale = std::max(io.DisplaySize.y, 600.0f) / 1080.0f;
-  if (!ScaleLook(scale, fb)) {
-    // Without fonts nothing shows: the menu must not stay open over a neutral pad.
-    SetOpen(false);
-    return;
-  }
-  if (g_reset) {
-    GlueClearKeys();
-    GlueClearMouse();
-    InputClear();
-  }
-  PadFrame();
-  g_reset = false;
-  InputBeginFrame(io.DeltaTime);
   if (g_tab_req >= 0) {
     g_tab = g_tab_req;
     g_tab_req = -1;
     opt_focus_first();
   }
-  ImGui::NewFrame();
+  float scale = 1.0f, fb = 1.0f;
+  const FrameStart start = BeginImGuiFrame(now, &scale, &fb);
+  if (start == FrameStart::kNoFonts) {
+    // Without fonts nothing shows: the menu must not stay open over a neutral pad.
+    SetOpen(false);
+  }
+  if (start != FrameStart::kDrawn) return;
 
   mrvui::AnimFrame(now);
   mrvui::ArtFrame();
@@ -477,9 +467,32 @@ void Frame(uint32_t vsync, const Stats& stats) {
   if (mrvui::PointerEnd(ImGui::GetForegroundDrawList(), x, y, w, h, ui.rebuilt, g_open)) SetOpen(true);
   if (g_open) LayoutMenu(scale);
   if (g_overlay != 0) OverlayDraw(scale);
+  EndImGuiFrame();
+  TestAfterRender();
+}
+
+FrameStart BeginImGuiFrame(double now, float* scale, float* fb) {
+  g_visible = false;
+  ImGuiIO& io = ImGui::GetIO();
+  *fb = SetDisplay(now);
+  if (io.DisplaySize.x <= 0.0f || io.DisplaySize.y <= 0.0f) return FrameStart::kNoDisplay;
+  *scale = std::max(io.DisplaySize.y, 600.0f) / 1080.0f;
+  if (!ScaleLook(*scale, *fb)) return FrameStart::kNoFonts;
+  if (g_reset) {
+    GlueClearKeys();
+    GlueClearMouse();
+    InputClear();
+  }
+  PadFrame();
+  g_reset = false;
+  InputBeginFrame(io.DeltaTime);
+  ImGui::NewFrame();
+  return FrameStart::kDrawn;
+}
+
+void EndImGuiFrame() {
   ImGui::Render();
   g_visible = ImGui::GetDrawData()->TotalVtxCount > 0;
-  TestAfterRender();
 }
 
 bool IsOpen() { return g_open; }

@@ -39,6 +39,14 @@ bool RestartPending();
 // overlay.mode: "full" 2, "fps" 1, anything else 0.
 int OverlayMode();
 
+// The start of an ImGui frame, shared by the menu and the setup screen: the display size
+// and framebuffer scale, the layout scale with its fonts and style, the input reset, the
+// pads, ImGui::NewFrame. Only kDrawn begins a frame, which EndImGuiFrame then renders (the
+// menu counts as visible when it produced vertices).
+enum class FrameStart { kDrawn, kNoDisplay, kNoFonts };
+FrameStart BeginImGuiFrame(double now, float* scale, float* fb);
+void EndImGuiFrame();
+
 // The open menu's window, tabs, rows and footer (inside the ImGui frame).
 void LayoutMenu(float scale);
 

@@ -10,6 +10,7 @@
 #include "menu/bind_cells.h"
 #include "menu/frame_times.h"
 #include "menu/look_presets.h"
+#include "menu/overlay_rows.h"
 
 namespace mrvtest {
 namespace {
@@ -76,6 +77,50 @@ TEST(FrameTimes, RateRefreshesTwiceASecond) {
   Frames(&t, 20, 2);  // 0.52 s: 26 frames
   EXPECT_NE(mrvmenu::FramesPerSecond(), before);
   EXPECT_NEAR(mrvmenu::FramesPerSecond(), 50, 0.01);
+}
+
+// Every figure of the full panel comes from the record the vsync code hands over, the frame
+// times and the device.
+TEST(OverlayRows, FiguresFromTheRecord) {
+  mrvmenu::Stats st{};
+  st.out_w = 1920;
+  st.out_h = 1080;
+  st.image_w = 1024;
+  st.image_h = 896;
+  st.scanout_w = 512;
+  st.scanout_h = 448;
+  st.present = "Mailbox";
+  st.ring_used = 3 << 19;  // 1.5 MiB
+  st.ring_size = 64 << 20;
+  st.vsyncs = 5000000000ull;
+  st.presents = 4000;
+  st.native_presents = 2500;
+  st.batches = 17;
+  st.native = true;
+  mrvmenu::FrameTimeStats t{16.68f, 20.0f, 19.5f, 51.25f};
+  auto rows = mrvmenu::OverlayRows(st, 59.94f, t, {"llvmpipe", 2.0});
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& r : rows) got.emplace_back(r.label ? r.label : "(graph)", r.value);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"FPS", "59.9    1% low 20.0    0.1% low 19.5"},
+                     {"FRAME", "16.68 ms avg    51.2 ms max"},
+                     {"(graph)", ""},
+                     {"WINDOW", "1920 x 1080"},
+                     {"IMAGE", "1024 x 896   (scanout 512 x 448)"},
+                     {"PRESENT", "Mailbox"},
+                     {"GPU", "llvmpipe"},
+                     {"VRAM", "2.0 GB"},
+                     {"RING", "1.50 MB / 64 MB (2.3%)"},
+                     {"VSYNCS", "5000000000   presents 4000"},
+                     {"NATIVE", "17 batches/frame   frames native 2500 / VU1+GS 1500"},
+                 }));
+  st.native = false;
+  st.ring_size = 0;  // no ring: no percentage to divide out
+  rows = mrvmenu::OverlayRows(st, 0, {}, {});
+  EXPECT_EQ(rows[8].value, "1.50 MB / 0 MB (0.0%)");
+  EXPECT_EQ(rows[10].value, "off (all 3D through VU1 + paraLLEl-GS)");
+  EXPECT_EQ(rows[0].value, "0.0    1% low 0.0    0.1% low 0.0");
+  EXPECT_EQ(rows[6].value, "");
 }
 
 class MenuModelTest : public ::testing::Test {

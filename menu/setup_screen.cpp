@@ -1,0 +1,205 @@
+// The first-run setup screen, drawn instead of everything else while the game waits for a
+// disc image: the title, a line on what to choose, the STATUS box with the candidate's
+// verdict, and CHOOSE, CONTINUE and QUIT.
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "menu/menu_core.h"
+#include "menu/menu_input.h"
+#include "menu/menu_log.h"
+#include "menu/menu_look.h"
+#include "menu/setup.h"
+#include "menu/setup_screen.h"
+
+namespace mrvmenu {
+
+namespace {
+
+constexpr uint32_t kTitle = 0xfffceee8;
+constexpr uint32_t kSubtitle = 0xff999171;
+constexpr uint32_t kRule = 0x46ebb496;
+constexpr uint32_t kMark = 0xffffd676;
+constexpr uint32_t kBody = 0xffcda296;
+constexpr uint32_t kStatusFill = 0xaa220a0a;
+constexpr uint32_t kFoundLine = 0x5affd676;
+constexpr uint32_t kProblem = 0xff62c4f4;
+constexpr uint32_t kProblemLine = 0x5a62c4f4;
+constexpr uint32_t kHotFill = 0xc8964c3c;
+constexpr uint32_t kPrimaryFill = 0xdc5a281a;
+constexpr uint32_t kButtonFill = 0xc82c0e0e;
+constexpr uint32_t kDisabledLabel = 0xff8c6a64;
+
+const char* const kHint = "A / Enter  select      Ctrl+O  choose";
+
+bool g_cursor_shown = false;
+
+ImFont* Font(ImFont* f) { return f ? f : ImGui::GetFont(); }
+float FontPx(const ImFont* f) {
+  return f ? f->FontSize * ImGui::GetIO().FontGlobalScale : ImGui::GetFontSize();
+}
+
+bool NavFocused(ImGuiID id) {
+  const ImGuiContext& g = *GImGui;
+  return id != 0 && g.NavId == id && !g.NavDisableHighlight;
+}
+
+// Accent square, title and a thin line to the right edge.
+void Section(const char* title, float s) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float fs = FontPx(g_small);
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowSize().x - ImGui::GetStyle().WindowPadding.x;
+  dl->AddRectFilled(ImVec2(p.x, p.y + 0.25f * fs), ImVec2(p.x + 0.5f * fs, p.y + 0.75f * fs), kMark);
+  const float tx = p.x + 0.9f * fs;
+  dl->AddText(Font(g_small), fs, ImVec2(tx, p.y), kMark, title);
+  const float tw = Font(g_small)->CalcTextSizeA(fs, FLT_MAX, 0, title).x;
+  dl->AddLine(ImVec2(tx + tw + 0.5f * fs, p.y + 0.55f * fs), ImVec2(right, p.y + 0.55f * fs), kRule, 1.0f);
+  ImGui::Dummy(ImVec2(1, fs + 8 * s));
+}
+
+// An invisible button drawn in the screen's look; true when clicked while enabled.
+bool Button(const char* id, const char* label, float width, bool enabled, bool primary, bool focus, float s) {
+  const float h = std::round(52 * s);
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  const ImVec2 max(min.x + width, min.y + h);
+  ImGui::BeginDisabled(!enabled);
+  const bool clicked = ImGui::InvisibleButton(id, ImVec2(width, h));
+  const ImGuiID item = ImGui::GetItemID();
+  const bool hovered = ImGui::IsItemHovered();
+  ImGui::EndDisabled();
+  if (focus && enabled) {
+    ImGui::SetFocusID(item, ImGui::GetCurrentWindow());
+    GImGui->NavDisableHighlight = false;
+    SetupFocusTaken();
+  }
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  uint32_t text = enabled ? kTitle : kDisabledLabel;
+  if (enabled && (hovered || NavFocused(item))) {
+    dl->AddRectFilled(min, max, kHotFill);
+    dl->AddRect(min, max, kMark, 0, 0, 1.0f);
+    DrawBrackets(dl, ImVec2(min.x - 3, min.y - 3), ImVec2(max.x + 3, max.y + 3), kMark, 7 * s, 1.5f * s);
+    text = kTitle;
+  } else {
+    const bool prime = primary && enabled;
+    dl->AddRectFilled(min, max, prime ? kPrimaryFill : kButtonFill);
+    dl->AddRect(min, max, prime ? kFoundLine : kRule, 0, 0, 1.0f);
+  }
+  const ImVec2 ts = ImGui::CalcTextSize(label);
+  dl->AddText(ImVec2(min.x + (width - ts.x) / 2, min.y + (h - ts.y) / 2), text, label);
+  return clicked && enabled;
+}
+
+void Status(const SetupState& st, float s) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float w = ImGui::GetContentRegionAvail().x;
+  const float pad = 16 * s;
+  const float fs = ImGui::GetFontSize(), ss = FontPx(g_small);
+  const bool found = st.state == 0 && !st.dialog_open;
+  const char* headline = st.dialog_open ? "Waiting for the file dialog\xE2\x80\xA6" : st.headline.c_str();
+  const float wrap = w - 2 * pad;
+  const ImVec2 hs = ImGui::GetFont()->CalcTextSizeA(fs, FLT_MAX, wrap, headline);
+  ImVec2 ds(0, 0);
+  if (!st.dialog_open) ds = Font(g_small)->CalcTextSizeA(ss, FLT_MAX, wrap, st.detail.c_str());
+  const float h = std::max(std::round(110 * s), pad + hs.y + 6 * s + ds.y + pad);
+  const ImVec2 max(p.x + w, p.y + h);
+  dl->AddRectFilled(p, max, kStatusFill);
+  dl->AddRect(p, max, found ? kFoundLine : kProblemLine, 0, 0, 1.0f);
+  dl->AddText(ImGui::GetFont(), fs, ImVec2(p.x + pad, p.y + pad), found ? kMark : kProblem, headline,
+              nullptr, wrap);
+  if (!st.dialog_open)
+    dl->AddText(Font(g_small), ss, ImVec2(p.x + pad, p.y + pad + hs.y + 6 * s), kBody, st.detail.c_str(),
+                nullptr, wrap);
+  ImGui::Dummy(ImVec2(w, h + 18 * s));
+}
+
+void LayoutSetup(float s) {
+  const SetupState& st = SetupNow();
+  const ImVec2 ds = ImGui::GetIO().DisplaySize;
+  ImDrawList* bg = ImGui::GetBackgroundDrawList();
+  bg->AddRectFilledMultiColor(ImVec2(0, 0), ds, 0xff280c0c, 0xff280c0c, 0xff0e0303, 0xff0e0303);
+  Backdrop(bg, ds, s, 1.0f);
+
+  const ImVec2 size(std::min(std::round(1180 * s), ds.x - 40 * s), std::min(std::round(470 * s), ds.y - 40 * s));
+  ImGui::SetNextWindowPos(ImVec2(std::round((ds.x - size.x) / 2), std::round((ds.y - size.y) / 2)));
+  ImGui::SetNextWindowSize(size);
+  ImGui::Begin("##setup", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
+  const ImVec2 wpos = ImGui::GetWindowPos();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  // The frame and its brackets lie on and outside the window's edge, past its content clip.
+  ImGui::PushClipRect(ImVec2(0, 0), ds, false);
+  Panel(dl, wpos, ImVec2(wpos.x + size.x, wpos.y + size.y), s, 1.0f, true);
+  ImGui::PopClipRect();
+  const float right = wpos.x + size.x - ImGui::GetStyle().WindowPadding.x;
+
+  // Title line.
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float hs = FontPx(g_head), ss = FontPx(g_small);
+  const char* title = "MORVANE ARDENT \xE2\x80\x94 PC";
+  dl->AddText(Font(g_head), hs, p, kTitle, title);
+  const float tw = Font(g_head)->CalcTextSizeA(hs, FLT_MAX, 0, title).x;
+  dl->AddText(Font(g_small), ss, ImVec2(p.x + tw + 18 * s, p.y + hs - ss - 4 * s), kSubtitle, "FIRST-TIME SETUP");
+  dl->AddLine(ImVec2(p.x, p.y + hs + 6 * s), ImVec2(right, p.y + hs + 6 * s), kRule, 1.0f);
+  dl->AddRectFilled(ImVec2(p.x, p.y + hs + 5 * s), ImVec2(p.x + 120 * s, p.y + hs + 8 * s), kMark);
+  ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + hs + 22 * s));
+
+  Section("DISC IMAGE", s);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(kBody));
+  ImGui::PushTextWrapPos(right - wpos.x);
+  ImGui::TextUnformatted("The game runs from your own copy of the disc. Choose its disc image (.iso), or drop "
+                         "the file on this window.");
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  ImGui::Dummy(ImVec2(1, 10 * s));
+
+  Section("STATUS", s);
+  Status(st, s);
+
+  const int focus = st.focus;
+  if (Button("##choose", "CHOOSE DISC IMAGE\xE2\x80\xA6", std::round(330 * s), !st.dialog_open, false, focus == 0, s))
+    SetupChoose();
+  ImGui::SameLine();
+  if (Button("##continue", "CONTINUE", std::round(220 * s), st.state == 0, true, focus == 1, s)) SetupContinue();
+  ImGui::SameLine();
+  if (Button("##quit", "QUIT", std::round(160 * s), true, false, false, s)) SetupQuit();
+  const float after = ImGui::GetItemRectMax().x + 12 * s;
+  const float row_y = ImGui::GetItemRectMin().y, row_h = ImGui::GetItemRectSize().y;
+  const float hint_w = Font(g_small)->CalcTextSizeA(ss, FLT_MAX, 0, kHint).x;
+  dl->AddText(Font(g_small), ss, ImVec2(std::max(right - hint_w, after), row_y + (row_h - ss) / 2), kBody, kHint);
+  ImGui::End();
+
+  // The held Ctrl key counts as well as the modifier state (scripted key events carry none).
+  const bool ctrl = ImGui::GetIO().KeyCtrl || ImGui::IsKeyDown(SDL_SCANCODE_LCTRL) || ImGui::IsKeyDown(SDL_SCANCODE_RCTRL);
+  const bool ctrl_o = ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O, false);
+  if (ctrl_o || KeyPressed(kPadFaceUp, false)) SetupChoose();
+}
+
+}  // namespace
+
+void SetupFrame(const Stats& stats) {
+  SetupTakeDialog();
+  if (g_win && !g_cursor_shown) {
+    SDL_ShowCursor(SDL_ENABLE);
+    g_cursor_shown = true;
+  }
+  float scale = 1.0f, fb = 1.0f;
+  const FrameStart start = BeginImGuiFrame(Now(), &scale, &fb);
+  if (start == FrameStart::kNoFonts) {
+    // Nothing of the screen can be shown, so the player could never answer it.
+    Log("setup screen: no fonts to draw it; answering quit");
+    SetupQuit();
+  }
+  if (start != FrameStart::kDrawn) return;
+  LayoutSetup(scale);
+  EndImGuiFrame();
+}
+
+}  // namespace mrvmenu

@@ -1,0 +1,201 @@
+// The setup screen in a real window under a private X server: the game's setup request,
+// the player's answer through the screen's controls (scripted keys, a dropped file, the file
+// dialog answered by a stand-in zenity), and the reply and settings file the game gets.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "iso_image.h"
+#include "platform/game/game_session.h"
+#include "screen_image.h"
+#include "temp_dir.h"
+#include "window_launch.h"
+#include "xvfb_display.h"
+
+namespace mrvtest {
+namespace {
+
+constexpr int kScreenW = 1280, kScreenH = 1024;
+
+// Pixels in the hues of the status line: the accent (118, 214, 255) of a usable image, also
+// that of the focused CONTINUE, and the amber (244, 196, 98) of a problem, which nothing
+// else on the screen uses. Text edges blend with the box, so hues are counted, not values.
+// The STATUS box's outline is one of two colours: the accent at alpha 0x5a over the box's
+// fill for a usable image, the amber at alpha 0x5a for a problem (about 2000 pixels of
+// either). Its amber text is the only warm colour of the screen.
+struct StatusColours {
+  int found_outline = 0, problem_outline = 0, warm_text = 0;
+};
+StatusColours CountStatus(const ScreenImage& s) {
+  auto near = [](int r, int g, int b, int r0, int g0, int b0) {
+    return std::abs(r - r0) <= 4 && std::abs(g - g0) <= 4 && std::abs(b - b0) <= 4;
+  };
+  StatusColours c;
+  for (uint32_t p : s.pixels) {
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    if (near(r, g, b, 50, 84, 115)) ++c.found_outline;
+    if (near(r, g, b, 94, 77, 60)) ++c.problem_outline;
+    if (r >= 140 && r >= b + 60) ++c.warm_text;
+  }
+  return c;
+}
+
+bool ShowsProblem(const ScreenImage& s) {
+  const StatusColours c = CountStatus(s);
+  return c.problem_outline > 1000 && c.warm_text > 100;
+}
+
+class SetupWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.Start(kScreenW, kScreenH)) << "Xvfb did not start";
+    good_ = BuildIso(dir_, "good.iso", GameFiles());
+  }
+
+  void TearDown() override {
+    if (game_.GpuPid() > 0 && game_.Alive()) {
+      kill(game_.GpuPid(), SIGKILL);
+      game_.WaitExitFor(5000);
+    }
+  }
+
+  // Starts mrv-gpu with these settings lines and sends the setup request from a thread of
+  // the game's own, which then waits for the reply.
+  void Start(const std::string& settings, const std::vector<std::string>& env = {}) {
+    WriteFile(dir_.File("settings.ini"), settings);
+    std::string error;
+    ASSERT_TRUE(game_.Create(&error)) << error;
+    ASSERT_TRUE(game_.Start(WindowLaunch(dir_, env), &error)) << error;
+    ASSERT_EQ(game_.WaitReady(), kGpuStatusReady) << Log();
+    reply_ = std::async(std::launch::async, [this] {
+      GpuSetupRequest request{};
+      request.reason = 1;
+      const uint32_t token = game_.NewToken();
+      GpuSetupReply reply{};
+      reply.result = 99;
+      if (game_.Send(kGpuMsgSetup, token, 0, &request, sizeof request) && game_.WaitReply(token))
+        memcpy(&reply, game_.Reply(), sizeof reply);
+      return reply;
+    });
+  }
+
+  GpuSetupReply Reply() {
+    if (reply_.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "no reply within 60 s\n" << Log();
+      kill(game_.GpuPid(), SIGKILL);
+    }
+    GpuSetupReply reply = reply_.get();
+    game_.Send(kGpuMsgQuit, 0, 0);
+    EXPECT_EQ(game_.WaitExitFor(20000), 0) << Log();
+    return reply;
+  }
+
+  std::string Log() const { return ReadBytes(dir_.File("gpu.log")); }
+
+  // Waits until the log holds `line` (false after 30 s).
+  bool WaitLog(const std::string& line) {
+    for (int i = 0; i < 3000; ++i) {
+      if (Log().find(line) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // The screen once `ready` holds for it (the last grab after 10 s).
+  template <typename Ready>
+  ScreenImage GrabWhen(Ready ready) {
+    ScreenImage s;
+    for (int i = 0; i < 100; ++i) {
+      s = GrabScreen(xvfb_.Name(), 0, 0, kScreenW, kScreenH);
+      if (!s.pixels.empty() && ready(s)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return s;
+  }
+
+  XvfbDisplay xvfb_;
+  TempDir dir_;
+  std::string good_;
+  mrvgame::GameSession game_;
+  std::future<GpuSetupReply> reply_;
+};
+
+// A good image dropped on the window turns the status to "Found"; Enter on the focused
+// CONTINUE stores it and answers the game with it.
+TEST_F(SetupWindowTest, DroppedImageThenContinue) {
+  Start("[debug]\nmenu_test_set = 120:SETUP_DROP=" + good_ + "\ninput_test = 260:KEY:Return:3\n");
+  ASSERT_TRUE(WaitLog("setup screen: No disc image found")) << Log();
+  const ScreenImage before = GrabWhen(ShowsProblem);
+  ASSERT_TRUE(WaitLog("setup: " + good_ + " -> Found: good.iso (")) << Log();
+  const ScreenImage after = GrabWhen([](const ScreenImage& s) { return CountStatus(s).found_outline > 1000; });
+
+  const GpuSetupReply reply = Reply();
+  EXPECT_EQ(reply.result, kGpuSetupChosen) << Log();
+  EXPECT_STREQ(reply.path, good_.c_str());
+  EXPECT_NE(ReadBytes(dir_.File("settings.ini")).find("iso = " + good_), std::string::npos);
+  EXPECT_NE(Log().find("setup screen: continue"), std::string::npos) << Log();
+
+  // "No disc image found" is a problem, in amber; "Found" is outlined in the accent and no
+  // amber is left.
+  const StatusColours b = CountStatus(before), a = CountStatus(after);
+  EXPECT_GT(b.problem_outline, 1000);
+  EXPECT_GT(b.warm_text, 100);
+  EXPECT_LT(b.found_outline, 100);
+  EXPECT_GT(a.found_outline, 1000);
+  EXPECT_EQ(a.problem_outline, 0);
+  EXPECT_EQ(a.warm_text, 0);
+}
+
+// QUIT reached with the keyboard: from the focused CHOOSE, Right passes the disabled
+// CONTINUE.
+TEST_F(SetupWindowTest, QuitWithTheKeyboard) {
+  Start("[debug]\ninput_test = 60:KEY:Right:1,90:KEY:Return:1\n");
+  const GpuSetupReply reply = Reply();
+  EXPECT_EQ(reply.result, kGpuSetupQuit) << Log();
+  EXPECT_STREQ(reply.path, "");
+  EXPECT_NE(Log().find("setup screen: quit"), std::string::npos) << Log();
+}
+
+// Ctrl+O opens the file dialog: a stand-in zenity that fails the first time, and answers
+// the second time once the test has seen the failure on the screen.
+TEST_F(SetupWindowTest, FileDialog) {
+  const std::string bin = dir_.File("bin");
+  const std::string called = dir_.File("called"), answer = dir_.File("answer");
+  std::filesystem::create_directory(bin);
+  WriteFile(bin + "/zenity",
+            "#!/bin/sh\n"
+            "if [ ! -e '" + called + "' ]; then touch '" + called + "'\n"
+            "  echo 'Gtk-WARNING **: cannot open display: :0' >&2; exit 1; fi\n"
+            "i=0; while [ ! -e '" + answer + "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+            "cat '" + answer + "'\n");
+  chmod((bin + "/zenity").c_str(), 0755);
+  Start("[debug]\ninput_test = 30:KEY:Left Ctrl:10,35:KEY:O:1,60:KEY:Left Ctrl:10,65:KEY:O:1,"
+        "260:KEY:Return:3\n",
+        {"PATH=" + bin + ":/usr/bin:/bin"});
+  const ScreenImage initial = GrabWhen(ShowsProblem);
+  ASSERT_TRUE(WaitLog("setup: file dialog failed: zenity: cannot open display: :0")) << Log();
+  // Only the status lines change: the failure and the drag-and-drop hint, still a problem.
+  const ScreenImage hint = GrabWhen([&](const ScreenImage& s) { return s.pixels != initial.pixels; });
+  WriteFile(answer, good_ + "\n");
+
+  const GpuSetupReply reply = Reply();
+  EXPECT_EQ(reply.result, kGpuSetupChosen) << Log();
+  EXPECT_STREQ(reply.path, good_.c_str());
+  const std::string log = Log();
+  EXPECT_NE(log.find("setup: " + good_ + " -> Found: good.iso ("), std::string::npos) << log;
+  size_t opened = 0;
+  for (size_t at = log.find("setup: file dialog\n"); at != std::string::npos; at = log.find("setup: file dialog\n", at + 1))
+    ++opened;
+  EXPECT_EQ(opened, 2u) << "one dialog per Ctrl+O\n" << log;
+  EXPECT_NE(hint.pixels, initial.pixels);
+  EXPECT_TRUE(ShowsProblem(hint));
+}
+
+}  // namespace
+}  // namespace mrvtest
