@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <string>
+
 #include "native/native_batch_layout.h"
 #include "native/native_records.h"
 #include "platform/vulkan/image.h"
@@ -65,23 +67,28 @@ int Variant(uint32_t layout_size);
 // positions and matrix of the batch and returns whether they are valid.
 bool Set0Prev(const GpuNativeBatch& batch, const GpuNativeVertex* vertices, uint32_t count, GpuNativeVertex* out,
               float* out_matrix);
-// Writes the staged draws into the arena; called at the start of every replay pass, before
-// any of its draws is recorded.
-void Begin();
 // Statistics line, history expiry, and the age of the replay passes that may still read.
 void Vsync(uint32_t vsync);
 
-// --- the GPU replay's calls (skin_replay_off.cpp until skinned draws are replayed) -------
+// --- the GPU replay's calls ---------------------------------------------------------------
 
-// Binds a draw's vertices, indices and uniforms for its draw program; the index count to
-// draw, 0 to skip it.
+// Writes the staged draws into the arena; called at the start of every replay pass, before
+// any of its draws is recorded.
+void Begin();
+// Binds the skinned program with a draw's vertices, indices, uniform block and palettes;
+// the index count to draw, 0 to skip it (nothing to draw, or its data was overwritten).
 uint32_t Bind(Vulkan::CommandBuffer& cmd, const Draw& draw);
-// The same for the shadow map, with the light transform and the shadow viewport vectors.
+// The same for the shadow map: the light transform and the shadow viewport vectors replace
+// the draw's own, lighting and motion are off.
 uint32_t BindShadow(Vulkan::CommandBuffer& cmd, const Draw& draw, const float light[4][4],
                     const float* viewport_scale, const float* viewport_offset);
-// Turns the native motion target into the motion image of the whole composite.
+// Turns the native motion target into the motion image of the whole composite (and draws
+// it over the composite when debug.mv_view is on).
 void ResolveMv(Vulkan::CommandBuffer& cmd, Vulkan::Image& composite, Vulkan::Image& colour, Vulkan::Image& depth,
                const Vulkan::ImageHandle& motion, Vulkan::Buffer& gs_planes, int scale, float inv_zscale, bool owner,
                int width, int margin);
+// Writes the resolved and the native motion images as prefix + "mv.png" and prefix +
+// "rawmv.png" (and .f32 with debug.native_mv_dump), waiting for the GPU.
+void ShotMv(const std::string& prefix);
 
 }  // namespace mrvskin

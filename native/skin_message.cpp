@@ -262,11 +262,6 @@ std::shared_ptr<const Draw> Message(uint32_t kind, uint32_t count, const uint8_t
   return draw;
 }
 
-void Begin() {
-  FlushStage();
-  PassBegin();
-}
-
 void Vsync(uint32_t vsync) {
   PassVsync(vsync);
   if (vsync % kStatsPeriod == 0) {

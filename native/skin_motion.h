@@ -1,5 +1,5 @@
-// Motion vectors: the resolve of the native motion target into a motion image of the whole
-// composite, its on-screen view (debug.mv_view) and its dumps.
+// The motion-vector view (debug.mv_view); the resolve and the dumps are mrvskin's
+// ResolveMv and ShotMv.
 #pragma once
 
 namespace mrvskin {

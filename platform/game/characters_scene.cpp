@@ -55,7 +55,8 @@ void Floor(std::vector<SceneMessage>& out, const Camera& camera, uint32_t frame)
     }
     GifPacket p;
     AppendStrips(p, camera, {strip}, kGeometryPrim);
-    const GpuSkinDraw h = DrawHeader({kFloorLayout, frame, kFloorKey | r, p.Bytes().data()}, camera, Affine{}, lights);
+    GpuSkinDraw h = DrawHeader({kFloorLayout, frame, kFloorKey | r, p.Bytes().data()}, camera, Affine{}, lights);
+    h.exclusion = 1;  // scenery: it receives shadows, it casts none
     out.push_back(Batch(kGpuNativeSet0Lit, static_cast<uint32_t>(vertices.size()), DrawPayload(h, vertices, {})));
     out.push_back(Gif(p));
   }

@@ -36,24 +36,28 @@ class LiveSceneTest : public NativeGpuTest {
     mrvcfg::Set("renderer.native_scale", std::to_string(scale));
     mrvnative::Apply(gs);
   }
-  // Frame n of the native scene as mrv-gpu takes it: its messages, the flip, the native
+  // Frame n of a scene as mrv-gpu takes it: its messages, the flip to dispfb, the native
   // vsync.
-  void Play(uint32_t n) {
-    for (const SceneMessage& m : NativeSceneFrame(n)) {
+  void PlayFrame(const std::vector<SceneMessage>& frame, uint64_t dispfb, uint32_t n) {
+    for (const SceneMessage& m : frame) {
       if (m.type == kGpuMsgGif) {
         mrvnative::Gif(m.a, m.payload.data(), static_cast<uint32_t>(m.payload.size()), gs);
       } else if (m.type == kGpuMsgNativeBatch) {
         mrvnative::Batch(m.a, m.b, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
       }
     }
-    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, NativeSceneShown(n));
+    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, dispfb);
     mrvnative::Vsync(n + 1, gs, true);
   }
+  // Frame n of the native scene.
+  void Play(uint32_t n) { PlayFrame(NativeSceneFrame(n), NativeSceneShown(n), n); }
   // The displayed buffer's colour as the GS holds it.
-  mrvtest::Png GsFrame(uint32_t n) {
+  mrvtest::Png GsFrame(uint32_t n) { return GsFrameAt(NativeSceneShown(n) & 0x1FF); }
+  // The colour of the 512 x 448 buffer at page fbp as the GS holds it.
+  mrvtest::Png GsFrameAt(uint32_t fbp) {
     gs.flush();
     mrvnative::Region r;
-    r.fbp = NativeSceneShown(n) & 0x1FF;
+    r.fbp = fbp;
     r.fbw = kFrameWidthPages;
     r.zbp = kZPage;
     r.zpsm = 1;

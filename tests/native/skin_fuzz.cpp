@@ -1,12 +1,14 @@
 // libFuzzer target: skinned and lit draw messages, palettes and set-0 strips' history on
-// arbitrary payloads, with the staging flushed into a real arena. Every payload and both
-// rings live in buffers of their exact size, so AddressSanitizer sees any access outside.
+// arbitrary payloads, with the staging flushed into a real arena. Every payload lives in a
+// buffer of its exact size, so AddressSanitizer sees any access outside; the rings are
+// guarded by inaccessible pages.
 //
 // Input: operations, each an op byte, a 16-bit payload length and, unless op bit 7 takes
 // the count from the payload's own header, a 32-bit count; then the payload.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 #include "host/gpu_shm.h"
@@ -17,13 +19,13 @@
 
 namespace {
 
-std::vector<uint8_t>& Palettes() {
-  static std::vector<uint8_t> p(size_t{mrvskin::kPaletteSlots} * kGpuSkinPaletteBytes);
-  return p;
-}
-std::vector<uint8_t>& Arena() {
-  static std::vector<uint8_t> a(mrvskin::kArenaBytes);
-  return a;
+// Both rings are whole pages: mapped between two inaccessible pages, zero until touched (so
+// the first input does not wait for 300 MB of writes), any access outside them faults.
+uint8_t* GuardedPages(size_t bytes) {
+  const size_t page = 4096;
+  auto* base = static_cast<uint8_t*>(mmap(nullptr, bytes + 2 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  if (base == MAP_FAILED || mprotect(base + page, bytes, PROT_READ | PROT_WRITE) != 0) __builtin_trap();
+  return base + page;
 }
 
 uint32_t Load32(const uint8_t* p) {
@@ -36,7 +38,9 @@ uint32_t Load32(const uint8_t* p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool mapped = [] {
-    mrvskin::MapRings(Palettes().data(), Arena().data());
+    static_assert(uint64_t{mrvskin::kPaletteSlots} * kGpuSkinPaletteBytes % 4096 == 0);
+    mrvskin::MapRings(GuardedPages(size_t{mrvskin::kPaletteSlots} * kGpuSkinPaletteBytes),
+                      GuardedPages(mrvskin::kArenaBytes));
     return true;
   }();
   (void)mapped;
@@ -72,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 4: mrvskin::Vsync(vsync += count % 128); break;
-      case 5: mrvskin::Begin(); break;
+      case 5:  // a replay pass begins
+        mrvskin::FlushStage();
+        mrvskin::PassBegin();
+        break;
       case 6: mrvskin::PassReads(mrvskin::PaletteCounter() - count % 20000); break;
       default: mrvskin::Message(op & 0x7F, count, payload.data(), static_cast<uint32_t>(len)); break;
     }

@@ -1,0 +1,117 @@
+// Shadows of the skinned characters over the live composite: an orthographic light fitted
+// around the characters of the displayed buffer, their depth from it drawn by the replay in
+// shadow mode into a 2048 x 2048 map, and kShadow darkening what the map hides from the
+// light. The light leans from the vertical by renderer.shadow_angle toward
+// renderer.shadow_azimuth; only which way is up comes from the game's lights.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "config/mrvcfg.h"
+#include "native/mrvnative.h"
+#include "native/mrvskin.h"
+#include "native/native_gpu.h"
+#include "native/shadow_light.h"
+#include "platform/vulkan/command_buffer.h"
+#include "platform/vulkan/device.h"
+#include "skin_shaders.h"
+
+namespace mrvnative {
+namespace {
+
+constexpr uint32_t kGroup = 8;
+constexpr uint32_t kShadowUboBytes = 736;
+constexpr uint32_t kLogPeriod = 600;
+
+struct ShadowUbo {
+  float camera_inverse[16];
+  float light[16];
+  float cam0[4];
+  float cam1[4];
+  float offset[2];
+  float zinv;
+  float strength;
+  int32_t width, height, scale, map_size;
+  float bias;
+  int32_t characters;
+  float pad[2];
+  float up[4];
+  float chars[kMaxShadowCharacters][4];
+};
+static_assert(sizeof(ShadowUbo) == kShadowUboBytes);
+
+uint32_t g_passes = 0;
+
+uint32_t Groups(uint32_t n) { return (n + kGroup - 1) / kGroup; }
+
+}  // namespace
+
+Vulkan::Program* CreateShadowProgram(Vulkan::Device& device) {
+  Vulkan::ResourceLayout layout;
+  layout.sets[0].sampled_image_mask = 1u << 0 | 1u << 1;  // native depth, the map
+  layout.sets[0].storage_image_mask = 1u << 2 | 1u << 4;  // composite, composite depth
+  layout.sets[0].uniform_buffer_mask = 1u << 3;
+  return device.request_program(mrvshaders::kShadowComp, mrvshaders::kShadowCompSize, &layout);
+}
+
+void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,
+                const Vulkan::Image& native_depth, const Vulkan::Image& composite,
+                const Vulkan::Image& composite_depth, int strength) {
+  const ShadowFit fit = FitShadowLight(list, ShadowSettingsNow());
+  if (!fit.ok) return;
+
+  SetShadowMode(true, fit.light);
+  Region map = region;
+  map.width = map.height = kShadowMapSize;
+  map.offx = map.offy = 0;
+  map.zscale = std::ldexp(1.0f, -24);
+  map.margin = 0;
+  const GpuTarget target = RenderGpu(cmd, list, map, 1, nullptr);
+  SetShadowMode(false, nullptr);
+  if (g_passes++ % kLogPeriod == 0) {
+    Log("shadows: light (%.2f %.2f %.2f), %d characters, centre (%.2f %.2f %.2f) radius %.2f", fit.direction[0],
+        fit.direction[1], fit.direction[2], fit.characters, fit.centre[0], fit.centre[1], fit.centre[2],
+        fit.half_size);
+  }
+  if (!target.Complete()) return;
+
+  ShadowUbo u{};
+  std::memcpy(u.camera_inverse, fit.camera->inverse, sizeof u.camera_inverse);
+  std::memcpy(u.light, fit.light, sizeof u.light);
+  std::memcpy(u.cam0, fit.camera->vec0, sizeof u.cam0);
+  std::memcpy(u.cam1, fit.camera->vec1, sizeof u.cam1);
+  u.offset[0] = region.offx - static_cast<float>(region.margin);
+  u.offset[1] = region.offy;
+  u.zinv = 1.0f / region.zscale;
+  u.strength = static_cast<float>(std::min(strength, 100)) * 0.01f;
+  const uint32_t scale = native_depth.get_height() / std::max(1u, region.height);
+  u.width = static_cast<int32_t>(region.width + 2 * region.margin);
+  u.height = static_cast<int32_t>(region.height);
+  u.scale = static_cast<int32_t>(scale);
+  u.map_size = static_cast<int32_t>(kShadowMapSize);
+  u.bias = static_cast<float>(std::max(mrvcfg::GetInt("debug.shadow_bias"), 1)) * 1e-5f;
+  u.characters = static_cast<int32_t>(fit.entries.size());
+  u.up[1] = fit.up_sign;
+  const float radius = static_cast<float>(std::max(mrvcfg::GetInt("debug.shadow_char_radius"), 1)) * 0.01f;
+  for (size_t i = 0; i < fit.entries.size(); ++i) {
+    std::memcpy(u.chars[i], fit.entries[i].data(), 12);
+    u.chars[i][3] = radius;
+  }
+
+  cmd.set_program(ShadowProgram());
+  cmd.set_texture(0, 0, native_depth.get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd.set_texture(0, 1, target.depth->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd.set_storage_texture(0, 2, composite.get_view());
+  cmd.set_storage_texture(0, 4, composite_depth.get_view());
+  void* block = cmd.allocate_constant_data(0, 3, sizeof u);
+  if (!block) return;
+  std::memcpy(block, &u, sizeof u);
+  cmd.dispatch(Groups(scale * (region.width + 2 * region.margin)), Groups(scale * region.height), 1);
+  cmd.barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+              VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT,
+              VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT |
+                  VK_ACCESS_2_TRANSFER_READ_BIT);
+}
+
+}  // namespace mrvnative

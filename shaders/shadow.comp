@@ -1,0 +1,80 @@
+#version 450
+// Shadows of the characters over the composite: each pixel's surface (its composite depth)
+// back to the world through the game's camera, into the light's view, tested against the
+// characters' depth from the light (3 x 3 samples for a soft edge) and darkened by the
+// strength. A character's own body (above its origin, within its radius of the vertical
+// through it) receives none, as the map is too coarse for it.
+layout(local_size_x = 8, local_size_y = 8) in;
+
+layout(set = 0, binding = 0) uniform sampler2D u_native_depth;
+layout(set = 0, binding = 1) uniform sampler2D u_shadow;
+layout(set = 0, binding = 2, rgba8) uniform image2D u_composite;
+layout(std140, set = 0, binding = 3) uniform ShadowUbo {
+  mat4 camera_inverse;  // row vectors, like every game matrix: m * v is v M
+  mat4 light;
+  vec4 cam0;            // (focal x, focal y, near, 0)
+  vec4 cam1;
+  vec2 offset;          // (offx - margin, offy)
+  float zinv;           // 1 / zscale
+  float strength;       // 0..1
+  int width;            // 1x, with the margins
+  int height;
+  int scale;
+  int map_size;
+  float bias;
+  int characters;
+  vec4 up;              // (0, the light's vertical sign, 0, 0)
+  vec4 chars[32];       // (x, y, z, radius)
+} b;
+layout(set = 0, binding = 4, r32ui) uniform readonly uimage2D u_composite_depth;
+
+const float kDarkest = 0.6;    // what full strength takes off a shadowed pixel
+const float kBodyHeight = 0.05;  // above its origin, a character's own body
+
+// The game's projection: primitive coordinate 2048 at the optical centre, y down, and a Z
+// that is the largest depth value times near / depth.
+vec3 ViewOf(vec2 screen, float z_gs) {
+  float depth = b.cam0.z * (b.zinv - 1.0) / z_gs;
+  return vec3((screen.x - 2048.0) * depth / b.cam0.x, -(screen.y - 2048.0) * depth / b.cam0.y, depth);
+}
+
+bool OnCharacter(vec3 world) {
+  for (int k = 0; k < b.characters; ++k) {
+    vec3 d = world - b.chars[k].xyz;
+    float height = dot(d, b.up.xyz);
+    if (height > kBodyHeight && length(d - height * b.up.xyz) < b.chars[k].w) return true;
+  }
+  return false;
+}
+
+float Shadowed(vec3 world) {
+  vec3 l = (b.light * vec4(world, 1.0)).xyz;
+  float half_size = float(b.map_size) * 0.5;
+  vec2 texel = l.xy * half_size + half_size + 0.5;  // where the shadow pass drew this point
+  float receiver = l.z * 0.49 + 0.5;               // its depth as the shadow pass wrote it
+  float occluded = 0.0, n = 0.0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      vec2 t = texel + vec2(dx, dy);
+      n += 1.0;
+      if (any(lessThan(t, vec2(0.0))) || any(greaterThanEqual(t, vec2(b.map_size)))) continue;
+      float occluder = texelFetch(u_shadow, ivec2(t), 0).r;
+      if (occluder > receiver + b.bias) occluded += 1.0;
+    }
+  }
+  return occluded / n;
+}
+
+void main() {
+  ivec2 xy = ivec2(gl_GlobalInvocationID.xy);
+  if (xy.x >= b.width * b.scale || xy.y >= b.height * b.scale) return;
+  float z_gs = float(imageLoad(u_composite_depth, xy).r);
+  if (z_gs <= 0.0) return;  // nothing with depth: the sky
+  vec2 screen = (vec2(xy) + 0.5) / float(b.scale) - 0.5 + b.offset;
+  vec3 world = (b.camera_inverse * vec4(ViewOf(screen, z_gs), 1.0)).xyz;
+  if (OnCharacter(world)) return;
+  float shade = Shadowed(world);
+  if (shade <= 0.0) return;
+  vec4 c = imageLoad(u_composite, xy);
+  imageStore(u_composite, xy, vec4(c.rgb * (1.0 - kDarkest * b.strength * shade), c.a));
+}

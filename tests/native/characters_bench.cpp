@@ -1,0 +1,99 @@
+// One vsync of the characters scene on lavapipe as mrv-gpu spends it: the frame's messages,
+// the native frame (capture, skinned replay at the scale, composite, shadows, motion
+// resolve) and the GS's vsync, the GPU waited for; at scales 1, 2 and 4 with shadows on and
+// off, beside the GS's own vsync of the same traffic with the native renderer off.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "config/mrvcfg.h"
+#include "native/gif_tracker.h"
+#include "native/mrvnative.h"
+#include "platform/game/characters_scene.h"
+#include "platform/game/demo_scene.h"
+#include "platform/gs/gs_interface.h"
+#include "tests/vulkan/kit_fixture.h"
+
+namespace {
+
+using namespace mrvgame::demo;
+
+constexpr uint32_t kFrames = 60;  // a second of the scene, played round
+
+struct Bench {
+  kittest::KitDevice kit;
+  ParallelGS::GSInterface gs;
+  std::vector<std::vector<SceneMessage>> frames;
+  uint32_t n = 0;
+
+  Bench() {
+    setenv("GRANITE_VULKAN_NO_VALIDATION", "1", 1);
+    if (!kit.Init()) std::abort();
+    mrvcfg::Set("renderer.native", "1");
+    if (!mrvnative::Init(kit.device.get()) || !gs.init(kit.device.get(), ParallelGS::GSOptions{})) std::abort();
+    gs.flush();
+    mrvnative::SeedMirror(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)));
+    for (const auto& [offset, value] : DisplaySetup()) gs.get_priv_register_state().Write(offset, value);
+    const std::vector<uint8_t> textures = TextureUploads().Bytes();
+    mrvnative::Gif(3, textures.data(), static_cast<uint32_t>(textures.size()), gs);
+    for (uint32_t i = 0; i < kFrames; ++i) frames.push_back(CharactersFrame(i));
+  }
+
+  void Vsync(bool native) {
+    for (const SceneMessage& m : frames[n % kFrames]) {
+      if (m.type == kGpuMsgGif) {
+        if (native) {
+          mrvnative::Gif(m.a, m.payload.data(), static_cast<uint32_t>(m.payload.size()), gs);
+        } else {
+          gs.gif_transfer(m.a, m.payload.data(), m.payload.size());
+        }
+      } else if (native && m.type == kGpuMsgNativeBatch) {
+        mrvnative::Batch(m.a, m.b, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
+      }
+    }
+    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, ShownBuffer(n));
+    if (native) mrvnative::Vsync(n + 1, gs, true);
+    ParallelGS::VSyncInfo info{};
+    info.phase = n & 1;
+    benchmark::DoNotOptimize(gs.vsync(info));
+    kit.device->wait_idle();
+    kit.device->next_frame_context();
+    ++n;
+  }
+};
+
+Bench& Shared() {
+  static Bench* b = new Bench();  // the renderer keeps its GPU objects for the process
+  return *b;
+}
+
+void BM_CharactersVsync(benchmark::State& state) {
+  Bench& b = Shared();
+  mrvcfg::Set("renderer.native_scale", std::to_string(state.range(0)));
+  mrvcfg::Set("renderer.shadows", state.range(1) ? "80" : "0");
+  mrvnative::Apply(b.gs);
+  for (int i = 0; i < 2; ++i) b.Vsync(true);  // targets and pipelines of this scale made
+  for (auto _ : state) b.Vsync(true);
+}
+BENCHMARK(BM_CharactersVsync)
+    ->ArgNames({"scale", "shadows"})
+    ->ArgsProduct({{1, 2, 4}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same traffic with the native renderer off: the GS alone.
+void BM_CharactersGsVsync(benchmark::State& state) {
+  Bench& b = Shared();
+  mrvcfg::Set("renderer.native", "0");
+  mrvnative::Apply(b.gs);
+  for (auto _ : state) b.Vsync(false);
+  mrvcfg::Set("renderer.native", "1");
+  mrvnative::Apply(b.gs);
+}
+BENCHMARK(BM_CharactersGsVsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
