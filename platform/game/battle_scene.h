@@ -42,6 +42,8 @@ class Battle {
   GpuUiKeyGuide KeyGuide(uint32_t n) const;
 
   int Selected() const { return selected_; }
+  // The object the pointer picked, as the game last read it (-1 none, 0 over the UI or no object).
+  int32_t Picked() const { return pick_; }
   // Pad buttons pressed with the pointer (PS2 pad bits), in order.
   const std::vector<int32_t>& Pressed() const { return pressed_; }
 

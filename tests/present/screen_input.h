@@ -5,8 +5,10 @@
 
 namespace mrvtest {
 
-// Moves the pointer to root-window pixel (x, y) and clicks `button` (1 left); false when
-// the display cannot be opened or has no XTest.
+// Moves the pointer to root-window pixel (x, y); false when the display cannot be opened or
+// has no XTest.
+bool PointScreen(const std::string& display, int x, int y);
+// The same, then a click of `button` (1 left).
 bool ClickScreen(const std::string& display, int x, int y, int button = 1);
 
 }  // namespace mrvtest

@@ -33,7 +33,6 @@ Box Mapped(float gx0, float gy0, float gx1, float gy1, int anchor) {
 
 class BattleWindow : public uitest::UiWindowTest {
 protected:
-  void SetUp() override { Start("102:display.ui=rebuilt"); }
 
   // Frame n of the battle as vsync `vsync`: the game reads the pointer and writes its blocks
   // (unless it stopped), then sends the frame.
@@ -56,16 +55,50 @@ protected:
 };
 
 TEST_F(BattleWindow, HudWhereTheLayoutPutsItAndTheMousePlays) {
+  // A small window keeps each present quick on a loaded machine: the damage number's
+  // animation restarts after a gap of a quarter second between frames.
+  Start("102:display.ui=rebuilt", "[display]\nwindow_scale = 1\n");
   for (uint32_t n = 0; n <= kHeld; ++n) Send(n, n + 1, true);
   const mrvtest::ScreenImage original = Grab();  // vsync 101: the GS's own interface
-  // Frames some time apart, so the damage number has faded in whatever the machine's load.
-  for (uint32_t v = 102; v <= 106; ++v) {
-    Send(kHeld, v, true);
-    Handled();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  const mrvtest::ScreenImage rebuilt = Grab();
   ASSERT_FALSE(original.pixels.empty());
+  const Box pic = uitest::Lit(original);
+  mrvui::LayoutBegin(pic.x0, pic.y0, pic.x1 - pic.x0, pic.y1 - pic.y0);
+  const float k = mrvui::LayoutK();
+  const auto changed_in = [&](const mrvtest::ScreenImage& shot, const Box& box, int* pixels) {
+    int changed = 0;
+    *pixels = 0;
+    for (int y = int(box.y0); y < int(box.y1); ++y) {
+      for (int x = int(box.x0); x < int(box.x1); ++x) {
+        ++*pixels;
+        changed += original.At(x, y) != shot.At(x, y);
+      }
+    }
+    return changed;
+  };
+  // The damage number of the blocks the game last wrote (for vsync v: frame v - 1).
+  const auto number_box = [&](uint32_t v) {
+    for (const GpuUiDamageEntry& e : battle_.Damage(v - 1).entries) {
+      if (!e.stamp) continue;
+      const ImVec2 c = mrvui::Map(e.x, e.y + 4, mrvui::kAnchorCentre);
+      return Box{c.x - 20 * k, c.y - 12 * k, c.x + 20 * k, c.y + 12 * k};
+    }
+    ADD_FAILURE() << "no damage number";
+    return Box{};
+  };
+
+  // Frames some time apart until the damage number has faded in.
+  uint32_t v = 102;
+  mrvtest::ScreenImage rebuilt;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    for (int i = 0; i < 3; ++i, ++v) {
+      Send(kHeld, v, true);
+      Handled();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    rebuilt = Grab();
+    int pixels = 0;
+    if (changed_in(rebuilt, number_box(vsync_), &pixels) > pixels / 10) break;
+  }
   ASSERT_FALSE(rebuilt.pixels.empty());
   if (const char* out = getenv("MRV_TEST_GRABS")) {
     std::vector<uint32_t> rgba(rebuilt.pixels.size());
@@ -76,14 +109,10 @@ TEST_F(BattleWindow, HudWhereTheLayoutPutsItAndTheMousePlays) {
     mrvtest::WritePng(std::string(out) + "/battle_hud.png", rebuilt.width, rebuilt.height, rgba);
   }
 
-  const Box pic = uitest::Lit(original);
-  mrvui::LayoutBegin(pic.x0, pic.y0, pic.x1 - pic.x0, pic.y1 - pic.y0);
-  const float k = mrvui::LayoutK();
-  // The blocks as the game last wrote them (for vsync 106).
+  // Where each part goes, from the blocks as the game last wrote them (outlines, brackets and
+  // glyphs reach a few units past the panels).
   const GpuUiBattle party = battle_.Party(vsync_ - 1);
   const GpuUiCommands commands = battle_.Commands(vsync_ - 1);
-  const GpuUiDamage damage = battle_.Damage(vsync_ - 1);
-  // Where each part goes (outlines, brackets and glyphs reach a few units past the panels).
   std::vector<std::pair<const char*, Box>> parts;
   for (const GpuUiPartyMember& m : party.party) {
     if (!m.stamp) continue;
@@ -93,29 +122,21 @@ TEST_F(BattleWindow, HudWhereTheLayoutPutsItAndTheMousePlays) {
   for (const GpuUiCommandRow& r : commands.rows) {
     parts.push_back({"command row", Mapped(r.x + 20, r.y + 6, r.x + 138, r.y + 27, mrvui::kAnchorLeft)});
   }
-  // The command rows' diamonds sit left of their panels.
-  const Box diamonds = Mapped(battle::kCommandX, battle::kCommandY, battle::kCommandX + 20, battle::kCommandY + 5 * battle::kCommandStep, mrvui::kAnchorLeft);
   parts.push_back({"key guide", Mapped(8, 66, 158, 92, mrvui::kAnchorLeft)});
   parts.push_back({"change/boost bar", Mapped(8, 144, 158, 166, mrvui::kAnchorLeft)});
-  const GpuUiDamageEntry* number = nullptr;
-  for (const GpuUiDamageEntry& e : damage.entries) {
-    if (e.stamp) number = &e;
-  }
-  ASSERT_NE(number, nullptr);
-  const ImVec2 dc = mrvui::Map(number->x, number->y + 4, mrvui::kAnchorCentre);
-  parts.push_back({"damage number", {dc.x - 20 * k, dc.y - 12 * k, dc.x + 20 * k, dc.y + 12 * k}});
-  // Everything the HUD may touch: the key guide's widest entry with its numbers, the glow.
+  const Box number = number_box(vsync_);
+  parts.push_back({"damage number", number});
+  // Everything else the HUD may touch: the command rows' diamonds left of their panels, the
+  // key guide's widest entry with its numbers, the number's glow.
+  const Box diamonds = Mapped(battle::kCommandX, battle::kCommandY, battle::kCommandX + 20,
+                              battle::kCommandY + 5 * battle::kCommandStep, mrvui::kAnchorLeft);
   const Box guide_area = Mapped(0, 58, 8 + 150 + 116 + 16, 170, mrvui::kAnchorLeft);
-  const Box glow{dc.x - 60 * k, dc.y - 50 * k, dc.x + 60 * k, dc.y + 50 * k};
+  const float cx = (number.x0 + number.x1) / 2, cy = (number.y0 + number.y1) / 2;
+  const Box glow{cx - 60 * k, cy - 50 * k, cx + 60 * k, cy + 50 * k};
 
   for (const auto& [what, box] : parts) {
-    int changed = 0, pixels = 0;
-    for (int y = int(box.y0); y < int(box.y1); ++y) {
-      for (int x = int(box.x0); x < int(box.x1); ++x) {
-        ++pixels;
-        changed += original.At(x, y) != rebuilt.At(x, y);
-      }
-    }
+    int pixels = 0;
+    const int changed = changed_in(rebuilt, box, &pixels);
     EXPECT_GT(changed, pixels / (std::string(what) == "damage number" ? 10 : 2)) << what;
   }
   int stray = 0;
@@ -130,8 +151,8 @@ TEST_F(BattleWindow, HudWhereTheLayoutPutsItAndTheMousePlays) {
   }
   EXPECT_EQ(stray, 0) << "changes where the HUD draws nothing";
 
-  // The first member's boost gauge (35 of 60): its bright pink fill ends that far along the
-  // bar (game x 85 to 142).
+  // The first member's boost gauge: its bright pink fill ends that far along the bar (game
+  // x 85 to 142, 60 is full).
   const GpuUiPartyMember& m0 = party.party[0];
   const int anchor0 = mrvui::AnchorFor(m0.x + 16.0f, m0.x + 162.0f);
   const Box bar = Mapped(m0.x + 85, m0.y + 48, m0.x + 142, m0.y + 57, anchor0);
@@ -146,7 +167,7 @@ TEST_F(BattleWindow, HudWhereTheLayoutPutsItAndTheMousePlays) {
   EXPECT_NEAR(fill_end, want, 3 * k) << "boost gauge " << m0.boost_gauge;
 
   // The game stops writing its blocks: the HUD is shown up to 3 vsyncs after their stamp.
-  for (uint32_t v = 107; v <= 113; ++v) Send(kHeld, v, false);
+  for (const uint32_t end = v + 7; v < end; ++v) Send(kHeld, v, false);
   const mrvtest::ScreenImage stale = Grab();
   int differ = 0;
   for (size_t i = 0; i < stale.pixels.size(); ++i) differ += stale.pixels[i] != original.pixels[i];
@@ -155,15 +176,44 @@ TEST_F(BattleWindow, HudWhereTheLayoutPutsItAndTheMousePlays) {
   // Fresh blocks again, and the mouse: a click on command row 3 chooses it, one on the
   // Confirm entry presses cross.
   Click(pic, battle::kCommandX + 60, battle::kCommandY + 3 * battle::kCommandStep + 16);
-  for (uint32_t v = 114; v <= 116; ++v) Send(kHeld, v, true);
+  for (const uint32_t end = v + 3; v < end; ++v) Send(kHeld, v, true);
   Handled();
   Click(pic, 60, 76);
-  for (uint32_t v = 117; v <= 119; ++v) Send(kHeld, v, true);
+  for (const uint32_t end = v + 4; v < end; ++v) Send(kHeld, v, true);
   Handled();
-  Send(kHeld, 120, true);
   EXPECT_EQ(battle_.Selected(), 3) << Log();
   EXPECT_EQ(battle_.Pressed(), std::vector<int32_t>{0x40}) << Log();
 
+  ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
+  EXPECT_EQ(game_.WaitExit(), 0) << Log();
+}
+
+// With the native renderer on, the object under the pointer is picked from the composite's
+// object ids and reaches the game, which outlines the foe and names it.
+TEST_F(BattleWindow, TheObjectUnderThePointerReachesTheGameByItsId) {
+  Start("", "[display]\nui = rebuilt\n[renderer]\nnative = 1\nnative_scale = 1\n");
+  for (uint32_t n = 0; n < 4; ++n) Send(n, n + 1, true);
+  const Box pic = uitest::Lit(Grab());
+  mrvui::LayoutBegin(pic.x0, pic.y0, pic.x1 - pic.x0, pic.y1 - pic.y0);
+  float fx = 0, fy = 0;
+  demo::ObjectCentre(4, &fx, &fy);
+  struct Case {
+    float gx, gy;
+    int32_t id;
+  };
+  const Case cases[] = {{fx, fy, battle::kFoe}, {256, 420, 1}};  // the planet, the floor
+  uint32_t n = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.gx << "," << c.gy);
+    const ImVec2 at = mrvui::Map(c.gx, c.gy, mrvui::kAnchorCentre);
+    ASSERT_TRUE(mrvtest::PointScreen(xvfb_.Name(), static_cast<int>(at.x), static_cast<int>(at.y)));
+    // The read-back comes a vsync or more after its composite; the scene moves slowly.
+    for (int i = 0; i < 8 && battle_.Picked() != c.id; ++i, ++n) {
+      Send(n, n + 1, true);
+      Handled();
+    }
+    EXPECT_EQ(battle_.Picked(), c.id) << Log();
+  }
   ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
   EXPECT_EQ(game_.WaitExit(), 0) << Log();
 }

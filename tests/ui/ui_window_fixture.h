@@ -44,10 +44,10 @@ inline Box Lit(const mrvtest::ScreenImage& s) {
 
 class UiWindowTest : public ::testing::Test {
 protected:
-  // script: the debug.menu_test_set of mrv-gpu's settings.
-  void Start(const std::string& script) {
+  // script: the debug.menu_test_set of mrv-gpu's settings; settings: more INI lines.
+  void Start(const std::string& script, const std::string& settings = "") {
     ASSERT_TRUE(xvfb_.Start(kScreenW, kScreenH)) << "Xvfb did not start";
-    std::ofstream(dir_.File("settings.ini")) << "[debug]\nmenu_test_set = " << script << "\n";
+    std::ofstream(dir_.File("settings.ini")) << settings << "[debug]\nmenu_test_set = " << script << "\n";
     std::string error;
     ASSERT_TRUE(game_.Create(&error)) << error;
     mrvgame::LaunchOptions launch;
