@@ -8,10 +8,13 @@
 // HUD goes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "host/gpu_shm.h"
 #include "platform/game/battle_scene.h"
+#include "ui/gpu_ui_pointer.h"
 #include "png_file.h"
 #include "screen_input.h"
 #include "ui/layout.h"
@@ -189,8 +192,9 @@ TEST_F(BattleWindow, HudWhereTheLayoutPutsItAndTheMousePlays) {
 }
 
 // With the native renderer on, the object under the pointer is picked from the composite's
-// object ids and reaches the game, which outlines the foe and names it.
-TEST_F(BattleWindow, TheObjectUnderThePointerReachesTheGameByItsId) {
+// object ids and reaches the game, which outlines the foe and names it; the record holds
+// the pointer's position, settings and clicks as the window's events gave them.
+TEST_F(BattleWindow, ThePointerRecordAndTheObjectUnderThePointerReachTheGame) {
   Start("", "[display]\nui = rebuilt\n[renderer]\nnative = 1\nnative_scale = 1\n");
   for (uint32_t n = 0; n < 4; ++n) Send(n, n + 1, true);
   const Box pic = uitest::Lit(Grab());
@@ -214,6 +218,34 @@ TEST_F(BattleWindow, TheObjectUnderThePointerReachesTheGameByItsId) {
     }
     EXPECT_EQ(battle_.Picked(), c.id) << Log();
   }
+
+  // What the pointer's half of the record holds for the floor point: the position in
+  // sixteenths of a game unit (the same for every anchor in the game layout of a 4:3
+  // picture, to within the pixel the pointer sits on), moves, the settings, and a click.
+  const GpuUiPointerRenderer& r =
+      reinterpret_cast<const GpuUiPointer*>(game_.Base() + kGpuUiPointerOffset)->renderer;
+  const ImVec2 floor_at = mrvui::Map(256, 420, mrvui::kAnchorCentre);
+  const float want_x = (std::floor(floor_at.x) + 0.5f - pic.x0) / (pic.x1 - pic.x0) * 512 * 16;
+  const float want_y = (std::floor(floor_at.y) + 0.5f - pic.y0) / (pic.y1 - pic.y0) * 448 * 16;
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(r.x[a], want_x, 16) << "anchor " << a - 1;
+  EXPECT_NEAR(r.y, want_y, 16);
+  EXPECT_EQ(r.game_use, 1u);
+  EXPECT_EQ(r.over_ui, 0u);
+  EXPECT_GT(r.moves, 0u);
+  EXPECT_EQ(r.field, 1u);  // "hold"
+  EXPECT_EQ(r.flags, 3u);  // hover, click advances
+  EXPECT_EQ(r.run_radius, 96);
+  EXPECT_EQ(r.seq % 2, 0u);
+  const uint32_t down = r.down[0], up = r.up[0];
+  ASSERT_TRUE(mrvtest::ClickScreen(xvfb_.Name(), static_cast<int>(floor_at.x), static_cast<int>(floor_at.y)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Send(n, n + 1, true);
+  Handled();
+  Send(n + 1, n + 2, true);
+  Handled();
+  EXPECT_EQ(r.down[0], down + 1);
+  EXPECT_EQ(r.up[0], up + 1);
+  EXPECT_EQ(r.held, 0u);
   ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
   EXPECT_EQ(game_.WaitExit(), 0) << Log();
 }
