@@ -235,7 +235,11 @@ void LayoutMenu(float scale) {
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
   const ImVec2 wpos = ImGui::GetWindowPos();
-  Panel(ImGui::GetWindowDrawList(), wpos, ImVec2(wpos.x + size.x, wpos.y + size.y), s, g_fade, true);
+  // The window's contents are clipped inside its padding; its frame and brackets are not.
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRect(ImVec2(wpos.x - 8 * s, wpos.y - 8 * s), ImVec2(wpos.x + size.x + 8 * s, wpos.y + size.y + 8 * s));
+  Panel(dl, wpos, ImVec2(wpos.x + size.x, wpos.y + size.y), s, g_fade, true);
+  dl->PopClipRect();
   const float title_left = ImGui::GetCursorScreenPos().x;
   Header(s);
   TabBar(s);

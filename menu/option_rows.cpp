@@ -13,6 +13,7 @@
 #include "config/mrvcfg.h"
 #include "menu/menu_input.h"
 #include "menu/menu_look.h"
+#include "menu/option_rows_test.h"
 #include "menu/row_rules.h"
 
 namespace mrvmenu {
@@ -29,6 +30,8 @@ constexpr uint32_t kIdleFill = Rgba(8, 8, 30, 80);
 constexpr uint32_t kTrack = Rgba(150, 180, 235, 40);
 constexpr uint32_t kFixedCell = Rgba(150, 180, 235, 18);
 constexpr size_t kEditBytes = 512;
+
+test::RowObserver g_observer = nullptr;
 
 float g_scale = 1.0f;
 float g_bottom = 0.0f;
@@ -57,6 +60,27 @@ struct RowGeom {
   ImVec2 p;
   float w = 0, h = 0;
 };
+
+void Report(const char* key, const char* label, char kind, const char* help, int lo = 0,
+            int hi = 0, bool labels = false) {
+  if (!g_observer) return;
+  test::RowRecord r;
+  r.key = key;
+  r.label = label;
+  r.kind = kind;
+  r.lo = lo;
+  r.hi = hi;
+  r.labels = labels;
+  r.help = help ? help : "";
+  r.disabled = g_disable_note != nullptr;
+  // The row's rectangle, as Row lays it out from the cursor.
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  r.x0 = p.x + 3 * g_scale;
+  r.y0 = p.y;
+  r.x1 = r.x0 + ImGui::GetContentRegionAvail().x - 6 * g_scale;
+  r.y1 = p.y + std::floor(2.15f * ImGui::GetFontSize());
+  g_observer(r);
+}
 
 // The item has navigation focus and the navigation cursor shows (keyboard or pad in use).
 bool NavFocused(ImGuiID id) {
@@ -357,6 +381,7 @@ void opt_text(const char* text, bool warn) {
 }
 
 bool opt_toggle(const char* key, const char* label, const char* help) {
+  Report(key, label, 't', help);
   const mrvcfg::KeyInfo* info = Info(key);
   const bool on = mrvcfg::GetBool(key);
   const bool def_on = info && strcmp(info->def, "0") != 0;
@@ -369,6 +394,7 @@ bool opt_toggle(const char* key, const char* label, const char* help) {
 }
 
 bool opt_choice(const char* key, const char* label, const char* const* labels, const char* help) {
+  Report(key, label, 'c', help, 0, 0, labels != nullptr);
   const mrvcfg::KeyInfo* info = Info(key);
   const std::vector<std::string> options = DomainOptions(info ? info->domain : nullptr);
   const std::string cur = mrvcfg::Get(key);
@@ -390,6 +416,7 @@ bool opt_choice(const char* key, const char* label, const char* const* labels, c
 
 bool opt_slider(const char* key, const char* label, int lo, int hi, int step, const char* fmt,
                 const char* help, const char* zero_text) {
+  Report(key, label, 's', help, lo, hi);
   const int v = mrvcfg::GetInt(key);
   char text[48];
   if (zero_text && v == 0) {
@@ -417,6 +444,7 @@ bool opt_slider(const char* key, const char* label, int lo, int hi, int step, co
 }
 
 bool opt_edit(const char* key, const char* label, const char* help) {
+  Report(key, label, 'e', help);
   if (g_edit_key == key) return EditField(key, help);
   const mrvcfg::KeyInfo* info = Info(key);
   const std::string value = mrvcfg::Get(key);
@@ -450,6 +478,7 @@ bool opt_auto(const char* key, const char* label, const char* help) {
 
 bool opt_list(const char* id, const char* label, const char* const* names, int count, int* index,
               const char* fallback, const char* help) {
+  Report(id, label, 'l', help);
   RowView view;
   view.value = *index >= 0 && *index < count ? names[*index] : fallback;
   view.arrows = true;
@@ -466,12 +495,14 @@ bool opt_list(const char* id, const char* label, const char* const* names, int c
 }
 
 bool opt_button(const char* id, const char* label, const char* help, const char* value) {
+  Report(id, label, 'b', help);
   RowView view;
   view.value = value ? value : "";
   return Row(id, label, help, view) == kRowActivate;
 }
 
 int opt_info(const char* id, const char* label, const char* value, const char* help) {
+  Report(id, label, 'i', help);
   RowView view;
   view.value = value ? value : "";
   return Row(id, label, help, view);
@@ -540,4 +571,9 @@ int opt_bind_row(const char* id, const char* label, const char* help, const char
   return result;
 }
 
+namespace test {
+
+void SetRowObserver(RowObserver observer) { g_observer = observer; }
+
+}  // namespace test
 }  // namespace mrvmenu

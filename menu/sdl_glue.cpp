@@ -16,10 +16,12 @@ SDL_Window* g_window = nullptr;
 Uint32 g_window_id = 0;
 Uint64 g_last_counter = 0;
 std::bitset<SDL_NUM_SCANCODES> g_keys;    // down as the events left them
+std::bitset<SDL_NUM_SCANCODES> g_pressed; // went down since the last frame
+std::bitset<SDL_NUM_SCANCODES> g_frame;   // down in this frame: held, or pressed since the last
 std::bitset<SDL_NUM_SCANCODES> g_hidden;  // kept from ImGui while the menu owns them
 Uint16 g_mods = 0;
 bool g_held[kButtons] = {};
-bool g_pressed[kButtons] = {};  // a press since the last frame, so a click inside one frame counts
+bool g_clicked[kButtons] = {};  // a press since the last frame, so a click inside one frame counts
 ImVec2 g_mouse(-FLT_MAX, -FLT_MAX);
 char* g_clipboard = nullptr;
 
@@ -109,7 +111,7 @@ void GlueEvent(const SDL_Event& e) {
       if (slot < 0) break;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       g_held[slot] = down;
-      if (down) g_pressed[slot] = true;
+      if (down) g_clicked[slot] = true;
       g_mouse = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       break;
     }
@@ -122,7 +124,10 @@ void GlueEvent(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const int sc = e.key.keysym.scancode;
-      if (sc >= 0 && sc < SDL_NUM_SCANCODES) g_keys[sc] = e.type == SDL_KEYDOWN;
+      if (sc >= 0 && sc < SDL_NUM_SCANCODES) {
+        g_keys[sc] = e.type == SDL_KEYDOWN;
+        if (e.type == SDL_KEYDOWN) g_pressed[sc] = true;
+      }
       g_mods = e.key.keysym.mod;
       break;
     }
@@ -161,11 +166,14 @@ void GlueNewFrame() {
 void GlueApplyInput() {
   ImGuiIO& io = ImGui::GetIO();
   for (int i = 0; i < kButtons; ++i) {
-    io.MouseDown[i] = g_pressed[i] || g_held[i];
-    g_pressed[i] = false;
+    io.MouseDown[i] = g_clicked[i] || g_held[i];
+    g_clicked[i] = false;
   }
   io.MousePos = g_mouse;
-  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) io.KeysDown[sc] = g_keys[sc] && !g_hidden[sc];
+  // A key pressed and released within one frame still counts as down for that frame.
+  g_frame = g_keys | g_pressed;
+  g_pressed.reset();
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) io.KeysDown[sc] = g_frame[sc] && !g_hidden[sc];
   io.KeyShift = (g_mods & KMOD_SHIFT) != 0;
   io.KeyCtrl = (g_mods & KMOD_CTRL) != 0;
   io.KeyAlt = (g_mods & KMOD_ALT) != 0;
@@ -174,6 +182,8 @@ void GlueApplyInput() {
 
 void GlueClearKeys() {
   g_keys.reset();
+  g_pressed.reset();
+  g_frame.reset();
   g_mods = 0;
   ImGui::GetIO().ClearInputKeys();
 }
@@ -181,7 +191,7 @@ void GlueClearKeys() {
 void GlueClearMouse() {
   ImGuiIO& io = ImGui::GetIO();
   for (int i = 0; i < kButtons; ++i) {
-    g_held[i] = g_pressed[i] = false;
+    g_held[i] = g_clicked[i] = false;
     io.MouseDown[i] = false;
     io.MouseDownDuration[i] = io.MouseDownDurationPrev[i] = -1.0f;
   }
@@ -189,7 +199,7 @@ void GlueClearMouse() {
 }
 
 bool GlueKeyDown(int scancode) {
-  return scancode >= 0 && scancode < SDL_NUM_SCANCODES && g_keys[scancode];
+  return scancode >= 0 && scancode < SDL_NUM_SCANCODES && g_frame[scancode];
 }
 
 void GlueHideKey(int scancode, bool hidden) {

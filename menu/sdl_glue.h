@@ -20,7 +20,7 @@ void GlueApplyInput();
 // Every key and button counts as released until its next press event.
 void GlueClearKeys();
 void GlueClearMouse();
-// Raw state of a keyboard key (by scancode) as the events left it.
+// A keyboard key (by scancode) is down in this frame: held, or pressed since the last frame.
 bool GlueKeyDown(int scancode);
 // While hidden, ImGui sees the key as up (the menu's input layer owns it).
 void GlueHideKey(int scancode, bool hidden);

@@ -10,6 +10,7 @@
 #include "menu/menu_core.h"
 #include "menu/menu_log.h"
 #include "menu/setup.h"
+#include "platform/os/split_text.h"
 #include "ui/pointer.h"
 
 namespace mrvmenu {
@@ -32,17 +33,6 @@ struct TestState {
 };
 
 TestState g_test;
-
-std::vector<std::string> Split(const std::string& text, char at) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(at, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
 
 // x, y in the 512 x 448 PS2 picture and an SDL button; what the value leaves out stays at
 // 0, 0 and the left button.
@@ -98,14 +88,14 @@ void Apply(const std::string& key, const std::string& value, uint32_t vsync) {
 
 std::vector<TestSet> TestParse(const std::string& script) {
   std::vector<TestSet> sets;
-  for (const std::string& group : Split(script, ';')) {
+  for (const std::string& group : mrvos::SplitText(script, ';')) {
     const size_t colon = group.find(':');
     if (colon == std::string::npos) continue;
     TestSet set;
     set.vsync = static_cast<uint32_t>(strtoul(group.c_str(), nullptr, 0));
     const std::string rest = group.substr(colon + 1);
     if (!rest.empty()) {
-      for (const std::string& pair : Split(rest, ',')) {
+      for (const std::string& pair : mrvos::SplitText(rest, ',')) {
         const size_t eq = pair.find('=');
         if (eq != std::string::npos) set.pairs.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
       }
