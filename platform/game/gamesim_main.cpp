@@ -8,7 +8,9 @@
 #include "platform/game/options.h"
 #include "platform/game/play_stream.h"
 #include "platform/game/scenes.h"
+#include "platform/game/settings_watch.h"
 #include "platform/game/shots.h"
+#include "platform/game/window_input.h"
 
 using namespace mrvgame;
 
@@ -39,6 +41,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "mrv-gamesim: no scene \"%s\" (see --help)\n", options.scene.c_str());
     return kUsageError;
   }
+  std::vector<InputAction> input;
+  if (!ParseInput(options.input, &input, &error)) {
+    fprintf(stderr, "mrv-gamesim: %s (see --help)\n", error.c_str());
+    return kUsageError;
+  }
   if (!options.shots.empty()) {
     if (!MakeDirs(options.shots)) {
       Log("cannot create %s", options.shots.c_str());
@@ -52,6 +59,12 @@ int main(int argc, char** argv) {
     return kOwnError;
   }
   if (!options.shots.empty()) AddShots(game, options.shots);
+  if (!input.empty()) AddWindowInput(game, std::move(input));
+  if (options.settings) AddSettingsWatch(game);
+  if (!options.open_menu.empty() && !AddOpenRequests(game, options.open_menu, &error)) {
+    fprintf(stderr, "mrv-gamesim: %s (see --help)\n", error.c_str());
+    return kUsageError;
+  }
   if (options.audio) AttachAudio(game);
   LaunchOptions launch;
   launch.gpu_path = options.gpu.empty() ? DefaultGpuPath() : options.gpu;
@@ -74,5 +87,6 @@ int main(int argc, char** argv) {
   if (!ok && !game.Alive()) return game.WaitExit();  // mrv-gpu ended first: its status
   if (!quit_sent) game.Send(kGpuMsgQuit, 0, 0);
   int code = game.WaitExit();
+  if (options.settings) LogSettingsFile();
   return ok ? code : kOwnError;
 }

@@ -38,6 +38,15 @@ const OptionRow kOptions[] = {
      [](GameOptions& o, const char* v) { o.setup_path = v; }},
     {"--setup-folder", "DIR", "scene setup: the folder the game searched for an image",
      [](GameOptions& o, const char* v) { o.setup_folder = v; }},
+    {"--input", "LIST", "keys and clicks in mrv-gpu's window at given vsyncs, through the X "
+     "server: vsync:KEY:name[:held vsyncs], vsync:TYPE:text, vsync:MOVE:x:y, "
+     "vsync:CLICK:x:y[:button], vsync:WHEEL:steps, joined by \",\"",
+     [](GameOptions& o, const char* v) { o.input = v; }},
+    {"--settings", nullptr, "log the settings record (GpuSettings) whenever it changes, and "
+     "the settings file (MRV_CONFIG) at the end",
+     [](GameOptions& o, const char*) { o.settings = true; }},
+    {"--open-menu", "V[,V...]", "at these vsyncs the game asks mrv-gpu to open its menu",
+     [](GameOptions& o, const char* v) { o.open_menu = v; }},
     {"--help", nullptr, "show this help", [](GameOptions& o, const char*) { o.help = true; }},
 };
 

@@ -19,6 +19,9 @@ struct GameOptions {
   uint32_t vsyncs = 0;                // --vsyncs N: how long a scene plays (0: its own length)
   std::string setup_path;             // --setup-path PATH: the setup scene's unusable image
   std::string setup_folder;           // --setup-folder DIR: the setup scene's searched folder
+  std::string input;                  // --input LIST: keys and clicks in mrv-gpu's window
+  bool settings = false;              // --settings: log GpuSettings and the settings file
+  std::string open_menu;              // --open-menu V[,V...]: the game asks for the menu
   std::vector<std::string> gpu_args;  // after "--": more arguments for mrv-gpu
   bool help = false;                  // --help
 };

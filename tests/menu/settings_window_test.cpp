@@ -1,0 +1,174 @@
+// The settings menu end to end: mrv-gpu in a window under a private X server plays the demo
+// scene, and a player's keys and clicks reach it through the X server (the game stand-in's
+// window input). The game's side reads GpuPad and GpuSettings every vsync; the settings file
+// is read during and after the run.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "input/gpu_pad.h"
+#include "menu/gpu_settings.h"
+#include "platform/game/demo_play.h"
+#include "platform/game/game_session.h"
+#include "platform/game/settings_watch.h"
+#include "platform/os/shared_word.h"
+#include "platform/game/window_input.h"
+#include "temp_dir.h"
+#include "window_launch.h"
+#include "xvfb_display.h"
+
+namespace {
+
+constexpr uint32_t kCross = 0x40;
+
+// The 1024 x 896 window (display.window_scale 2) lays the menu out at scale 896 / 1080 with
+// a 22-pixel body font: the info tab's first row spans y 228 to 275 from x 40, the footer's
+// buttons are 158 pixels wide at y 768 to 805, from x 40 with 10 pixels between them.
+constexpr const char* kPerformanceOverlayRow = "200:252";
+constexpr const char* kRestartButton = "287:787";
+constexpr const char* kQuitButton = "455:787";
+
+// What the game read at each vsync.
+struct Seen {
+  std::map<uint32_t, GpuSettings> settings;
+  std::map<uint32_t, uint32_t> buttons;
+};
+
+std::string Script() {
+  std::ostringstream s;
+  s << "20:KEY:k:6,"                             // CROSS reaches the game
+    << "35:KEY:F1,40:KEY:k:6,50:KEY:F1,"         // open: the pad stays neutral; close
+    << "58:KEY:Escape,66:KEY:Escape,"            // Esc opens and closes too
+    << "74:KEY:F1,82:KEY:e,88:KEY:e,"            // open, to the game tab
+    << "96:KEY:Right,"                           // FPS limit: 30 (a choice)
+    << "102:KEY:Down,108:KEY:Return,";           // Play movies: off (a toggle)
+  for (int i = 0; i < 6; ++i) s << 114 + 5 * i << ":KEY:Down,";
+  s << "145:KEY:Left,";                          // Master volume: 95 (a slider)
+  for (int i = 0; i < 6; ++i) s << 151 + 5 * i << ":KEY:Down,";
+  s << "182:KEY:Return,190:TYPE:/tmp/g,206:KEY:Return,"  // Game folder (a text field)
+    << "212:KEY:e,218:KEY:e,"                    // to the info tab
+    << "226:CLICK:" << kPerformanceOverlayRow << ","  // overlay: fps (a choice, by mouse)
+    << "236:CLICK:" << kRestartButton << ","
+    << "246:CLICK:" << kQuitButton;
+  return s.str();
+}
+
+// mrv-gpu in a 1920 x 1080 X server, played `vsyncs` vsyncs of the demo at the PS2's pace with
+// the player's `input`; the game reads its records after every vsync.
+class MenuWindow : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(xvfb_.Start(1920, 1080)) << "Xvfb did not start"; }
+  void TearDown() override {
+    if (game_.GpuPid() > 0 && game_.Alive()) {
+      kill(game_.GpuPid(), SIGKILL);
+      game_.WaitExitFor(5000);
+    }
+  }
+
+  // Settings file text in, mrv-gpu's exit code out (-1 while it still runs).
+  int Run(const std::string& settings, const std::string& input, uint32_t vsyncs,
+          const std::string& open_requests = "") {
+    std::ofstream(Ini()) << settings;
+    std::string error;
+    EXPECT_TRUE(game_.Create(&error)) << error;
+    // What the game asked before mrv-gpu started: the first value read, which opens nothing.
+    reinterpret_cast<GpuSettings*>(game_.Base() + kGpuSettingsOffset)->open_request = 7;
+    std::vector<mrvgame::InputAction> actions;
+    EXPECT_TRUE(mrvgame::ParseInput(input, &actions, &error)) << error;
+    mrvgame::AddWindowInput(game_, std::move(actions));
+    if (!open_requests.empty()) {
+      EXPECT_TRUE(mrvgame::AddOpenRequests(game_, open_requests, &error)) << error;
+    }
+    game_.AddObserver([this](mrvgame::GameSession& g, const GpuMsg& msg, const uint8_t*) {
+      if (msg.type != kGpuMsgVsync) return;
+      // What mrv-gpu published once it has handled this vsync.
+      for (int i = 0; i < 20000 && g.Alive() && mrvos::LoadAcquire(&g.Header()->renderer_vsync) < msg.a; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      GpuSettings s;
+      if (SnapshotGpuSettings(*reinterpret_cast<GpuSettings*>(g.Base() + kGpuSettingsOffset), &s)) {
+        seen_.settings[msg.a] = s;
+      }
+      GpuPad pad;
+      if (SnapshotGpuPad(*reinterpret_cast<GpuPad*>(g.Base() + kGpuPadOffset), &pad)) {
+        seen_.buttons[msg.a] = pad.buttons;
+      }
+    });
+    EXPECT_TRUE(game_.Start(mrvtest::WindowLaunch(dir_), &error)) << error;
+    EXPECT_EQ(game_.WaitReady(), kGpuStatusReady) << Log();
+    const bool played = mrvgame::demo::Play(game_, {.vsyncs = vsyncs, .paced = true, .tone = false});
+    if (played) game_.Send(kGpuMsgQuit, 0, 0);
+    return game_.WaitExitFor(20000);
+  }
+
+  std::string Ini() const { return dir_.File("settings.ini"); }
+  std::string Log() const { return mrvtest::ReadFile(dir_.File("gpu.log")); }
+  bool OpenAt(uint32_t v) { return seen_.settings.count(v) && seen_.settings[v].menu_open == 1; }
+  bool CrossBetween(uint32_t from, uint32_t to) {
+    for (uint32_t v = from; v < to; ++v)
+      if (seen_.buttons.count(v) && (seen_.buttons[v] & kCross)) return true;
+    return false;
+  }
+
+  mrvtest::XvfbDisplay xvfb_;
+  mrvtest::TempDir dir_;
+  mrvgame::GameSession game_;
+  Seen seen_;
+};
+
+// The swapchain pass under validation and synchronization validation; F1 and the game's open
+// request; F11, which reaches the settings file through the delayed save (the quit message
+// at the end saves nothing).
+TEST_F(MenuWindow, OpensByKeyAndRequestUnderValidationAndSavesF11) {
+  const int code = Run("[debug]\nvulkan_validation = 1\n", "10:KEY:F1,30:KEY:F1,70:KEY:F11", 110, "45,50");
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(log.find("validation error"), std::string::npos) << log;
+  EXPECT_FALSE(OpenAt(8)) << "the value the game left before the start opens nothing";
+  EXPECT_TRUE(OpenAt(20)) << log;
+  EXPECT_FALSE(OpenAt(40)) << log;
+  EXPECT_TRUE(OpenAt(48)) << log;
+  EXPECT_TRUE(OpenAt(60)) << "a request while open changes nothing";
+  EXPECT_NE(log.find("[mrv-gpu] quit after 110 vsyncs"), std::string::npos) << log;
+  EXPECT_NE(mrvtest::ReadFile(Ini()).find("fullscreen = 1"), std::string::npos) << mrvtest::ReadFile(Ini()) << log;
+}
+
+TEST_F(MenuWindow, KeysAndClicksChangeSettingsAndReachTheGame) {
+  const int code = Run("", Script(), 300);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(log.find("[mrv-gpu] window closed"), std::string::npos) << "QUIT GAME ends mrv-gpu\n" << log;
+
+  // The menu's state, as the game reads it, around each key.
+  EXPECT_TRUE(CrossBetween(20, 32)) << log;
+  EXPECT_FALSE(OpenAt(32));
+  EXPECT_TRUE(OpenAt(45)) << log;
+  EXPECT_FALSE(CrossBetween(41, 50)) << "the pad must be neutral while the menu is open";
+  EXPECT_FALSE(OpenAt(55));
+  EXPECT_TRUE(OpenAt(62));
+  EXPECT_FALSE(OpenAt(70));
+  EXPECT_TRUE(OpenAt(78));
+
+  // Live values reach the game at once; the restart request stays.
+  EXPECT_EQ(seen_.settings[94].frame_us, 16666);
+  EXPECT_EQ(seen_.settings[100].frame_us, 33333) << log;
+  EXPECT_EQ(seen_.settings[143].master, 100);
+  EXPECT_EQ(seen_.settings[149].master, 95) << log;
+  EXPECT_EQ(seen_.settings[234].restart, 0u);
+  EXPECT_EQ(seen_.settings[244].restart, 1u) << log;
+  EXPECT_NE(log.find("[mrv-gpu] menu: restart: asking the game to restart"), std::string::npos) << log;
+
+  // QUIT GAME saved the settings first.
+  const std::string file = mrvtest::ReadFile(Ini());
+  for (const char* line : {"fps_limit = 30", "movies = 0", "master = 95",
+                           "game_dir = /tmp/g", "mode = fps"}) {
+    EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file << log;
+  }
+}
+
+}  // namespace
