@@ -83,7 +83,8 @@ TEST_F(SettingsTabs, EveryKeyHasItsRowFittingTheTable) {
       EXPECT_FALSE(r.help.empty()) << r.key << " explains nothing";
       const mrvcfg::KeyInfo* info = mrvcfg::Find(r.key);
       if (!info) {
-        EXPECT_EQ(r.key.rfind("##", 0), 0u) << r.key << " is neither a settings key nor an action";
+        // Action and information rows have ids of their own; "section.name" is a settings key.
+        EXPECT_EQ(r.key.find('.'), std::string::npos) << r.key << " is no key of the table";
         continue;
       }
       tabs_of[r.key].push_back(tab);
