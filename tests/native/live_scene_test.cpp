@@ -147,6 +147,7 @@ TEST_F(LiveScene, WhatStaysOnScreenThroughAFadeAFlatFrameAndABufferSwitch) {
     EXPECT_NE(LiveHandle(), before) << n;
   }
   EXPECT_TRUE(NearWhite(PlanetPixel(GsFrame(kFlatStart - 1), kFlatStart - 1, 1)));
+  EXPECT_TRUE(NearWhite(PlanetPixel(Live(), kFlatStart - 1, 1)));
   // A flat white frame without batches: the last lists are composited until they expire
   // (4 vsyncs), then the last of those composites is held.
   for (uint32_t n = kFlatStart; n < kFlatStart + 10; ++n) {
@@ -156,6 +157,7 @@ TEST_F(LiveScene, WhatStaysOnScreenThroughAFadeAFlatFrameAndABufferSwitch) {
   }
   for (size_t i = 5; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[4]) << i;
   EXPECT_TRUE(NearWhite(PlanetPixel(GsFrame(kFlatStart + 9), kFlatStart + 9, 1)));
+  EXPECT_TRUE(NearWhite(PlanetPixel(Live(), kFlatStart + 9, 1)));  // the held image is the white one
   // A 2D screen in another buffer: not flat, no records; the GS picture shows.
   Play(kScreenStart);
   EXPECT_EQ(LiveHandle(), nullptr);

@@ -13,7 +13,9 @@
 
 #include "platform/game/demo_play.h"
 #include "platform/game/game_session.h"
+#include "platform/game/native_scene.h"
 #include "platform/os/shared_word.h"
+#include "png_file.h"
 #include "screen_image.h"
 #include "temp_dir.h"
 #include "xvfb_display.h"
@@ -58,14 +60,13 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class GamesimWindow : public ::testing::TestWithParam<Case> {};
-
-TEST_P(GamesimWindow, DemoPictureHasThePlacedSize) {
-  const Case& c = GetParam();
+// mrv-gpu in a 1920 x 1080 X screen with these settings, played `run` by the game's side;
+// the screen once it has handled every vsync, and its log.
+void RunInWindow(const std::string& settings, const mrvgame::demo::Run& run, const mrvtest::TempDir& dir,
+                 mrvtest::ScreenImage* screen, std::string* log) {
   mrvtest::XvfbDisplay xvfb;
   ASSERT_TRUE(xvfb.Start(1920, 1080)) << "Xvfb did not start";
-  mrvtest::TempDir dir;
-  std::ofstream(dir.File("settings.ini")) << "[display]\n" << c.settings;
+  std::ofstream(dir.File("settings.ini")) << settings;
 
   mrvgame::GameSession game;
   std::string error;
@@ -87,23 +88,60 @@ TEST_P(GamesimWindow, DemoPictureHasThePlacedSize) {
   launch.stderr_path = dir.File("gpu.log");
   ASSERT_TRUE(game.Start(launch, &error)) << error;
   ASSERT_EQ(game.WaitReady(), kGpuStatusReady) << ReadAll(dir.File("gpu.log"));
-  ASSERT_TRUE(mrvgame::demo::Play(game, {.vsyncs = kVsyncs, .paced = true, .tone = false}));
+  ASSERT_TRUE(mrvgame::demo::Play(game, run));
   // Once mrv-gpu has handled every vsync, the window shows the last frame it presented.
-  for (int i = 0; i < 1000 && mrvos::LoadAcquire(&game.Header()->renderer_vsync) < kVsyncs; ++i) {
+  for (int i = 0; i < 6000 && mrvos::LoadAcquire(&game.Header()->renderer_vsync) < run.vsyncs; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_EQ(mrvos::LoadAcquire(&game.Header()->renderer_vsync), kVsyncs);
-  const mrvtest::ScreenImage screen = mrvtest::GrabScreen(xvfb.Name(), 0, 0, 1920, 1080);
+  ASSERT_EQ(mrvos::LoadAcquire(&game.Header()->renderer_vsync), run.vsyncs);
+  *screen = mrvtest::GrabScreen(xvfb.Name(), 0, 0, 1920, 1080);
   ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
   ASSERT_EQ(game.WaitExit(), 0) << ReadAll(dir.File("gpu.log"));
+  *log = ReadAll(dir.File("gpu.log"));
+}
 
-  const std::string log = ReadAll(dir.File("gpu.log"));
+class GamesimWindow : public ::testing::TestWithParam<Case> {};
+
+TEST_P(GamesimWindow, DemoPictureHasThePlacedSize) {
+  const Case& c = GetParam();
+  mrvtest::TempDir dir;
+  mrvtest::ScreenImage screen;
+  std::string log;
+  RunInWindow(std::string("[display]\n") + c.settings, {.vsyncs = kVsyncs, .paced = true, .tone = false}, dir,
+              &screen, &log);
+  if (HasFatalFailure()) return;
   EXPECT_NE(log.find("[mrv-gpu] window: present mailbox"), std::string::npos) << log;
   EXPECT_NE(log.find("), windowed, SSAA 1x"), std::string::npos) << log;
   ASSERT_FALSE(screen.pixels.empty());
   const Lit box = LitBox(screen);
   EXPECT_EQ(box.Width(), c.width) << log;
   EXPECT_EQ(box.Height(), c.height) << log;
+}
+
+TEST(GamesimWindowNative, LiveImageIsPresentedAndScreenshotsHaveItsResolution) {
+  // The native scene at scale 2 in 16:9: the live image is 2 x (512 + 2 x 86) by 2 x 448 and
+  // fills the 2736:1536 frame (1024 x 574 in the window), its native floor reaching into the
+  // side margins, where the GS's own picture would be pillarboxed in the 4:3 part. A
+  // screenshot taken through the menu's hook is at the live image's height.
+  mrvtest::TempDir dir;
+  const std::string shot = dir.File("shot.png");
+  const std::string settings = "[renderer]\nnative = 1\nnative_scale = 2\n[display]\nwidescreen = 1\n"
+                               "[debug]\nmenu_test_set = 10:SHOT=" + shot + "\n";
+  mrvgame::demo::Run run{.vsyncs = 20, .paced = true, .tone = false,
+                         .send_frame = mrvgame::demo::SendNativeSceneFrame,
+                         .shown = mrvgame::demo::NativeSceneShown};
+  mrvtest::ScreenImage screen;
+  std::string log;
+  RunInWindow(settings, run, dir, &screen, &log);
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(screen.pixels.empty());
+  const Lit box = LitBox(screen);
+  EXPECT_EQ(box.Width(), 1024) << log;
+  EXPECT_EQ(box.Height(), 574) << log;
+  mrvtest::Png png;
+  ASSERT_TRUE(mrvtest::ReadPng(shot, &png)) << log;
+  EXPECT_EQ(png.height, 896);
+  EXPECT_EQ(png.width, 896 * 2736 / 1536);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,95 @@
+// Per-vsync cost of the live composite on lavapipe with the native scene: mrvnative::Vsync
+// (the displayed buffer's records drawn at the scale and at 1x, merged with the GS frame,
+// submitted, and the GPU's work waited for) at scales 1, 2 and 4, beside the GS's own vsync
+// (its flush and scan-out) of the same frames. Each frame's traffic is fed with the clock
+// stopped; the GS has drawn it before the native vsync starts, as in mrv-gpu's order of
+// work the GS flush follows the native vsync.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "config/mrvcfg.h"
+#include "native/gif_tracker.h"
+#include "native/mrvnative.h"
+#include "platform/game/demo_scene.h"
+#include "platform/game/native_scene.h"
+#include "platform/gs/gs_interface.h"
+#include "tests/vulkan/kit_fixture.h"
+
+namespace {
+
+using namespace mrvgame::demo;
+
+struct World {
+  kittest::KitDevice kit;
+  ParallelGS::GSInterface gs;
+  uint32_t frame = 0;
+
+  World() {
+    mrvcfg::Set("renderer.native", "1");
+    if (!kit.Init() || !gs.init(kit.device.get(), ParallelGS::GSOptions{})) std::abort();
+    gs.flush();
+    mrvnative::SeedMirror(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)));
+    if (!mrvnative::Init(kit.device.get())) std::abort();
+    for (const auto& [offset, value] : DisplaySetup()) gs.get_priv_register_state().Write(offset, value);
+    const std::vector<uint8_t> textures = TextureUploads().Bytes();
+    mrvnative::Gif(3, textures.data(), static_cast<uint32_t>(textures.size()), gs);
+  }
+  // The next frame of the scene's first phase: its traffic to the renderer (native) or to
+  // the GS alone, and the flip.
+  uint32_t Feed(bool native) {
+    const uint32_t n = frame++ % kFadeStart;
+    for (const SceneMessage& m : NativeFrame(n)) {
+      if (m.type == kGpuMsgGif && native) {
+        mrvnative::Gif(m.a, m.payload.data(), static_cast<uint32_t>(m.payload.size()), gs);
+      } else if (m.type == kGpuMsgGif) {
+        gs.gif_transfer(m.a, m.payload.data(), m.payload.size());
+      } else if (m.type == kGpuMsgNativeBatch && native) {
+        mrvnative::Batch(m.a, m.b, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
+      }
+    }
+    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, ShownBuffer(n));
+    return n;
+  }
+};
+
+World& TheWorld() {
+  static World* w = new World();  // one device and GS for the process
+  return *w;
+}
+
+void BM_NativeVsync(benchmark::State& state) {
+  World& w = TheWorld();
+  mrvcfg::Set("renderer.native_scale", std::to_string(state.range(0)));
+  mrvnative::Apply(w.gs);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const uint32_t n = w.Feed(true);
+    w.gs.flush();
+    state.ResumeTiming();
+    mrvnative::Vsync(n + 1, w.gs, true);
+    w.kit.device->wait_idle();
+  }
+  state.SetLabel("scale " + std::to_string(mrvnative::Scale()));
+}
+BENCHMARK(BM_NativeVsync)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GsVsync(benchmark::State& state) {
+  World& w = TheWorld();
+  ParallelGS::VSyncInfo info{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.Feed(false);
+    state.ResumeTiming();
+    w.gs.flush();
+    ParallelGS::ScanoutResult out = w.gs.vsync(info);
+    benchmark::DoNotOptimize(out.image);
+    w.kit.device->wait_idle();
+  }
+}
+BENCHMARK(BM_GsVsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
