@@ -1,6 +1,7 @@
 // Per-vsync state of the native renderer that the batch capture reads.
 #pragma once
 #include <cstdint>
+#include <set>
 
 namespace mrvnative {
 
@@ -10,6 +11,9 @@ bool LiveCompositing();
 bool ShotWithin(uint32_t after, uint32_t upto);
 // A diagnostic shot is due at this vsync.
 bool ShotAt(uint32_t vsync);
+// debug.native_shot: numbers in any base, each followed by one separator character; stops
+// where no number starts.
+std::set<uint32_t> ParseShotVsyncs(const char* text);
 // The vsync being processed, and the number of native vsyncs so far.
 uint32_t LastVsync();
 uint32_t VsyncCount();

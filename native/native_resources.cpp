@@ -37,19 +37,6 @@ Vulkan::Program* g_comp = nullptr;
 Vulkan::Program* g_shadow = nullptr;
 Vulkan::Program* g_outline = nullptr;
 
-// Numbers in any base, each followed by one separator character; stops where no number
-// starts.
-void ParseShots(const char* text) {
-  const char* p = text;
-  while (*p) {
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(p, &end, 0);
-    if (end == p) break;
-    g_shots.insert(static_cast<uint32_t>(v));
-    p = *end ? end + 1 : end;
-  }
-}
-
 void CreatePrograms(Vulkan::Device& device) {
   Vulkan::ResourceLayout vert, frag;
   vert.input_mask = 0xF;
@@ -78,6 +65,19 @@ void CreatePrograms(Vulkan::Device& device) {
 
 }  // namespace
 
+std::set<uint32_t> ParseShotVsyncs(const char* text) {
+  std::set<uint32_t> shots;
+  const char* p = text;
+  while (*p) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(p, &end, 0);
+    if (end == p) break;
+    shots.insert(static_cast<uint32_t>(v));
+    p = *end ? end + 1 : end;
+  }
+  return shots;
+}
+
 bool InitResources(Vulkan::Device* device) {
   if (g_ready) return true;
   if (!device) {
@@ -89,7 +89,7 @@ bool InitResources(Vulkan::Device* device) {
   if (const char* v = mrvcfg::CStr("debug.native_thr")) g_thr = std::atoi(v);
   if (const char* v = mrvcfg::CStr("debug.native_dir")) g_dir = v;
   g_shots.clear();
-  if (const char* v = mrvcfg::CStr("debug.native_shot")) ParseShots(v);
+  if (const char* v = mrvcfg::CStr("debug.native_shot")) g_shots = ParseShotVsyncs(v);
   CreatePrograms(*device);
   if (!mrvskin::Init(device)) return false;
   mrvfx::Init(device);

@@ -1,8 +1,9 @@
 // The live composite's choice each vsync: what stays on screen in each case of the hold
-// rules.
+// rules; and the vsyncs of diagnostic shots.
 #include <gtest/gtest.h>
 
 #include "native/live_hold.h"
+#include "native/native_frame.h"
 
 namespace {
 
@@ -53,6 +54,21 @@ TEST(DecideLive, WhatStaysOnScreen) {
     EXPECT_LE(flat_asked, c.facts.list_empty ? 1 : 0) << c.name;
     EXPECT_EQ(post_asked, !c.facts.list_empty && !(c.facts.live_exists && c.facts.same_capture) ? 1 : 0) << c.name;
   }
+}
+
+TEST(ShotVsyncs, NumbersEachFollowedByOneSeparator) {
+  const struct {
+    const char* text;
+    std::set<uint32_t> vsyncs;
+  } cases[] = {
+      {"100,200 300", {100, 200, 300}},
+      {" 0x10;010", {16, 8}},     // any base, leading blanks skipped
+      {"abc,5", {}},              // starts with a letter: none
+      {"12,,13", {12}},           // an empty field ends the list
+      {"7", {7}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mrvnative::ParseShotVsyncs(c.text), c.vsyncs) << c.text;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "native/gif_tracker.h"
 #include "native/mrvnative.h"
 #include "native/native_frame.h"
+#include "native/native_gpu.h"
 #include "platform/gs/gs_interface.h"
 #include "tests/native/gif_build.h"
 
@@ -113,6 +114,43 @@ TEST_F(WithGs, VsyncCountsResetsTheObjectAndBoundsTheCaptureMap) {
   const auto list = mrvnative::DisplayList(0, 0x88, 0, 0, &fbp);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]->object, 0u);
+}
+
+// Words of GS memory from page fbp on: `share` of the first ones `first`, the rest `rest`.
+void FillFrame(ParallelGS::GSInterface& gs, uint32_t fbp, double share, uint32_t first, uint32_t rest) {
+  auto* mem = static_cast<uint8_t*>(gs.map_vram_write(0, mrvnative::kGsMemoryBytes));
+  const size_t words = 3761 * 61;
+  for (size_t i = 0; i < words && fbp * 8192 + 4 * i + 4 <= mrvnative::kGsMemoryBytes; ++i) {
+    const uint32_t v = i < share * words ? first : rest;
+    std::memcpy(mem + fbp * 8192 + 4 * i, &v, 4);
+  }
+  gs.end_vram_write(0, mrvnative::kGsMemoryBytes);
+}
+
+TEST_F(WithGs, FlatFrameIsOneBrightColourOverThreeQuartersOfItsSamples) {
+  const struct {
+    const char* name;
+    uint32_t fbp;
+    double share;
+    uint32_t first, rest;
+    bool flat;
+  } cases[] = {
+      {"white", 0x70, 1.0, 0xFFFFFFFF, 0, true},
+      // The mode's bucket is 0xF0: its centre 0xF8, within 12 of it from 0xEC up.
+      {"white and near white", 0x70, 0.6, 0xFFFFFFFF, 0x80ECECEC, true},
+      {"white and just below", 0x70, 0.6, 0xFFFFFFFF, 0x80EBEBEB, false},
+      {"grey just bright enough (sum 48)", 0x70, 1.0, 0x80101010, 0, true},
+      {"dark: the live image is not held", 0x70, 1.0, 0x80080808, 0, false},
+      {"a quarter black and a bit", 0x70, 0.26, 0x80000000, 0xFFFFFFFF, false},
+      {"less than a quarter black", 0x70, 0.24, 0x80000000, 0xFFFFFFFF, true},
+      {"two colours of one bucket apart", 0x70, 0.5, 0xFFFFFFFF, 0x80C0C0C0, false},
+      {"fbp 400", 400, 1.0, 0xFFFFFFFF, 0, true},
+      {"fbp 401 is never flat", 401, 1.0, 0xFFFFFFFF, 0, false},
+  };
+  for (const auto& c : cases) {
+    FillFrame(gs, c.fbp, c.share, c.first, c.rest);
+    EXPECT_EQ(mrvnative::FlatFrame(gs, c.fbp), c.flat) << c.name;
+  }
 }
 
 }  // namespace

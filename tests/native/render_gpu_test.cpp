@@ -287,4 +287,26 @@ TEST_F(RenderGpu, ScaledTargetsWithMarginsDivideEachGsPixel) {
   }
 }
 
+TEST_F(RenderGpu, ScaleIsCappedSoEveryTargetFitsTheDeviceAndTheBudget) {
+  // A 2048-pixel-wide region at 8x would ask for 16384 x 3584 images: more than a GiB of
+  // targets for one composite.
+  const mrvnative::Region wide = TestRegion(2048, 448);
+  ::testing::internal::CaptureStderr();
+  const int fit = mrvnative::FitScale(Dev(), wide, 8);
+  const int again = mrvnative::FitScale(Dev(), wide, 8);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(again, fit);
+  EXPECT_GE(fit, 1);
+  EXPECT_LT(fit, 8);
+  EXPECT_LE(fit * 2048u, Dev().get_gpu_properties().limits.maxImageDimension2D);
+  EXPECT_LE(uint64_t{2048} * 448 * fit * fit * 22, uint64_t{768} << 20);  // bytes of the six images
+  size_t lines = 0;
+  for (size_t at = log.find("does not fit"); at != std::string::npos; at = log.find("does not fit", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_EQ(mrvnative::FitScale(Dev(), TestRegion(512, 448, 86), 4), 4);  // a wide PS2 picture keeps 4x
+  const mrvnative::GpuTarget t = Render({}, wide, fit);
+  EXPECT_TRUE(t.Complete());
+  EXPECT_EQ(t.width, 2048u * fit);
+}
+
 }  // namespace
