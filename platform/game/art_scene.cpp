@@ -9,6 +9,7 @@
 #include "platform/game/demo_scene.h"
 #include "platform/game/demo_textures.h"
 #include "platform/game/demo_view.h"
+#include "platform/game/game_ui.h"
 #include "platform/game/gs_values.h"
 #include "platform/gs/gs_registers.h"
 
@@ -164,17 +165,42 @@ GifPacket FramePacket(uint32_t n) {
   // Backdrop and a panel for the art.
   Box(p, 0, 0, kScreenWidth, kScreenHeight, Rgba(30, 24, 60, 0x80), Rgba(8, 8, 20, 0x80));
   Box(p, 40, 60, 472, 388, Rgba(40, 40, 100, 0x70), Rgba(12, 12, 40, 0x70));
-  // The title picture, the icons (the right one pulsing) and the crest.
-  p.AdTag(1).Ad(reg::kTex0, TitleTex0());
-  Sprite(p, 0, 0, kTitleWidth, kTitleHeight, 64, 84, 64 + 192, 84 + 128, 0x80808080u);
-  p.AdTag(1).Ad(reg::kTex0, IconTex0());
-  const uint32_t pulse = 0x40 + static_cast<uint32_t>(0x40 * (0.5f + 0.5f * std::sin(n * 0.1f)));
-  Sprite(p, 0, 0, 32, 32, 64, 240, 128, 304, 0x80808080u);
-  Sprite(p, 32, 0, 64, 32, 144, 240, 208, 304, 0x808080u | pulse << 24);
-  p.AdTag(1).Ad(reg::kTex0, CrestTex0());
-  Sprite(p, 0, 0, kCrestSize, kCrestSize, 296, 100, 296 + 128, 100 + 128, 0x80808080u);
+  // The title picture, the icons and the crest.
+  for (const Placed& a : Pieces()) {
+    p.AdTag(1).Ad(reg::kTex0, a.tex0);
+    Sprite(p, a.u, a.v, a.u + a.w, a.v + a.h, a.x, a.y, a.x + a.sw, a.y + a.sh, 0x80808080u);
+  }
   p.AdTag(0, true);
   return p;
+}
+
+const std::vector<Placed>& Pieces() {
+  static const std::vector<Placed> pieces = {
+      {TitleTex0(), 0, 0, 0, kTitleWidth, kTitleHeight, 64, 84, 192, 128},  // live GS memory
+      {IconTex0(), kIconSet, 0, 0, 32, 32, 64, 240, 64, 64},                // the texture set
+      {IconTex0(), kSnapshotSet + kAreaSnapshot, 32, 0, 32, 32, 144, 240, 64, 64},
+      {CrestTex0(), kSnapshotTexSet + kCrestSnapshot, 0, 0, kCrestSize, kCrestSize, 296, 100, 128, 128},
+  };
+  return pieces;
+}
+
+GpuUiKeyGuide ArtGuide(uint32_t n) {
+  GpuUiKeyGuide k{};
+  k.stamp = n + 1;
+  for (const Placed& a : Pieces()) {
+    GpuUiKeyGuideRow& r = k.rows[k.count++];
+    r = {kKgSprite, a.x, a.y, {}};
+    KgWrite<uint64_t, 20>(r, a.tex0);
+    KgWrite<int16_t, 28>(r, a.u);
+    KgWrite<int16_t, 30>(r, a.v);
+    KgWrite<int16_t, 32>(r, a.w);
+    KgWrite<int16_t, 34>(r, a.h);
+    KgWrite<int16_t, 36>(r, static_cast<int16_t>(a.sw));
+    KgWrite<int16_t, 38>(r, static_cast<int16_t>(a.sh));
+    KgWrite<uint32_t, 40>(r, 0x80808080u);
+    KgWrite<uint32_t, 48>(r, a.set);
+  }
+  return k;
 }
 
 bool Play(GameSession& game, uint32_t vsyncs, bool paced) {
@@ -192,6 +218,7 @@ bool Play(GameSession& game, uint32_t vsyncs, bool paced) {
   if (!game.Send(kGpuMsgGif, 3, 0, uploads.Bytes().data(), uploads.Size())) return false;
   const auto start = std::chrono::steady_clock::now();
   for (uint32_t n = 0; n < vsyncs; ++n) {
+    WriteKeyGuide(game, 1, ArtGuide(n));
     const GifPacket frame = FramePacket(n);
     if (!game.Send(kGpuMsgGif, 2, 0, frame.Bytes().data(), frame.Size())) return false;
     const uint64_t dispfb = demo::ShownBuffer(n);

@@ -15,7 +15,6 @@
 #include "host/gpu_shm.h"
 #include "platform/game/battle_scene.h"
 #include "ui/gpu_ui_pointer.h"
-#include "png_file.h"
 #include "screen_input.h"
 #include "ui/layout.h"
 #include "ui_window_fixture.h"
@@ -103,14 +102,7 @@ TEST_F(BattleWindow, HudWhereTheLayoutPutsItAndTheMousePlays) {
     if (changed_in(rebuilt, number_box(vsync_), &pixels) > pixels / 10) break;
   }
   ASSERT_FALSE(rebuilt.pixels.empty());
-  if (const char* out = getenv("MRV_TEST_GRABS")) {
-    std::vector<uint32_t> rgba(rebuilt.pixels.size());
-    for (size_t i = 0; i < rgba.size(); ++i) {
-      const uint32_t p = rebuilt.pixels[i];
-      rgba[i] = 0xFF000000u | (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
-    }
-    mrvtest::WritePng(std::string(out) + "/battle_hud.png", rebuilt.width, rebuilt.height, rgba);
-  }
+  Keep(rebuilt, "battle_hud");
 
   // Where each part goes, from the blocks as the game last wrote them (outlines, brackets and
   // glyphs reach a few units past the panels).

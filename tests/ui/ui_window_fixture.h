@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/gpu_shm.h"
 #include "platform/game/demo_scene.h"
 #include "platform/game/game_session.h"
 #include "platform/os/shared_word.h"
+#include "png_file.h"
 #include "screen_image.h"
 #include "temp_dir.h"
 #include "xvfb_display.h"
@@ -90,6 +93,18 @@ protected:
     Handled();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the present reaches the screen
     return mrvtest::GrabScreen(xvfb_.Name(), 0, 0, kScreenW, kScreenH);
+  }
+
+  // With MRV_TEST_GRABS naming a folder, the grab is written there as <name>.png to look at.
+  static void Keep(const mrvtest::ScreenImage& shot, const std::string& name) {
+    const char* out = getenv("MRV_TEST_GRABS");
+    if (!out || shot.pixels.empty()) return;
+    std::vector<uint32_t> rgba(shot.pixels.size());
+    for (size_t i = 0; i < rgba.size(); ++i) {
+      const uint32_t p = shot.pixels[i];
+      rgba[i] = 0xFF000000u | (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+    }
+    mrvtest::WritePng(std::string(out) + "/" + name + ".png", shot.width, shot.height, rgba);
   }
 
   mrvtest::XvfbDisplay xvfb_;
