@@ -215,20 +215,10 @@ void CheckOpenRequest() {
   if (!g_open) SetOpen(true);
 }
 
-// Vertices added since `first` take on the game's fade colour by f.
-void FadeVertices(ImDrawList* list, int first, uint32_t c) {
-  const float f = std::min(static_cast<float>(c >> 24) / 128.0f, 1.0f);
-  if (f <= 0.0f) return;
-  for (int i = first; i < list->VtxBuffer.Size; ++i) {
-    ImU32& col = list->VtxBuffer[i].col;
-    uint32_t out = col & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-      const float old = static_cast<float>((col >> shift) & 0xFF);
-      const float to = static_cast<float>((c >> shift) & 0xFF);
-      out |= static_cast<uint32_t>(old * (1.0f - f) + to * f) << shift;
-    }
-    col = out;
-  }
+// Vertices added since `first` take on the game's screen fade.
+void FadeVertices(ImDrawList* list, int first, uint32_t fade) {
+  if ((fade >> 24) == 0) return;
+  for (int i = first; i < list->VtxBuffer.Size; ++i) list->VtxBuffer[i].col = FadeColour(list->VtxBuffer[i].col, fade);
 }
 
 struct GameUi {

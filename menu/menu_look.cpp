@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "menu/menu_look.h"
@@ -18,6 +19,17 @@ void VerticalGradient(ImDrawList* list, ImVec2 min, ImVec2 max, uint32_t top, ui
 }
 
 }  // namespace
+
+uint32_t FadeColour(uint32_t colour, uint32_t fade) {
+  const float f = std::min(static_cast<float>(fade >> 24) / 128.0f, 1.0f);
+  uint32_t out = colour & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const float from = static_cast<float>((colour >> shift) & 0xFF);
+    const float to = static_cast<float>((fade >> shift) & 0xFF);
+    out |= static_cast<uint32_t>(from * (1.0f - f) + to * f) << shift;
+  }
+  return out;
+}
 
 void BuildStyle() {
   ImGuiStyle s;

@@ -23,6 +23,10 @@ constexpr uint32_t kFaintLine = Rgba(150, 180, 235, 70);
 constexpr uint32_t kWarnAmber = Rgba(244, 196, 98, 255);
 constexpr uint32_t kDisabledText = Rgba(100, 106, 140, 255);
 
+// A colour mixed toward the game's screen fade colour `fade` by min(its alpha / 128, 1);
+// the colour's own alpha stays.
+uint32_t FadeColour(uint32_t colour, uint32_t fade);
+
 // The unscaled menu style; the live style is this scaled by the frame's layout scale.
 extern ImGuiStyle g_base;
 // The heading and small fonts of the atlas (null until FontsUp); ImGui's default font is

@@ -1,9 +1,11 @@
-// Font sizes of the shared atlas for the window's height and pixel density.
+// Font sizes of the shared atlas for the window's height and pixel density; the screen fade
+// the rebuilt UI takes on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "menu/menu_fonts.h"
+#include "menu/menu_look.h"
 
 namespace {
 
@@ -30,6 +32,21 @@ TEST(FontSizes, FollowHeightAndDensity) {
     EXPECT_EQ(s.small, c.small) << c.height << " @ " << c.dpi;
     EXPECT_EQ(s.ui, c.ui) << c.height << " @ " << c.dpi;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScreenFade, MixesByHalfTheFadesAlpha) {
+  using mrvmenu::FadeColour;
+  using mrvmenu::Rgba;
+  const uint32_t white = Rgba(255, 255, 255, 200), black_half = Rgba(0, 0, 0, 64);
+  EXPECT_EQ(FadeColour(white, Rgba(0, 0, 0, 0)), white);
+  EXPECT_EQ(FadeColour(white, black_half), Rgba(127, 127, 127, 200));  // 64 / 128: halfway
+  EXPECT_EQ(FadeColour(white, Rgba(0, 0, 0, 1)), Rgba(253, 253, 253, 200));
+  EXPECT_EQ(FadeColour(white, Rgba(10, 20, 30, 128)), Rgba(10, 20, 30, 200));
+  EXPECT_EQ(FadeColour(white, Rgba(10, 20, 30, 255)), Rgba(10, 20, 30, 200));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // is read during and after the run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "platform/game/settings_watch.h"
 #include "platform/os/shared_word.h"
 #include "platform/game/window_input.h"
+#include "screen_image.h"
 #include "temp_dir.h"
 #include "window_launch.h"
 #include "xvfb_display.h"
@@ -76,8 +79,9 @@ protected:
     std::ofstream(Ini()) << settings;
     std::string error;
     EXPECT_TRUE(game_.Create(&error)) << error;
-    // What the game asked before mrv-gpu started: the first value read, which opens nothing.
-    reinterpret_cast<GpuSettings*>(game_.Base() + kGpuSettingsOffset)->open_request = 7;
+    // What the game asked before mrv-gpu started: the first value read, which opens nothing
+    // (all ones, so the next request wraps to 0).
+    reinterpret_cast<GpuSettings*>(game_.Base() + kGpuSettingsOffset)->open_request = 0xFFFFFFFFu;
     std::vector<mrvgame::InputAction> actions;
     EXPECT_TRUE(mrvgame::ParseInput(input, &actions, &error)) << error;
     mrvgame::AddWindowInput(game_, std::move(actions));
@@ -98,6 +102,10 @@ protected:
       if (SnapshotGpuPad(*reinterpret_cast<GpuPad*>(g.Base() + kGpuPadOffset), &pad)) {
         seen_.buttons[msg.a] = pad.buttons;
       }
+      if (grabs_.count(msg.a)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the present reaches the screen
+        grabs_[msg.a] = mrvtest::GrabScreen(xvfb_.Name(), 0, 0, 1920, 1080);
+      }
     });
     EXPECT_TRUE(game_.Start(mrvtest::WindowLaunch(dir_), &error)) << error;
     EXPECT_EQ(game_.WaitReady(), kGpuStatusReady) << Log();
@@ -115,26 +123,50 @@ protected:
     return false;
   }
 
+  // Mean difference of two grabs over the bottom of the window's picture (the demo's floor
+  // under its text box, which hardly moves).
+  double StaticAreaDifference(uint32_t a, uint32_t b) {
+    const mrvtest::ScreenImage& x = grabs_[a];
+    const mrvtest::ScreenImage& y = grabs_[b];
+    if (x.pixels.empty() || y.pixels.empty()) return -1;
+    double sum = 0;
+    int n = 0;
+    for (int row = 860; row < 915; ++row) {
+      for (int col = 500; col < 1400; ++col, ++n) {
+        for (int c = 0; c < 24; c += 8) sum += std::abs(int((x.At(col, row) >> c) & 0xFF) - int((y.At(col, row) >> c) & 0xFF));
+      }
+    }
+    return sum / (3.0 * n);
+  }
+
   mrvtest::XvfbDisplay xvfb_;
+  std::map<uint32_t, mrvtest::ScreenImage> grabs_;  // vsync -> the screen once it is handled
   mrvtest::TempDir dir_;
   mrvgame::GameSession game_;
   Seen seen_;
 };
 
 // The swapchain pass under validation and synchronization validation; F1 and the game's open
-// request; F11, which reaches the settings file through the delayed save (the quit message
-// at the end saves nothing).
+// request; a live setting (the CRT look) on screen at once; F11, which reaches the settings
+// file through the delayed save (the quit message at the end saves nothing).
 TEST_F(MenuWindow, OpensByKeyAndRequestUnderValidationAndSavesF11) {
-  const int code = Run("[debug]\nvulkan_validation = 1\n", "10:KEY:F1,30:KEY:F1,70:KEY:F11", 110, "45,50");
+  for (uint32_t v : {70u, 75u, 100u}) grabs_[v];
+  const int code = Run("[debug]\nvulkan_validation = 1\nmenu_test_set = 85:display.crt=pvm\n",
+                       "10:KEY:F1,30:KEY:F1,60:KEY:Escape,110:KEY:F11", 150, "45,50");
   const std::string log = Log();
   EXPECT_EQ(code, 0) << log;
   EXPECT_EQ(log.find("validation error"), std::string::npos) << log;
   EXPECT_FALSE(OpenAt(8)) << "the value the game left before the start opens nothing";
   EXPECT_TRUE(OpenAt(20)) << log;
   EXPECT_FALSE(OpenAt(40)) << log;
-  EXPECT_TRUE(OpenAt(48)) << log;
-  EXPECT_TRUE(OpenAt(60)) << "a request while open changes nothing";
-  EXPECT_NE(log.find("[mrv-gpu] quit after 110 vsyncs"), std::string::npos) << log;
+  EXPECT_TRUE(OpenAt(48)) << "the request after all ones (wrapping to 0) opens the menu\n" << log;
+  EXPECT_TRUE(OpenAt(55)) << "a request while open changes nothing";
+  EXPECT_FALSE(OpenAt(65)) << log;
+  // Between two vsyncs the area changes little (about 3 of 255: the floor shimmers); the CRT
+  // look changes it by tens.
+  EXPECT_LT(StaticAreaDifference(70, 75), 10.0);
+  EXPECT_GT(StaticAreaDifference(75, 100), 25.0) << "the CRT look shows without a restart";
+  EXPECT_NE(log.find("[mrv-gpu] quit after 150 vsyncs"), std::string::npos) << log;
   EXPECT_NE(mrvtest::ReadFile(Ini()).find("fullscreen = 1"), std::string::npos) << mrvtest::ReadFile(Ini()) << log;
 }
 
