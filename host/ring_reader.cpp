@@ -1,21 +1,46 @@
 #include "host/ring_reader.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <immintrin.h>
 
 #include "platform/os/futex.h"
 #include "platform/os/shared_word.h"
 
 namespace mrvhost {
 
+namespace {
+
+// How long the reader spins for the next message before it sleeps: a writer in the middle
+// of a burst publishes again within microseconds, sooner than a futex wait and wake would
+// take.
+constexpr auto kSpin = std::chrono::microseconds(20);
+
+}  // namespace
+
 RingReader::RingReader(GpuHeader* header, uint8_t* ring, uint32_t ring_size)
-    : header_(header), ring_(ring), size_(ring_size), rd_(mrvos::LoadAcquire(&header->read_pos)) {}
+    : header_(header), ring_(ring), size_(ring_size), rd_(mrvos::LoadAcquire(&header->read_pos)),
+      wr_seen_(rd_) {}
 
 uint32_t RingReader::Used() const { return mrvos::LoadAcquire(&header_->write_pos) - rd_; }
 
 RingStatus RingReader::Peek(RingMessage* out) {
   // Acquire: the message bytes are read only after the write position was seen past them.
-  uint32_t wr = mrvos::LoadAcquire(&header_->write_pos);
+  if (rd_ == wr_seen_) wr_seen_ = mrvos::LoadAcquire(&header_->write_pos);
+  RingStatus status = PeekBefore(wr_seen_, out);
+  if (status != RingStatus::kMessage && status != RingStatus::kEmpty) {
+    // A fault is judged on the writer's latest position, never on an older one.
+    const uint32_t wr = mrvos::LoadAcquire(&header_->write_pos);
+    if (wr != wr_seen_) {
+      wr_seen_ = wr;
+      status = PeekBefore(wr, out);
+    }
+  }
+  return status;
+}
+
+RingStatus RingReader::PeekBefore(uint32_t wr, RingMessage* out) {
   uint64_t avail = static_cast<uint32_t>(wr - rd_);
   *out = RingMessage{};
   out->pos = rd_;
@@ -61,7 +86,19 @@ void RingReader::Advance(const RingMessage& m) {
   if (mrvos::Load(&header_->writer_sleeping) != 0) mrvos::FutexWake(&header_->read_pos, 1);
 }
 
+bool RingReader::SpinForWrite() {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  do {
+    for (int i = 0; i < 64; ++i) {
+      if (mrvos::LoadRelaxed(&header_->write_pos) != rd_) return true;
+      _mm_pause();
+    }
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
 bool RingReader::Sleep(int64_t timeout_ns) {
+  if (SpinForWrite()) return true;
   mrvos::Exchange(&header_->reader_sleeping, 1);
   // Re-check after announcing: a message written in between is seen here, or its writer
   // saw the flag and wakes us.

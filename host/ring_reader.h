@@ -45,8 +45,9 @@ public:
   // Consumes m: stores the new read position and wakes a writer that waits for room.
   void Advance(const RingMessage& m);
 
-  // Announces sleep and waits on the write position while it still equals the read
-  // position, at most timeout_ns. False when the wait timed out (no wake came).
+  // Spins a short while for the writer's next message, then announces sleep and waits on
+  // the write position while it still equals the read position, at most timeout_ns.
+  // False when the wait timed out (no wake came).
   bool Sleep(int64_t timeout_ns);
 
   uint32_t Position() const { return rd_; }
@@ -54,10 +55,16 @@ public:
   uint32_t Size() const { return size_; }
 
 private:
+  RingStatus PeekBefore(uint32_t wr, RingMessage* out);
+  bool SpinForWrite();
+
   GpuHeader* header_;
   uint8_t* ring_;
   uint32_t size_;
   uint32_t rd_;
+  // The write position as last loaded: messages before it are taken without loading it
+  // again (each load pulls the cache line the writer stores to).
+  uint32_t wr_seen_;
 };
 
 // The log text of a fault ("bad message type %u at %u" and the like), into buf.

@@ -8,11 +8,14 @@
 namespace mrvgame {
 
 RingWriter::RingWriter(GpuHeader* header, uint8_t* ring, uint32_t ring_size)
-    : header_(header), ring_(ring), size_(ring_size), wr_(mrvos::LoadAcquire(&header->write_pos)) {}
+    : header_(header), ring_(ring), size_(ring_size), wr_(mrvos::LoadAcquire(&header->write_pos)),
+      rd_seen_(mrvos::LoadAcquire(&header->read_pos)) {}
 
 bool RingWriter::WaitForRoom(uint64_t bytes) {
+  if (size_ - static_cast<uint32_t>(wr_ - rd_seen_) >= bytes) return true;
   for (;;) {
     uint32_t rd = mrvos::LoadAcquire(&header_->read_pos);
+    rd_seen_ = rd;
     if (size_ - static_cast<uint32_t>(wr_ - rd) >= bytes) return true;
     mrvos::Exchange(&header_->writer_sleeping, 1);
     // Re-check after announcing: the reader either moved on already, or sees the flag.

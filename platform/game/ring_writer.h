@@ -39,6 +39,9 @@ private:
   uint8_t* ring_;
   uint32_t size_;
   uint32_t wr_;
+  // The read position as last loaded: room is known without loading it again (each load
+  // pulls the cache line the reader stores to) until a message needs more.
+  uint32_t rd_seen_;
   std::function<bool()> idle_check_;
   int64_t wait_ns_ = 100000000;
   uint64_t timeouts_ = 0;

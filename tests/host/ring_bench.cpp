@@ -1,7 +1,8 @@
-// Throughput of the stream: GIF messages of 4 KiB to 64 KiB written by the game's ring
+// Throughput of the stream: GIF messages of 256 B to 64 KiB written by the game's ring
 // writer on one thread, read and dispatched into a GS that discards them on another, in
 // the real 64 MiB ring. Each run also times memcpy of the same bytes (the same chunks
-// into a buffer of the ring's size) and reports both and their ratio.
+// into a buffer of the ring's size) and reports both, the ratio to memcpy and the ratio
+// to the PS2's GIF bus (about 1.2 GB/s): the two figures the stream is judged by.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -30,6 +31,7 @@ struct DiscardingTargets {
 };
 
 constexpr uint64_t kBytesPerRun = 512ull << 20;
+constexpr double kGifBusMBps = 1200.0;
 
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -88,9 +90,12 @@ void BM_RingGif(benchmark::State& state) {
   state.counters["ring_MBps"] = bytes / ring_s / 1e6;
   state.counters["memcpy_MBps"] = bytes / copy_s / 1e6;
   state.counters["ring_per_memcpy"] = copy_s / ring_s;
+  state.counters["ring_per_gif_bus"] = bytes / ring_s / 1e6 / kGifBusMBps;
 }
 
 BENCHMARK(BM_RingGif)
+    ->Arg(256)
+    ->Arg(1 << 10)
     ->Arg(4 << 10)
     ->Arg(16 << 10)
     ->Arg(64 << 10)

@@ -150,6 +150,25 @@ TEST_F(RingReaderTest, AdvancePublishesTheReadPosition) {
   EXPECT_EQ(reader.Peek(&m), RingStatus::kEmpty);
 }
 
+// The reader takes messages before the write position it loaded last without loading it
+// again; a message that passes that older position is judged on the writer's latest one.
+TEST_F(RingReaderTest, MessagePastAnOlderWritePositionIsJudgedOnTheLatest) {
+  Place(0, kGpuMsgVsync, 16);
+  Place(32, kGpuMsgGif, 48);
+  Positions(0, 64);
+  RingReader reader(&header, ring.data(), kRing);
+  RingMessage m;
+  ASSERT_EQ(reader.Peek(&m), RingStatus::kMessage);
+  reader.Advance(m);
+  header.write_pos = 96;  // the writer finished the second message meanwhile
+  ASSERT_EQ(reader.Peek(&m), RingStatus::kMessage);
+  EXPECT_EQ(m.msg.type, kGpuMsgGif);
+  EXPECT_EQ(m.advance, 64u);
+  reader.Advance(m);
+  header.write_pos = 100;  // a header cut by the write position stays a fault
+  EXPECT_EQ(reader.Peek(&m), RingStatus::kHeaderPastWrite);
+}
+
 TEST_F(RingReaderTest, SleepReturnsAtOnceWhenDataArrivedAndTimesOutOtherwise) {
   Positions(0, 16);
   RingReader reader(&header, ring.data(), kRing);
