@@ -21,6 +21,11 @@ bool XvfbDisplay::Start(int width, int height) {
   if (pid_ < 0) return false;
   if (pid_ == 0) {
     close(fds[0]);
+    // A software Vulkan driver presents by sending the whole image through the socket. A
+    // fresh Xvfb's allocator would map and unmap its request buffer for each such image
+    // and page-fault it anew every frame; keep large blocks instead.
+    setenv("GLIBC_TUNABLES",
+           "glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456", 1);
     // Xvfb picks a free display and writes its number to the descriptor.
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
