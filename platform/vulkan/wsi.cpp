@@ -245,16 +245,11 @@ bool WSI::begin_frame() {
   device_->next_frame_context();
   platform_->poll_input();
 
+  // The surface is not asked for its size every frame (on X11 that is a round trip to the
+  // server): the platform's resize events and out-of-date or suboptimal results of acquire
+  // and present say when the swapchain no longer fits.
   bool rebuild = !swapchain_ || out_of_date_ || platform_->should_resize() ||
                  present_mode_ != built_mode_;
-  if (!rebuild) {
-    VkSurfaceCapabilitiesKHR caps;
-    if (context_->get_instance_table().vkGetPhysicalDeviceSurfaceCapabilitiesKHR(
-            context_->get_gpu(), surface_, &caps) == VK_SUCCESS &&
-        caps.currentExtent.width != 0xFFFFFFFFu &&
-        (caps.currentExtent.width != extent_.width || caps.currentExtent.height != extent_.height))
-      rebuild = true;
-  }
   const VolkDeviceTable& t = device_->get_device_table();
   for (int attempt = 0; attempt < 2; attempt++) {
     if (rebuild) {

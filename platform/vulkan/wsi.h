@@ -18,8 +18,8 @@
 //     }
 //
 // begin_frame advances the device's frame context, pumps the platform's events, rebuilds
-// the swapchain when the platform asked for a resize, the size or the present mode changed
-// or the old one went out of date, and acquires the next image. It returns false, and no
+// the swapchain when the platform asked for a resize, the present mode changed or the old
+// one went out of date or suboptimal, and acquires the next image. It returns false, and no
 // frame is begun, while the surface has no area (minimised) or acquiring fails. The first
 // submission after begin_frame waits for the acquired image; the frame's last submission
 // must leave the image in PRESENT_SRC_KHR. end_frame presents it (a frame nobody drew in is
