@@ -219,6 +219,20 @@ VkPipeline Device::request_graphics_pipeline(const CommandBuffer::PipelineKey& k
   stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
   stages[1].module = prog.frag_;
   stages[1].pName = "main";
+  // Both stages see the same constants; an id a stage does not declare has no effect.
+  VkSpecializationMapEntry spec_entries[kMaxSpecConstants];
+  VkSpecializationInfo spec{};
+  for (uint32_t i = 0; i < kMaxSpecConstants; i++) {
+    if (!(key.spec_mask & (1u << i))) continue;
+    spec_entries[spec.mapEntryCount++] = {i, uint32_t(i * sizeof(uint32_t)), sizeof(uint32_t)};
+  }
+  if (spec.mapEntryCount) {
+    spec.pMapEntries = spec_entries;
+    spec.dataSize = sizeof(key.spec);
+    spec.pData = key.spec;
+    stages[0].pSpecializationInfo = &spec;
+    stages[1].pSpecializationInfo = &spec;
+  }
 
   VkVertexInputAttributeDescription attribs[kMaxVertexAttribs];
   VkVertexInputBindingDescription bindings[kMaxVertexBindings];

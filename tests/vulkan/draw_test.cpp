@@ -369,5 +369,32 @@ TEST_F(DrawTest, TwoAttachmentsKeepTheirOwnWriteMasks) {
   }
 }
 
+// Specialization constants pick the pipeline: only the ids in the mask are specialized.
+TEST_F(DrawTest, SpecializationConstantsFollowTheirMask) {
+  Vulkan::ResourceLayout vert, frag;
+  vert.input_mask = 0x3;
+  vert.push_constant_size = 16;
+  frag.output_mask = 0x1;
+  auto* prog = dev().request_program(kTriangleVert, kTriangleVertSize, kSpecFrag, kSpecFragSize,
+                                     &vert, &frag);
+  ASSERT_NE(prog, nullptr);
+  auto cmd = BeginPass();
+  cmd->set_program(prog);
+  cmd->set_depth_test(false, false);
+  Rect(*cmd, 0, 0, 16, kSize, 0.5f, 0);  // defaults
+  cmd->set_specialization_constant_mask(0x5);
+  cmd->set_specialization_constant(0, 64);
+  cmd->set_specialization_constant(2, 128);
+  Rect(*cmd, 16, 0, 32, kSize, 0.5f, 0);
+  cmd->set_specialization_constant_mask(0x4);  // id 0 back to its default
+  Rect(*cmd, 32, 0, 48, kSize, 0.5f, 0);
+  cmd->set_specialization_constant_mask(0);
+  Rect(*cmd, 48, 0, 64, kSize, 0.5f, 0);
+  const auto px = Finish(cmd);
+  const uint32_t expected[4] = {Rgba(255, 0, 0, 255), Rgba(64, 128, 0, 255), Rgba(255, 128, 0, 255),
+                                Rgba(255, 0, 0, 255)};
+  for (uint32_t x = 0; x < kSize; x++) ASSERT_EQ(px[kSize / 2 * kSize + x], expected[x / 16]) << x;
+}
+
 }  // namespace
 }  // namespace kittest
