@@ -1,20 +1,145 @@
 #include "host/crt_pass.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "present_shaders.h"
 
 namespace mrvhost {
 
+namespace {
+
+// Row nodes per source pixel: two between taps, so every kink of the taps' bilinear samples
+// (at the texels' centres) falls on a node and the final pass's quadratic holds between.
+constexpr uint32_t kRowNodesPerPixel = 4;
+constexpr uint32_t kRowRun = 16;   // nodes of one parity per invocation of crt_rows.comp
+constexpr uint32_t kRowGroup = 32;  // crt_rows.comp's workgroup width
+constexpr uint32_t kTileSide = 8;   // crt_glow_source.comp's and crt_glow.comp's workgroup side
+
+// Specialization constants of crt.frag.
+enum CrtSpec : unsigned { kSpecStyle, kSpecMask, kSpecGlow, kSpecCurved, kSpecPartial, kSpecCount };
+
+struct RowsPush {
+  float beam_lines;
+  float half_line;
+  float step;
+  float softness;
+};
+
+struct GlowPush {
+  float source_lines;
+  float source_width;
+  float bloom;
+  float halation;
+};
+
+bool GlowOn(const CrtPushConstants& p) { return p.bloom > 0.0f || p.halation > 0.0f; }
+
+// An RGBA8 image the compute passes write and the later passes sample.
+bool EnsureWorkImage(Vulkan::Device& device, Vulkan::ImageHandle& image, uint32_t width,
+                     uint32_t height) {
+  if (image && image->get_width() == width && image->get_height() == height) return true;
+  Vulkan::ImageCreateInfo info;
+  info.width = width;
+  info.height = height;
+  info.format = VK_FORMAT_R8G8B8A8_UNORM;
+  info.usage = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  info.layout = Vulkan::ImageLayout::General;
+  image = device.create_image(info);
+  return bool(image);
+}
+
+// A compute pass that samples set 0 binding 0 and writes the storage image at binding 1.
+Vulkan::Program* ComputeProgram(Vulkan::Device& device, const unsigned char* code, size_t bytes,
+                                uint32_t push_size) {
+  Vulkan::ResourceLayout layout;
+  layout.push_constant_size = push_size;
+  layout.sets[0].sampled_image_mask = 1u << 0;
+  layout.sets[0].storage_image_mask = 1u << 1;
+  return device.request_program(code, bytes, &layout);
+}
+
+uint32_t Groups(uint32_t n, uint32_t group) { return (n + group - 1) / group; }
+
+void Dispatch(Vulkan::CommandBuffer& cmd, Vulkan::Program* program, const Vulkan::ImageView& input,
+              const Vulkan::Image& output, const void* push, uint32_t push_size, uint32_t groups_x,
+              uint32_t groups_y) {
+  cmd.set_program(program);
+  cmd.set_texture(0, 0, input, Vulkan::StockSampler::LinearClamp);
+  cmd.set_storage_texture(0, 1, output.get_view());
+  if (push_size) cmd.push_constants(push, 0, push_size);
+  cmd.dispatch(groups_x, groups_y, 1);
+}
+
+// The image's writes by compute shaders made visible to the given stage's sampling.
+void WrittenFor(Vulkan::CommandBuffer& cmd, const Vulkan::Image& image, VkPipelineStageFlags2 stage) {
+  cmd.image_barrier(image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL,
+                    VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT, stage,
+                    VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+}
+
+}  // namespace
+
 Vulkan::Program* CreateCrtProgram(Vulkan::Device& device) {
   Vulkan::ResourceLayout vert, frag;
   frag.push_constant_size = sizeof(CrtPushConstants);
-  frag.sets[0].sampled_image_mask = 1u << 0;
+  frag.sets[0].sampled_image_mask = 0x7;
   frag.output_mask = 1u << 0;
   return device.request_program(mrvshaders::kCrtVert, mrvshaders::kCrtVertSize,
                                 mrvshaders::kCrtFrag, mrvshaders::kCrtFragSize, &vert, &frag);
 }
 
+bool PrepareCrtPass(Vulkan::CommandBuffer& cmd, CrtWork& work, const Vulkan::ImageView& source,
+                    const CrtPushConstants& push) {
+  Vulkan::Device& device = cmd.get_device();
+  const uint32_t source_width = static_cast<uint32_t>(std::max(1.0f, push.source_width));
+  const uint32_t source_lines = static_cast<uint32_t>(std::max(1.0f, push.source_lines));
+  const float beam_lines = push.interlace != 0 ? push.source_lines * 0.5f : push.source_lines;
+  // Beam rows -1 .. floor(beam_lines - 0.5) + 1: the final pass reads the row above and
+  // the row below every point of the picture.
+  const uint32_t rows = static_cast<uint32_t>(std::floor(std::max(beam_lines, 0.5f) - 0.5f)) + 3;
+  const uint32_t nodes = kRowNodesPerPixel * source_width + 1;
+  const Vulkan::Image& picture = source.get_image();
+  Vulkan::Program* rows_program = ComputeProgram(device, mrvshaders::kCrtRowsComp,
+                                                 mrvshaders::kCrtRowsCompSize, sizeof(RowsPush));
+  Vulkan::Program* glow_source_program =
+      ComputeProgram(device, mrvshaders::kCrtGlowSourceComp, mrvshaders::kCrtGlowSourceCompSize, 0);
+  Vulkan::Program* glow_program = ComputeProgram(device, mrvshaders::kCrtGlowComp,
+                                                 mrvshaders::kCrtGlowCompSize, sizeof(GlowPush));
+  if (!rows_program || !glow_source_program || !glow_program ||
+      !EnsureWorkImage(device, work.rows, nodes, rows) ||
+      !EnsureWorkImage(device, work.glow_source, picture.get_width(), picture.get_height()) ||
+      !EnsureWorkImage(device, work.glow, source_width + 2, source_lines + 2)) {
+    return false;
+  }
+
+  // The previous frame's passes read these images; their contents are written anew.
+  for (const Vulkan::Image* image : {work.rows.get(), work.glow_source.get(), work.glow.get()}) {
+    cmd.image_barrier(*image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL,
+                      VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT, 0,
+                      VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+  }
+  const RowsPush rows_push{beam_lines, push.interlace != 0 ? 0.5f / push.source_lines : 0.0f,
+                           1.0f / static_cast<float>(nodes - 1), push.softness};
+  const uint32_t runs = 2 * Groups(nodes, 2 * kRowRun);
+  Dispatch(cmd, rows_program, source, *work.rows, &rows_push, sizeof rows_push, Groups(runs, kRowGroup), rows);
+  WrittenFor(cmd, *work.rows, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
+  if (GlowOn(push)) {
+    Dispatch(cmd, glow_source_program, source, *work.glow_source, nullptr, 0,
+             Groups(picture.get_width(), kTileSide), Groups(picture.get_height(), kTileSide));
+    WrittenFor(cmd, *work.glow_source, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT);
+    const GlowPush glow_push{push.source_lines, push.source_width, push.bloom, push.halation};
+    Dispatch(cmd, glow_program, work.glow_source->get_view(), *work.glow, &glow_push, sizeof glow_push,
+             Groups(work.glow->get_width(), kTileSide), Groups(work.glow->get_height(), kTileSide));
+  }
+  // Bound for the final pass also when it does not read it (no glow).
+  WrittenFor(cmd, *work.glow, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
+  return true;
+}
+
 void DrawCrtPass(Vulkan::CommandBuffer& cmd, Vulkan::Program* program,
-                 const Vulkan::ImageView& source, const Rect& viewport, CrtPushConstants push) {
+                 const Vulkan::ImageView& source, const CrtWork& work, const Rect& viewport,
+                 CrtPushConstants push) {
   push.output_width = static_cast<float>(viewport.w);
   push.output_height = static_cast<float>(viewport.h);
   cmd.set_opaque_state();
@@ -22,11 +147,20 @@ void DrawCrtPass(Vulkan::CommandBuffer& cmd, Vulkan::Program* program,
   cmd.set_cull_mode(VK_CULL_MODE_NONE);
   cmd.set_primitive_topology(VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
   cmd.set_program(program);
+  cmd.set_specialization_constant_mask((1u << kSpecCount) - 1);
+  cmd.set_specialization_constant(kSpecStyle, static_cast<uint32_t>(push.style));
+  cmd.set_specialization_constant(kSpecMask, push.style != 0 && push.mask > 0.0f);
+  cmd.set_specialization_constant(kSpecGlow, GlowOn(push));
+  cmd.set_specialization_constant(kSpecCurved, push.curvature > 0.0f);
+  cmd.set_specialization_constant(kSpecPartial, push.strength < 1.0f);
   cmd.set_viewport({static_cast<float>(viewport.x), static_cast<float>(viewport.y),
                     static_cast<float>(viewport.w), static_cast<float>(viewport.h), 0.0f, 1.0f});
   cmd.set_texture(0, 0, source, Vulkan::StockSampler::LinearClamp);
+  cmd.set_texture(0, 1, work.rows->get_view(), Vulkan::StockSampler::LinearClamp);
+  cmd.set_texture(0, 2, work.glow->get_view(), Vulkan::StockSampler::LinearClamp);
   cmd.push_constants(&push, 0, sizeof push);
   cmd.draw(3, 1);
+  cmd.set_specialization_constant_mask(0);
 }
 
 }  // namespace mrvhost

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/crt_look.h"
+#include "host/crt_pass.h"
 #include "host/display_settings.h"
 #include "host/gpu_shm.h"
 #include "host/picture_placement.h"
@@ -93,6 +94,7 @@ public:
   PictureSettings display;                           // aspect, integer_scale, nearest
   Vulkan::Program* crt_program = nullptr;            // the CRT pass
   Vulkan::ImageHandle crt_image;                     // its input at the source's size
+  CrtWork crt_work;                                  // its passes' images at the source's size
   Rect crt_viewport;                                 // where the CRT pass draws
   float crt_source[2] = {448.0f, 512.0f};            // source lines and width in scan-out units
   Size image_size;                                   // the last blitted source rectangle

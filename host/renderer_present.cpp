@@ -75,9 +75,11 @@ void Renderer::BlitGame(Vulkan::CommandBuffer& cmd, const Vulkan::Image& target,
                     VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT, 0, VK_PIPELINE_STAGE_2_BLIT_BIT,
                     VK_ACCESS_2_TRANSFER_WRITE_BIT);
   BlitInto(cmd, *crt_image, WholeImage(reduced_size.w, reduced_size.h), reduced, VK_FILTER_NEAREST);
+  // Read by the CRT filter's passes at the source's size and by its final pass.
   cmd.image_barrier(*crt_image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_BLIT_BIT,
-                    VK_ACCESS_2_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+                    VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                    VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
                     VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
   crt_viewport = drawn;
   crt_source[0] = static_cast<float>(src.lines);
@@ -91,7 +93,14 @@ void Renderer::ComposeFrame(Vulkan::CommandBuffer& cmd, const Vulkan::Image& tar
                     VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, 0, kTransfers,
                     VK_ACCESS_2_TRANSFER_WRITE_BIT);
   BlitGame(cmd, target, scanout, native_used, crt);
-  const bool crt_pass = crt && crt_image && scanout.image;
+  bool crt_pass = crt && crt_image && scanout.image;
+  CrtPushConstants crt_push;
+  if (crt_pass) {
+    crt_push = CrtParameters(ReadCrtSettings());
+    crt_push.source_lines = crt_source[0];
+    crt_push.source_width = crt_source[1];
+    crt_pass = PrepareCrtPass(cmd, crt_work, crt_image->get_view(), crt_push);
+  }
   if (!crt_pass && !menu) {
     cmd.image_barrier(target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, final_layout, kTransfers,
                       VK_ACCESS_2_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
@@ -112,12 +121,7 @@ void Renderer::ComposeFrame(Vulkan::CommandBuffer& cmd, const Vulkan::Image& tar
   rp.load_attachments = 1;
   rp.store_attachments = 1;
   cmd.begin_render_pass(rp);
-  if (crt_pass) {
-    CrtPushConstants push = CrtParameters(ReadCrtSettings());
-    push.source_lines = crt_source[0];
-    push.source_width = crt_source[1];
-    DrawCrtPass(cmd, crt_program, crt_image->get_view(), crt_viewport, push);
-  }
+  if (crt_pass) DrawCrtPass(cmd, crt_program, crt_image->get_view(), crt_work, crt_viewport, crt_push);
   if (menu) mrvmenu::Draw(cmd, std::max(target.get_width(), 1u), std::max(target.get_height(), 1u));
   cmd.end_render_pass();
   if (!swapchain) {
@@ -139,7 +143,10 @@ void Renderer::Present(const ParallelGS::ScanoutResult& scanout, bool draw_menu)
   Vulkan::Device& dev = wsi->get_device();
   const Vulkan::Image& target = dev.get_swapchain_view().get_image();
   const bool crt = crt_program && CrtOn(mrvcfg::Get("display.crt"));
-  if (!crt) crt_image.reset();
+  if (!crt) {
+    crt_image.reset();
+    crt_work = {};
+  }
   const bool menu = draw_menu && mrvmenu::Visible();
   bool native_used = false;
   Vulkan::CommandBufferHandle cmd = dev.request_command_buffer();

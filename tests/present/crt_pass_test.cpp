@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "gpu_fixture.h"
 #include "kit_fixture.h"
 #include "host/crt_pass.h"
+#include "crt_reference_shaders.h"
+#include "platform/game/demo_scene.h"
+#include "platform/gs/gs_core.h"
+#include "platform/gs/priv_registers.h"
 
 namespace mrvhost {
 namespace {
@@ -14,15 +19,19 @@ using mrvtest::Rgba;
 
 class CrtPassTest : public kittest::KitTest {
 protected:
-  // The CRT pass over a whole out_w x out_h target, from a source of sw x sh texels.
+  // The CRT filter over a whole out_w x out_h target, from a source of sw x sh texels: its
+  // passes, or with `reference` the look in one pass per output pixel.
   std::vector<uint32_t> Render(uint32_t sw, uint32_t sh, const std::vector<uint32_t>& texels,
-                               uint32_t out_w, uint32_t out_h, CrtPushConstants push) {
-    Vulkan::Program* program = CreateCrtProgram(dev());
-    EXPECT_NE(program, nullptr);
+                               uint32_t out_w, uint32_t out_h, CrtPushConstants push,
+                               bool reference = false) {
     Vulkan::ImageHandle source = mrvtest::UploadImage(dev(), sw, sh, texels, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     auto info = Vulkan::ImageCreateInfo::render_target(out_w, out_h, VK_FORMAT_R8G8B8A8_UNORM);
     Vulkan::ImageHandle target = dev().create_image(info);
     Vulkan::CommandBufferHandle cmd = dev().request_command_buffer();
+    push.source_width = static_cast<float>(sw);
+    push.source_lines = static_cast<float>(sh);
+    CrtWork work;
+    EXPECT_TRUE(reference || PrepareCrtPass(*cmd, work, source->get_view(), push));
     cmd->image_barrier(*target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                        VK_PIPELINE_STAGE_2_NONE, 0, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                        VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
@@ -33,15 +42,40 @@ protected:
     rp.store_attachments = 1;
     rp.clear_color[0] = {{0.25f, 0.5f, 0.75f, 1.0f}};
     cmd->begin_render_pass(rp);
-    push.source_width = static_cast<float>(sw);
-    push.source_lines = static_cast<float>(sh);
-    DrawCrtPass(*cmd, program, source->get_view(),
-                Rect{0, 0, static_cast<int32_t>(out_w), static_cast<int32_t>(out_h)}, push);
+    const Rect whole{0, 0, static_cast<int32_t>(out_w), static_cast<int32_t>(out_h)};
+    if (reference) {
+      DrawReference(*cmd, source->get_view(), whole, push);
+    } else {
+      Vulkan::Program* program = CreateCrtProgram(dev());
+      EXPECT_NE(program, nullptr);
+      DrawCrtPass(*cmd, program, source->get_view(), work, whole, push);
+    }
     cmd->end_render_pass();
     dev().submit(cmd);
     return ReadImage(*target, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                 VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                 VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+  }
+
+  void DrawReference(Vulkan::CommandBuffer& cmd, const Vulkan::ImageView& source, const Rect& r,
+                     CrtPushConstants push) {
+    Vulkan::ResourceLayout vert, frag;
+    frag.push_constant_size = sizeof(CrtPushConstants);
+    frag.sets[0].sampled_image_mask = 1u << 0;
+    frag.output_mask = 1u << 0;
+    Vulkan::Program* program = dev().request_program(crttest::kCrtVert, crttest::kCrtVertSize,
+                                                     crttest::kCrtReferenceFrag,
+                                                     crttest::kCrtReferenceFragSize, &vert, &frag);
+    ASSERT_NE(program, nullptr);
+    push.output_width = static_cast<float>(r.w);
+    push.output_height = static_cast<float>(r.h);
+    cmd.set_opaque_state();
+    cmd.set_depth_test(false, false);
+    cmd.set_program(program);
+    cmd.set_viewport({0.0f, 0.0f, static_cast<float>(r.w), static_cast<float>(r.h), 0.0f, 1.0f});
+    cmd.set_texture(0, 0, source, Vulkan::StockSampler::LinearClamp);
+    cmd.push_constants(&push, 0, sizeof push);
+    cmd.draw(3, 1);
   }
 
   static CrtPushConstants Look(const char* look, int32_t strength = 100) {
@@ -133,6 +167,132 @@ TEST_F(CrtPassTest, ScanlinesDarkenBetweenBeams) {
   s.interlace = true;
   std::vector<uint32_t> field = Render(w, lines, grey, w, out_h, CrtParameters(s));
   EXPECT_GT(Channel(field[3 * w + w / 2], 1), Channel(field[7 * w + w / 2], 1) + 20);
+}
+
+
+// Frame n of the demo scene as the GS draws it, the w x h pixels from (x0, y0): a picture
+// of the kind the filter shows, with text, hard edges, gradients and texture.
+std::vector<uint32_t> DemoPicture(uint32_t n, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+  namespace demo = mrvgame::demo;
+  ParallelGS::GsCore gs;
+  for (const auto& [offset, value] : demo::DisplaySetup()) gs.Priv().Write(offset, value);
+  const auto uploads = demo::TextureUploads();
+  gs.GifTransfer(3, uploads.Bytes().data(), uploads.Size());
+  for (uint32_t f = 0; f <= n; ++f) {
+    for (const auto& p : demo::FramePackets(f)) gs.GifTransfer(p.path, p.packet.Bytes().data(), p.packet.Size());
+  }
+  gs.Flush();
+  std::vector<uint32_t> texels(size_t{w} * h);
+  const uint32_t page = demo::DrawBufferPage(n);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      texels[y * w + x] =
+          gs.Memory().Read(page * 32, demo::kFrameWidthPages, x0 + x, y0 + y, ps2host::gs::kPsmCt32) | 0xFF000000u;
+    }
+  }
+  return texels;
+}
+
+// Single-pixel detail, the hardest case for anything worked out per source pixel: a
+// checkerboard, one-pixel lines, noise, hard-edged blocks and a gradient.
+std::vector<uint32_t> DetailPicture(uint32_t w, uint32_t h) {
+  std::vector<uint32_t> texels(size_t{w} * h);
+  uint32_t seed = 12345;
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const uint32_t noise = seed >> 8;
+      uint32_t c;
+      switch ((x * 4 / w) + 4 * (y * 2 / h)) {
+        case 0: c = Rgba(x * 255 * 4 / w, y * 255 * 2 / h, 128); break;
+        case 1: c = (x / 7 + y / 5) % 2 ? Rgba(250, 240, 230) : Rgba(10, 20, 30); break;
+        case 2: c = (x + y) & 1 ? Rgba(255, 255, 255) : Rgba(0, 0, 0); break;
+        case 3: c = x % 4 == 0 || y % 3 == 0 ? Rgba(255, 255, 0) : Rgba(0, 0, 40); break;
+        default: c = Rgba(noise & 255, (noise >> 8) & 255, (noise >> 16) & 255); break;
+      }
+      texels[size_t{y} * w + x] = c;
+    }
+  }
+  return texels;
+}
+
+// The largest difference of a colour channel, and the mean one.
+struct Difference {
+  int largest = 0;
+  double mean = 0;
+};
+Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  Difference d;
+  uint64_t sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const int e = std::abs(int(Channel(a[i], c)) - int(Channel(b[i], c)));
+      d.largest = std::max(d.largest, e);
+      sum += e;
+    }
+  }
+  d.mean = static_cast<double>(sum) / (3.0 * a.size());
+  return d;
+}
+
+// The filter's passes against the look drawn in one pass, every tap sampled where it lies
+// for each output pixel (how the filter first stood), at the scale of a 640 x 448 picture
+// in a 1080-line window, for every look, with and without interlace. The beams, the mask
+// and the glass differ by at most 2 steps of 255 (the next test): the rows are
+// interpolated between nodes a quarter source pixel apart and kept as 8-bit square roots.
+// The glow is worked out once per source pixel and interpolated between, while the
+// one-pass look takes its sixteen ring samples at every output pixel and so follows the
+// bilinear shape inside each texel: next to bright single-pixel detail (the text's strokes,
+// lines, a checkerboard) the glow differs by more, most with the strongest glow
+// ("consumer"), at most by the steps stated per look. Everywhere else the pictures agree
+// to a step or two: the mean difference stays near half a step (1.4 on the detail).
+TEST_F(CrtPassTest, PassesKeepTheLookOfTheOnePassFilter) {
+  struct Case {
+    const char* look;
+    int demo_largest;    // a frame of the demo scene (measured: 5, 12, 16, 14, 7)
+    int detail_largest;  // single-pixel detail (measured: 12, 10, 10, 10, 8)
+  };
+  const Case cases[] = {{"scanlines", 7, 14}, {"trinitron", 14, 12}, {"consumer", 18, 12},
+                        {"shadow", 16, 12},   {"pvm", 9, 10}};
+  const std::vector<uint32_t> demo = DemoPicture(3, 128, 200, 256, 224);
+  const std::vector<uint32_t> detail = DetailPicture(160, 112);
+  for (const Case& c : cases) {
+    for (bool interlace : {true, false}) {
+      CrtSettings s;
+      s.look = c.look;
+      s.interlace = interlace;
+      const CrtPushConstants push = CrtParameters(s);
+      const Difference on_demo = Compare(Render(256, 224, demo, 576, 504, push),
+                                         Render(256, 224, demo, 576, 504, push, true));
+      EXPECT_LE(on_demo.largest, c.demo_largest) << c.look << " interlace " << interlace;
+      EXPECT_LT(on_demo.mean, 0.6) << c.look << " interlace " << interlace;
+      const Difference on_detail = Compare(Render(160, 112, detail, 360, 252, push),
+                                           Render(160, 112, detail, 360, 252, push, true));
+      EXPECT_LE(on_detail.largest, c.detail_largest) << c.look << " interlace " << interlace;
+      EXPECT_LT(on_detail.mean, 1.6) << c.look << " interlace " << interlace;
+    }
+  }
+}
+
+// Without glow, on single-pixel detail too: the beams (at full strength and none), the
+// interlaced field lines, the masks, the bent glass and a partial strength.
+TEST_F(CrtPassTest, PassesKeepTheBeamsMaskAndGlassOfTheOnePassFilter) {
+  const std::vector<uint32_t> detail = DetailPicture(160, 112);
+  for (const char* look : {"scanlines", "trinitron", "consumer", "shadow", "pvm"}) {
+    for (int32_t scanlines : {0, 100}) {
+      CrtSettings s;
+      s.look = look;
+      s.scanlines = scanlines;
+      s.bloom = 0;
+      s.halation = 0;
+      s.strength = 70;
+      const CrtPushConstants push = CrtParameters(s);
+      const Difference d = Compare(Render(160, 112, detail, 360, 252, push),
+                                   Render(160, 112, detail, 360, 252, push, true));
+      EXPECT_LE(d.largest, 2) << look << " scanlines " << scanlines;
+      EXPECT_LT(d.mean, 0.3) << look << " scanlines " << scanlines;
+    }
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // same run. Every vsync the GS draws a full-screen sprite into a 640 x 448 buffer.
 //   gs_vsync         GIF, flush and scan-out only (the GS's own time)
 //   headless_picture the same plus the picture composed into a 1920 x 1080 image, waited for
+//   headless_crt     the same with the CRT filter ("trinitron")
 //   windowed_vsync   Renderer::Vsync in a 1920 x 1080 window under Xvfb (flush, scan-out,
 //                    blit, present), plus the same GIF
 //   windowed_crt     the same with the CRT filter ("trinitron")
+// Each reports its share of one PS2 vsync (16.7 ms), the figure it is judged by.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -25,6 +27,17 @@ namespace {
 using mrvhost::Renderer;
 
 constexpr uint32_t kWidth = 640, kHeight = 448;
+constexpr double kVsyncSeconds = 1.0 / 59.94;
+
+using Clock = std::chrono::steady_clock;
+
+// Wall time per iteration since t0 over the PS2's vsync, as the counter "of_vsync".
+void ReportVsyncShare(benchmark::State& state, Clock::time_point t0) {
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (state.iterations() > 0) {
+    state.counters["of_vsync"] = s / static_cast<double>(state.iterations()) / kVsyncSeconds;
+  }
+}
 
 // A+D writes: the frame buffer, a full-screen sprite in `rgba`.
 std::vector<uint64_t> SpritePacket(uint32_t rgba) {
@@ -114,54 +127,64 @@ struct Bench {
 void BM_GsVsync(benchmark::State& state) {
   Bench b;
   if (!b.Start(false)) return state.SkipWithError("no device");
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) {
     b.Draw();
     ParallelGS::ScanoutResult s = b.Scanout();
     benchmark::DoNotOptimize(s.image.get());
     b.r->device->next_frame_context();
   }
+  ReportVsyncShare(state, t0);
   b.Stop();
 }
 
-void BM_HeadlessPicture(benchmark::State& state) {
+void HeadlessPicture(benchmark::State& state, bool crt) {
   Bench b;
   if (!b.Start(false)) return state.SkipWithError("no device");
+  mrvcfg::Set("display.crt", "trinitron");
   Vulkan::ImageHandle target =
       mrvhost::CreatePictureImage(*b.r->device, 1920, 1080, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) {
     b.Draw();
     ParallelGS::ScanoutResult s = b.Scanout();
     Vulkan::CommandBufferHandle cmd = b.r->device->request_command_buffer();
     bool native_used = false;
-    b.r->ComposeFrame(*cmd, *target, s, false, false, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, &native_used);
+    b.r->ComposeFrame(*cmd, *target, s, crt, false, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, &native_used);
     Vulkan::Fence fence;
     b.r->device->submit(cmd, &fence);
     fence->wait();
     b.r->device->next_frame_context();
   }
+  ReportVsyncShare(state, t0);
   target.reset();
   b.Stop();
 }
+void BM_HeadlessPicture(benchmark::State& state) { HeadlessPicture(state, false); }
+void BM_HeadlessCrt(benchmark::State& state) { HeadlessPicture(state, true); }
 
 void WindowedVsync(benchmark::State& state, const char* crt) {
   Bench b;
   if (!b.Start(true)) return state.SkipWithError("no window");
   mrvcfg::Set("display.crt", crt);
   const uint64_t presents = b.r->presents;
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) {
     b.Draw();
     b.r->Vsync(b.frame, 0);
   }
+  ReportVsyncShare(state, t0);
   state.counters["presents"] = static_cast<double>(b.r->presents - presents);
   b.Stop();
 }
 void BM_WindowedVsync(benchmark::State& state) { WindowedVsync(state, "off"); }
 void BM_WindowedCrt(benchmark::State& state) { WindowedVsync(state, "trinitron"); }
 
-BENCHMARK(BM_GsVsync)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_HeadlessPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_WindowedVsync)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_WindowedCrt)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_GsVsync)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_HeadlessPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_HeadlessCrt)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_WindowedVsync)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_WindowedCrt)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 

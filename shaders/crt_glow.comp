@@ -1,0 +1,37 @@
+#version 450
+// The CRT filter's glow, once per source picture, at the centre of every source pixel and
+// one beyond each edge: the mean of eight samples on a near and on a far ring, bloom from
+// the near one squared, halation from the far one, in linear light. Stored as its square
+// root, as the rows are.
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(set = 0, binding = 0) uniform sampler2D u_source;  // the picture raised to 1.1
+layout(set = 0, binding = 1, rgba8) uniform writeonly image2D u_glow;
+
+layout(push_constant) uniform Glow {
+  float source_lines;
+  float source_width;
+  float bloom;
+  float halation;
+} pc;
+
+const float kPi = 3.14159265358979;
+
+void main() {
+  ivec2 size = imageSize(u_glow);
+  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  if (p.x >= size.x || p.y >= size.y) return;
+  vec2 uv = (vec2(p) - 0.5) / vec2(size - 2);
+  vec2 t = vec2(1.0 / pc.source_width, 1.0 / pc.source_lines);
+  vec3 near = vec3(0.0), far = vec3(0.0);
+  for (int i = 0; i < 8; ++i) {
+    float a = float(i) * kPi / 4.0;
+    vec2 d = vec2(cos(a), sin(a));
+    vec3 n = texture(u_source, uv + 1.5 * t * d).rgb;
+    vec3 f = texture(u_source, uv + 6.0 * t * d).rgb;
+    near += n * n;
+    far += f * f;
+  }
+  near /= 8.0;
+  far /= 8.0;
+  imageStore(u_glow, p, vec4(sqrt(0.45 * pc.bloom * near * near + 0.35 * pc.halation * far), 1.0));
+}
