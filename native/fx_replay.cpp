@@ -161,7 +161,7 @@ void ReplayList(Vulkan::CommandBuffer& cmd, uint32_t fbp, const PostFrame& list,
           const Push push{static_cast<int32_t>(s.prim), scale, static_cast<int32_t>(width), static_cast<int32_t>(height),
                           s.rect.x0, s.rect.y0, static_cast<int32_t>(margin), 0, 0, 0, s.depth_mask, 0};
           cmd.push_constants(&push, 0, sizeof push);
-          cmd.dispatch((s.rect.x1 - s.rect.x0 + 7) / 8, (s.rect.y1 - s.rect.y0 + 7) / 8, 1);
+          cmd.dispatch((s.rect.x1 - s.rect.x0 + 63) / 64, (s.rect.y1 - s.rect.y0 + 63) / 64, 1);  // 64 x 64 a group
         }
         break;
       }
@@ -173,7 +173,7 @@ void ReplayList(Vulkan::CommandBuffer& cmd, uint32_t fbp, const PostFrame& list,
         const Push push{-3, scale, static_cast<int32_t>(width), static_cast<int32_t>(height), 0,
                         static_cast<int32_t>(op.tile_count), static_cast<int32_t>(margin), 0, 0, 0, 0, 0};
         cmd.push_constants(&push, 0, sizeof push);
-        const uint32_t groups = 16 * op.tile_count;
+        const uint32_t groups = op.tile_count;  // a tile a group
         cmd.dispatch(std::min(groups, 65535u), (groups + 65534) / 65535, 1);
         break;
       }

@@ -76,22 +76,20 @@ int64_t PlaneDiv(int64_t a, int64_t den) {
 uint Bits(uint v, uint lo, uint n) { return bitfieldExtract(v, int(lo), int(n)); }
 int64_t Fixed(float v) { return int64_t(round(v * 16.0)); }
 
-// A linear attribute a0 at the sample (X0, Y0) (12.4, scaled by s) with numerators nx,
-// ny over den: its plane based at target pixel B, as the GS's planes are.
-struct Linear {
-  int64_t x0, y0, den;  // den already times s
-  ivec2 base;           // target pixel the planes start at
-};
 int64_t SampleX(int x) { return 16 * int64_t(x) - 16 * int64_t(pc.scale) * pc.margin; }
 int64_t SampleY(int y) { return 16 * int64_t(y); }
-int PlaneAt(Linear l, int64_t a0, int64_t nx, int64_t ny, ivec2 p) {
-  int64_t base = PlaneDiv(a0 * l.den + nx * (SampleX(l.base.x) - l.x0) + ny * (SampleY(l.base.y) - l.y0), l.den);
-  int64_t dx = PlaneDiv(nx * 16, l.den), dy = PlaneDiv(ny * 16, l.den);
-  return int((base + dx * int64_t(p.x - l.base.x) + dy * int64_t(p.y - l.base.y)) >> 24);
-}
-float PlaneF(Linear l, float a0, float nx, float ny, ivec2 p) {
-  precise float v = a0 + (nx * float(SampleX(p.x) - l.x0) + ny * float(SampleY(p.y) - l.y0)) / float(l.den);
-  return v;
+
+// A plane in 24 fractional bits, based at a target pixel, as the GS keeps its planes.
+struct Plane {
+  int64_t base, dx, dy;
+};
+
+// The attribute a0 at the sample (x0, y0) (12.4 units times s) with numerators nx, ny over
+// den (times s): its plane at the target pixel b.
+Plane MakePlane(int64_t a0, int64_t nx, int64_t ny, int64_t x0, int64_t y0, int64_t den, ivec2 b) {
+  // floor((a0 den + n) 2^24 / den) = a0 2^24 + floor(n 2^24 / den) for an integer a0.
+  return Plane((a0 << 24) + PlaneDiv(nx * (SampleX(b.x) - x0) + ny * (SampleY(b.y) - y0), den),
+               PlaneDiv(nx * 16, den), PlaneDiv(ny * 16, den));
 }
 
 // --- textures ------------------------------------------------------------------------------
@@ -199,21 +197,37 @@ bool AlphaTest(uint atst, int a, int aref) {
 uint Pack(ivec4 c) { return uint(c.r) | uint(c.g) << 8 | uint(c.b) << 16 | uint(c.a) << 24; }
 ivec4 Unpack(uint v) { return ivec4(v & 0xFFu, (v >> 8) & 0xFFu, (v >> 16) & 0xFFu, v >> 24); }
 
-// --- one primitive at one target pixel ---------------------------------------------------------
+// --- one primitive over a block of target pixels -------------------------------------------
 
-void DrawAt(uint index, ivec2 P, uint depth_mask) {
+// What a pixel needs of the prim it draws: the divisions, done once for the 64 pixels an
+// invocation draws (lavapipe pays dearly for workgroup barriers, so nothing is shared).
+struct Setup {
+  uint index;
+  int kind;                       // 0 nothing to draw, 3 triangle, 6 sprite
+  int64_t ea[3], eb[3], ec[3];    // triangle: inside where ea X + eb Y + ec > 0
+  int64_t sx0, sx1, sy0, sy1;     // sprite: sx0 <= X < sx1, sy0 <= Y < sy1
+  ivec4 clip;                     // 1x pixels x0, y0, x1, y1 (inclusive)
+  ivec2 base;                     // the target pixel the planes are based at
+  Plane rgba[4], fog, u, v, z;
+  bool gouraud, zplane;
+  ivec4 flat_colour;
+  int flat_fog;
+  uint flat_z, zmax;
+  // Depth of a triangle whose depths are too far apart for the fixed-point plane.
+  float zf0, zfnx, zfny;
+  // S, T, Q in single precision: a0 + (nx (X - x0) + ny (Y - y0)) / den.
+  vec3 fa0, fnx, fny;
+  int64_t fx0, fy0, fden;
+};
+Setup S;
+
+void MakeSetup(uint index) {
+  S.index = index;
+  S.kind = 0;
   GpuPrim p = prims[index];
   int s = pc.scale;
   int64_t ss = int64_t(s);
-  int64_t qx = SampleX(P.x), qy = SampleY(P.y);
-  // The scissor, in 1x pixels (the stretched sprites of a widened picture reach into the margins).
-  int px1 = P.x / s - pc.margin, py1 = P.y / s;
-  if (px1 < max(p.scissor[0], -pc.margin) || px1 > min(p.scissor[2], 2047) || py1 < max(p.scissor[1], 0) ||
-      py1 > min(p.scissor[3], 2047)) {
-    return;
-  }
   bool tri = p.kind == 3u;
-  int n = tri ? 3 : 2;
   int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
     X[i] = Fixed(p.vertex[i].x);
@@ -226,19 +240,16 @@ void DrawAt(uint index, ivec2 P, uint depth_mask) {
     miny = min(miny, Y[2]);
     maxy = max(maxy, Y[2]);
   }
+  // The scissor, in 1x pixels (the stretched sprites of a widened picture reach into the margins).
+  S.clip = ivec4(max(p.scissor[0], -pc.margin), max(p.scissor[1], 0), min(p.scissor[2], 2047), min(p.scissor[3], 2047));
   // The pixel the GS bases its planes at: the first inside the bounds and the scissor.
-  ivec2 base = ivec2(int(max(CeilDiv(ss * minx + 16 * ss * pc.margin, 16), ss * (max(p.scissor[0], -pc.margin) + pc.margin))),
-                     int(max(CeilDiv(ss * miny, 16), ss * max(p.scissor[1], 0))));
-  bool gouraud = Bits(p.prim, 3, 1) != 0u, textured = Bits(p.prim, 4, 1) != 0u;
-  bool fogging = Bits(p.prim, 5, 1) != 0u, blending = Bits(p.prim, 6, 1) != 0u, fst = Bits(p.prim, 8, 1) != 0u;
+  S.base = ivec2(int(max(CeilDiv(ss * minx + 16 * ss * pc.margin, 16), ss * (S.clip.x + pc.margin))),
+                 int(max(CeilDiv(ss * miny, 16), ss * S.clip.y)));
+  S.gouraud = Bits(p.prim, 3, 1) != 0u;
+  bool textured = Bits(p.prim, 4, 1) != 0u, fst = Bits(p.prim, 8, 1) != 0u;
   uint zpsm = p.zpsm;
-  uint zmax = zpsm == 0u ? 0xFFFFFFFFu : zpsm == 1u ? 0xFFFFFFu : 0xFFFFu;
-
-  ivec4 colour;
-  uint z;
-  int fogv;
-  int u = 0, v = 0;
-  float qv = 1.0;
+  S.zmax = zpsm == 0u ? 0xFFFFFFFFu : zpsm == 1u ? 0xFFFFFFu : 0xFFFFu;
+  S.zplane = false;
   if (tri) {
     int64_t D = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (D == 0) return;
@@ -246,97 +257,181 @@ void DrawAt(uint index, ivec2 P, uint depth_mask) {
     for (int i = 0; i < 3; ++i) {
       int j = (i + 1) % 3;
       int64_t A = -(Y[j] - Y[i]) * sg, B = (X[j] - X[i]) * sg;
-      int64_t C = -(A * X[i] + B * Y[i]);
       bool top_left = A > 0 || (A == 0 && B > 0);
-      if (A * qx + B * qy + ss * C + (top_left ? 1 : 0) <= 0) return;
+      S.ea[i] = A;
+      S.eb[i] = B;
+      S.ec[i] = -ss * (A * X[i] + B * Y[i]) + (top_left ? 1 : 0);
     }
-    Linear l = Linear(ss * X[0], ss * Y[0], D * sg * ss, base);
+    int64_t x0 = ss * X[0], y0 = ss * Y[0], den = D * sg * ss;
     int64_t ex1 = X[1] - X[0], ex2 = X[2] - X[0], ey1 = Y[1] - Y[0], ey2 = Y[2] - Y[0];
-    if (gouraud) {
+    if (S.gouraud) {
       for (int c = 0; c < 4; ++c) {
         int64_t a0 = int64_t(p.colour[0][c]), a1 = int64_t(p.colour[1][c]), a2 = int64_t(p.colour[2][c]);
-        colour[c] = PlaneAt(l, a0, sg * ((a1 - a0) * ey2 - (a2 - a0) * ey1), sg * ((a2 - a0) * ex1 - (a1 - a0) * ex2), P);
+        S.rgba[c] = MakePlane(a0, sg * ((a1 - a0) * ey2 - (a2 - a0) * ey1), sg * ((a2 - a0) * ex1 - (a1 - a0) * ex2),
+                              x0, y0, den, S.base);
       }
-      colour = clamp(colour, 0, 255);
     } else {
-      colour = ivec4(p.colour[2]);
+      S.flat_colour = ivec4(p.colour[2]);
     }
     {
       int64_t a0 = int64_t(p.fog[0]), a1 = int64_t(p.fog[1]), a2 = int64_t(p.fog[2]);
-      fogv = clamp(PlaneAt(l, a0, sg * ((a1 - a0) * ey2 - (a2 - a0) * ey1), sg * ((a2 - a0) * ex1 - (a1 - a0) * ex2), P),
-                   0, 255);
+      S.fog = MakePlane(a0, sg * ((a1 - a0) * ey2 - (a2 - a0) * ey1), sg * ((a2 - a0) * ex1 - (a1 - a0) * ex2), x0, y0,
+                        den, S.base);
     }
     {
-      // Depth: exact integers while the differences allow, else single precision.
       int64_t z0 = int64_t(p.z[0]), z1 = int64_t(p.z[1]), z2 = int64_t(p.z[2]);
       int64_t nz = sg * ((z1 - z0) * ey2 - (z2 - z0) * ey1), nzy = sg * ((z2 - z0) * ex1 - (z1 - z0) * ex2);
-      int64_t zz;
-      if (abs(z1 - z0) < (int64_t(1) << 24) && abs(z2 - z0) < (int64_t(1) << 24)) {
-        zz = z0 + FloorDiv(nz * (qx - l.x0) + nzy * (qy - l.y0), l.den);
+      S.zplane = abs(z1 - z0) < (int64_t(1) << 24) && abs(z2 - z0) < (int64_t(1) << 24);
+      if (S.zplane) {
+        S.z = MakePlane(z0, nz, nzy, x0, y0, den, S.base);
       } else {
-        zz = int64_t(floor(float(z0) + (float(nz) * float(qx - l.x0) + float(nzy) * float(qy - l.y0)) / float(l.den)));
+        S.zf0 = float(z0);
+        S.zfnx = float(nz) / float(den);
+        S.zfny = float(nzy) / float(den);
+        S.fx0 = x0;
+        S.fy0 = y0;
       }
-      z = zz >= int64_t(zmax) ? zmax : uint(max(zz, int64_t(0)));
     }
     if (textured) {
       if (fst) {
         int64_t u0 = Fixed(p.vertex[0].z), u1 = Fixed(p.vertex[1].z), u2 = Fixed(p.vertex[2].z);
         int64_t v0 = Fixed(p.vertex[0].w), v1 = Fixed(p.vertex[1].w), v2 = Fixed(p.vertex[2].w);
-        u = PlaneAt(l, u0, sg * ((u1 - u0) * ey2 - (u2 - u0) * ey1), sg * ((u2 - u0) * ex1 - (u1 - u0) * ex2), P);
-        v = PlaneAt(l, v0, sg * ((v1 - v0) * ey2 - (v2 - v0) * ey1), sg * ((v2 - v0) * ex1 - (v1 - v0) * ex2), P);
+        S.u = MakePlane(u0, sg * ((u1 - u0) * ey2 - (u2 - u0) * ey1), sg * ((u2 - u0) * ex1 - (u1 - u0) * ex2), x0, y0,
+                        den, S.base);
+        S.v = MakePlane(v0, sg * ((v1 - v0) * ey2 - (v2 - v0) * ey1), sg * ((v2 - v0) * ex1 - (v1 - v0) * ex2), x0, y0,
+                        den, S.base);
       } else {
         float fsg = float(sg), fex1 = float(ex1), fex2 = float(ex2), fey1 = float(ey1), fey2 = float(ey2);
         vec3 a0 = vec3(p.vertex[0].z, p.vertex[0].w, p.q[0]);
         vec3 a1 = vec3(p.vertex[1].z, p.vertex[1].w, p.q[1]);
         vec3 a2 = vec3(p.vertex[2].z, p.vertex[2].w, p.q[2]);
-        vec3 nx = fsg * ((a1 - a0) * fey2 - (a2 - a0) * fey1), ny = fsg * ((a2 - a0) * fex1 - (a1 - a0) * fex2);
-        float sq = PlaneF(l, a0.x, nx.x, ny.x, P), tq = PlaneF(l, a0.y, nx.y, ny.y, P);
-        qv = PlaneF(l, a0.z, nx.z, ny.z, P);
-        u = ToCoord(sq / qv * float(16 * p.texw));
-        v = ToCoord(tq / qv * float(16 * p.texh));
+        S.fa0 = a0;
+        S.fnx = fsg * ((a1 - a0) * fey2 - (a2 - a0) * fey1);
+        S.fny = fsg * ((a2 - a0) * fex1 - (a1 - a0) * fex2);
+        S.fx0 = x0;
+        S.fy0 = y0;
+        S.fden = den;
+      }
+    }
+    S.kind = 3;
+    return;
+  }
+  S.sx0 = ss * minx;
+  S.sx1 = ss * maxx;
+  S.sy0 = ss * miny;
+  S.sy1 = ss * maxy;
+  S.flat_colour = ivec4(p.colour[1]);
+  S.flat_z = min(p.z[1], S.zmax);
+  S.flat_fog = int(p.fog[1]);
+  if (textured) {
+    int64_t dxs = X[1] - X[0], dys = Y[1] - Y[0];
+    int64_t sgx = dxs < 0 ? -1 : 1, sgy = dys < 0 ? -1 : 1;
+    if (dxs == 0) dxs = 1;
+    if (dys == 0) dys = 1;
+    if (fst) {
+      int64_t u0 = Fixed(p.vertex[0].z), u1 = Fixed(p.vertex[1].z);
+      int64_t v0 = Fixed(p.vertex[0].w), v1 = Fixed(p.vertex[1].w);
+      S.u = MakePlane(u0, sgx * (u1 - u0), 0, ss * X[0], ss * Y[0], dxs * sgx * ss, S.base);
+      S.v = MakePlane(v0, 0, sgy * (v1 - v0), ss * X[0], ss * Y[0], dys * sgy * ss, S.base);
+    } else {
+      // S along x over |dx|, T along y over |dy|: one denominator, the other numerator scaled.
+      S.fa0 = vec3(p.vertex[0].z, p.vertex[0].w, p.q[1]);
+      S.fnx = vec3(float(sgx) * (p.vertex[1].z - p.vertex[0].z), 0.0, 0.0);
+      S.fny = vec3(0.0, float(sgy) * (p.vertex[1].w - p.vertex[0].w) * float(dxs * sgx) / float(dys * sgy), 0.0);
+      S.fx0 = ss * X[0];
+      S.fy0 = ss * Y[0];
+      S.fden = dxs * sgx * ss;
+    }
+  }
+  S.kind = 6;
+}
+
+int PlaneAt(Plane pl, ivec2 p) {
+  return int((pl.base + pl.dx * int64_t(p.x - S.base.x) + pl.dy * int64_t(p.y - S.base.y)) >> 24);
+}
+
+float FloatAt(float a0, float nx, float ny, int64_t qx, int64_t qy) {
+  precise float v = a0 + (nx * float(qx - S.fx0) + ny * float(qy - S.fy0)) / float(S.fden);
+  return v;
+}
+
+void Shade(ivec2 P, uint depth_mask) {
+  if (S.kind == 0 || any(greaterThanEqual(P, imageSize(colour_img)))) return;
+  int s = pc.scale;
+  int px1 = P.x / s - pc.margin, py1 = P.y / s;
+  if (px1 < S.clip.x || px1 > S.clip.z || py1 < S.clip.y || py1 > S.clip.w) return;
+  int64_t qx = SampleX(P.x), qy = SampleY(P.y);
+  uint index = S.index;
+  uint prim = prims[index].prim;
+  bool textured = Bits(prim, 4, 1) != 0u, fogging = Bits(prim, 5, 1) != 0u;
+  bool blending = Bits(prim, 6, 1) != 0u, fst = Bits(prim, 8, 1) != 0u;
+  ivec4 colour;
+  uint z;
+  int fogv;
+  int u = 0, v = 0;
+  float qv = 1.0;
+  if (S.kind == 3) {
+    for (int i = 0; i < 3; ++i) {
+      if (S.ea[i] * qx + S.eb[i] * qy + S.ec[i] <= 0) return;
+    }
+    if (S.gouraud) {
+      colour = clamp(ivec4(PlaneAt(S.rgba[0], P), PlaneAt(S.rgba[1], P), PlaneAt(S.rgba[2], P), PlaneAt(S.rgba[3], P)), 0,
+                     255);
+    } else {
+      colour = S.flat_colour;
+    }
+    fogv = clamp(PlaneAt(S.fog, P), 0, 255);
+    int64_t zz;
+    if (S.zplane) {
+      zz = (S.z.base + S.z.dx * int64_t(P.x - S.base.x) + S.z.dy * int64_t(P.y - S.base.y)) >> 24;
+    } else {
+      zz = int64_t(floor(S.zf0 + S.zfnx * float(qx - S.fx0) + S.zfny * float(qy - S.fy0)));
+    }
+    z = zz >= int64_t(S.zmax) ? S.zmax : uint(max(zz, int64_t(0)));
+    if (textured) {
+      if (fst) {
+        u = PlaneAt(S.u, P);
+        v = PlaneAt(S.v, P);
+      } else {
+        float sq = FloatAt(S.fa0.x, S.fnx.x, S.fny.x, qx, qy), tq = FloatAt(S.fa0.y, S.fnx.y, S.fny.y, qx, qy);
+        qv = FloatAt(S.fa0.z, S.fnx.z, S.fny.z, qx, qy);
+        u = ToCoord(sq / qv * float(16 * prims[index].texw));
+        v = ToCoord(tq / qv * float(16 * prims[index].texh));
       }
     }
   } else {
-    if (qx < ss * minx || qx >= ss * maxx || qy < ss * miny || qy >= ss * maxy) return;
-    colour = ivec4(p.colour[1]);
-    z = min(p.z[1], zmax);
-    fogv = int(p.fog[1]);
+    if (qx < S.sx0 || qx >= S.sx1 || qy < S.sy0 || qy >= S.sy1) return;
+    colour = S.flat_colour;
+    z = S.flat_z;
+    fogv = S.flat_fog;
     if (textured) {
-      int64_t dxs = X[1] - X[0], dys = Y[1] - Y[0];
-      int64_t sgx = dxs < 0 ? -1 : 1, sgy = dys < 0 ? -1 : 1;
-      if (dxs == 0) dxs = 1;
-      if (dys == 0) dys = 1;
-      Linear lx = Linear(ss * X[0], ss * Y[0], dxs * sgx * ss, base);
-      Linear ly = Linear(ss * X[0], ss * Y[0], dys * sgy * ss, base);
       if (fst) {
-        int64_t u0 = Fixed(p.vertex[0].z), u1 = Fixed(p.vertex[1].z);
-        int64_t v0 = Fixed(p.vertex[0].w), v1 = Fixed(p.vertex[1].w);
-        u = PlaneAt(lx, u0, sgx * (u1 - u0), 0, P);
-        v = PlaneAt(ly, v0, 0, sgy * (v1 - v0), P);
+        u = PlaneAt(S.u, P);
+        v = PlaneAt(S.v, P);
       } else {
-        float sq = PlaneF(lx, p.vertex[0].z, float(sgx) * (p.vertex[1].z - p.vertex[0].z), 0.0, P);
-        float tq = PlaneF(ly, p.vertex[0].w, 0.0, float(sgy) * (p.vertex[1].w - p.vertex[0].w), P);
-        qv = p.q[1];
-        u = ToCoord(sq / qv * float(16 * p.texw));
-        v = ToCoord(tq / qv * float(16 * p.texh));
+        qv = S.fa0.z;
+        u = ToCoord(FloatAt(S.fa0.x, S.fnx.x, 0.0, qx, qy) / qv * float(16 * prims[index].texw));
+        v = ToCoord(FloatAt(S.fa0.y, 0.0, S.fny.y, qx, qy) / qv * float(16 * prims[index].texh));
       }
     }
   }
 
   if (textured) {
+    GpuPrim p = prims[index];
     int lod = fst ? Lod(p, 1.0) : Lod(p, qv);
     ivec4 t = Sample(p, u, v, LinearAt(p, lod));
     colour = TextureFunction(colour, t, Bits(p.tex0.y, 3, 2), Bits(p.tex0.y, 2, 1) != 0u);
   }
   if (fogging) {
-    ivec3 fc = ivec3(Unpack(p.fogcol).rgb);
+    ivec3 fc = ivec3(Unpack(prims[index].fogcol).rgb);
     colour.rgb = clamp((fogv * colour.rgb + (255 - fogv) * fc) >> 8, 0, 255);
   }
 
   // Tests in the GS's order: alpha, destination alpha, depth.
-  bool write_frame = true, write_z = p.zmsk == 0u && Bits(p.test, 16, 1) != 0u, keep_alpha = false;
-  if (Bits(p.test, 0, 1) != 0u && !AlphaTest(Bits(p.test, 1, 3), colour.a, int(Bits(p.test, 4, 8)))) {
-    uint afail = Bits(p.test, 12, 2);
+  uint test = prims[index].test;
+  bool write_frame = true, write_z = prims[index].zmsk == 0u && Bits(test, 16, 1) != 0u, keep_alpha = false;
+  if (Bits(test, 0, 1) != 0u && !AlphaTest(Bits(test, 1, 3), colour.a, int(Bits(test, 4, 8)))) {
+    uint afail = Bits(test, 12, 2);
     if (afail == 0u) return;
     if (afail == 1u) write_z = false;
     else if (afail == 2u) write_frame = false;
@@ -346,9 +441,9 @@ void DrawAt(uint index, ivec2 P, uint depth_mask) {
     }
   }
   uint raw = Pack(ivec4(round(imageLoad(colour_img, P) * 255.0)));
-  if (Bits(p.test, 14, 1) != 0u && ((raw >> 31) != Bits(p.test, 15, 1))) return;
-  if (Bits(p.test, 16, 1) != 0u) {
-    uint ztst = Bits(p.test, 17, 2);
+  if (Bits(test, 14, 1) != 0u && ((raw >> 31) != Bits(test, 15, 1))) return;
+  if (Bits(test, 16, 1) != 0u) {
+    uint ztst = Bits(test, 17, 2);
     if (ztst == 0u) return;
     if (ztst != 1u) {
       uint zd = imageLoad(depth_img, P).r & depth_mask;
@@ -359,24 +454,28 @@ void DrawAt(uint index, ivec2 P, uint depth_mask) {
   if (!write_frame) return;
 
   // Blend: ((A - B) C >> 7) + D where ABE (and PABE) allow, then clamp or wrap, FBA.
+  uint flags = prims[index].flags;
   ivec4 cd = Unpack(raw);
   ivec3 rgb = colour.rgb;
-  bool blend = blending && (Bits(p.flags, 1, 1) == 0u || colour.a >= 0x80);
-  if (blend) {
-    uint a = Bits(p.alpha, 0, 2), b = Bits(p.alpha, 2, 2), c = Bits(p.alpha, 4, 2), d = Bits(p.alpha, 6, 2);
+  if (blending && (Bits(flags, 1, 1) == 0u || colour.a >= 0x80)) {
+    uint alpha = prims[index].alpha;
+    uint a = Bits(alpha, 0, 2), b = Bits(alpha, 2, 2), c = Bits(alpha, 4, 2), d = Bits(alpha, 6, 2);
     ivec3 A = a == 0u ? colour.rgb : a == 1u ? cd.rgb : ivec3(0);
     ivec3 B = b == 0u ? colour.rgb : b == 1u ? cd.rgb : ivec3(0);
     ivec3 D = d == 0u ? colour.rgb : d == 1u ? cd.rgb : ivec3(0);
-    int C = c == 0u ? colour.a : c == 1u ? cd.a : c == 2u ? int(p.fix & 0xFFu) : 0;
+    int C = c == 0u ? colour.a : c == 1u ? cd.a : c == 2u ? int(prims[index].fix & 0xFFu) : 0;
     rgb = (((A - B) * C) >> 7) + D;
   }
-  if (blending) rgb = Bits(p.flags, 2, 1) != 0u ? clamp(rgb, 0, 255) : rgb & 255;
-  int alpha = colour.a | (Bits(p.flags, 0, 1) != 0u ? 0x80 : 0);
-  uint out_px = Pack(ivec4(rgb, alpha));
-  uint keep = p.fbmsk | (keep_alpha ? 0xFF000000u : 0u);
-  out_px = (out_px & ~keep) | (raw & keep);
+  if (blending) rgb = Bits(flags, 2, 1) != 0u ? clamp(rgb, 0, 255) : rgb & 255;
+  int alpha_out = colour.a | (Bits(flags, 0, 1) != 0u ? 0x80 : 0);
+  uint keep = prims[index].fbmsk | (keep_alpha ? 0xFF000000u : 0u);
+  uint out_px = (Pack(ivec4(rgb, alpha_out)) & ~keep) | (raw & keep);
   imageStore(colour_img, P, vec4(Unpack(out_px)) / 255.0);
 }
+
+// Pixel k of the 64 this invocation draws in the 64 x 64 block at corner (the invocations
+// side by side, so neighbouring lanes touch neighbouring pixels).
+ivec2 Pixel(ivec2 corner, int k) { return corner + ivec2(gl_LocalInvocationID.xy) + 8 * ivec2(k & 7, k >> 3); }
 
 // --- the PCRTC merge ----------------------------------------------------------------------------
 
@@ -393,32 +492,30 @@ void Merge(ivec2 P) {
 }
 
 void main() {
-  ivec2 size = imageSize(colour_img);
   if (pc.mode == -1) {
     ivec2 P = ivec2(gl_GlobalInvocationID.xy);
-    if (all(lessThan(P, size))) Merge(P);
+    if (all(lessThan(P, imageSize(colour_img)))) Merge(P);
     return;
   }
   if (pc.mode >= 0) {
-    ivec2 P = ivec2(pc.x0, pc.y0) + ivec2(gl_GlobalInvocationID.xy);
-    if (all(lessThan(P, size))) DrawAt(uint(pc.mode), P, pc.depth_mask);
+    // One prim over 64 x 64 pixels a workgroup.
+    MakeSetup(uint(pc.mode));
+    ivec2 corner = ivec2(pc.x0, pc.y0) + ivec2(gl_WorkGroupID.xy) * 64;
+    for (int k = 0; k < 64; ++k) Shade(Pixel(corner, k), pc.depth_mask);
     return;
   }
-  // A tile list: 16 groups per 64 x 64 tile, each a 16 x 16 block, 2 x 2 pixels an invocation.
-  uint group = gl_WorkGroupID.x + gl_WorkGroupID.y * 65535u;
-  uint tile = group / 16u;
+  // A tile list: a workgroup per 64 x 64 tile, its prims in order at every pixel.
+  uint tile = gl_WorkGroupID.x + gl_WorkGroupID.y * 65535u;
   if (tile >= uint(pc.y0)) return;
   uvec4 header = tiles[tile];
-  uint block = group % 16u;
-  ivec2 corner = ivec2(header.xy) + ivec2(int(block % 4u) * 16, int(block / 4u) * 16) + ivec2(gl_LocalInvocationID.xy) * 2;
-  for (int k = 0; k < 4; ++k) {
-    ivec2 P = corner + ivec2(k & 1, k >> 1);
-    if (any(greaterThanEqual(P, size))) continue;
-    for (uint e = 0u; e < header.w; ++e) {
-      uvec4 entry = tiles[header.z + e];
-      ivec2 lo = ivec2(entry.y & 0xFFFFu, entry.y >> 16), hi = ivec2(entry.z & 0xFFFFu, entry.z >> 16);
-      if (any(lessThan(P, lo)) || any(greaterThanEqual(P, hi))) continue;
-      DrawAt(entry.x, P, entry.w);
+  ivec2 corner = ivec2(header.xy);
+  for (uint e = 0u; e < header.w; ++e) {
+    uvec4 entry = tiles[header.z + e];
+    ivec2 lo = ivec2(entry.y & 0xFFFFu, entry.y >> 16), hi = ivec2(entry.z & 0xFFFFu, entry.z >> 16);
+    MakeSetup(entry.x);
+    for (int k = 0; k < 64; ++k) {
+      ivec2 P = Pixel(corner, k);
+      if (all(greaterThanEqual(P, lo)) && all(lessThan(P, hi))) Shade(P, entry.w);
     }
   }
 }

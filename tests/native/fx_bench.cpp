@@ -12,6 +12,7 @@
 #include "platform/game/demo_scene.h"
 #include "platform/game/effects_scene.h"
 #include "tests/native/fx_fixture.h"
+#include "platform/vulkan/kit.h"
 
 namespace {
 
@@ -84,6 +85,49 @@ void BM_GifWalker(benchmark::State& state) { Walked(state, "0"); }
 void BM_GifWalkerWithOwnershipGs(benchmark::State& state) { Walked(state, "1"); }
 BENCHMARK(BM_GifWalker)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GifWalkerWithOwnershipGs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The replay alone on the GPU: the effects scene's glow and fade over a composite at the
+// scale (scale 1 and 2), one command buffer waited for each time.
+void BM_ReplayGlowAndFade(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  static Vulkan::Device& dev = *[] {
+    Vulkan::Context::init_loader(nullptr);
+    auto* ctx = new Vulkan::Context();  // lives with the replay's state for the process
+    ctx->set_num_thread_indices(1);
+    ctx->init_instance_and_device(nullptr, 0, nullptr, 0, 0x640);
+    auto* d = new Vulkan::Device();
+    d->set_context(*ctx);
+    d->init_frame_contexts(4);
+    return d;
+  }();
+  static fxtest::Rig* rig = new fxtest::Rig("0", "1", &dev);
+  SendTextures(rig->gs, true);
+  for (uint32_t n = 1; n <= 2; ++n) {  // the second glow is replayable
+    for (const demo::SceneMessage& m : effects::EffectsFrame(75 + n)) {
+      const uint32_t bytes = static_cast<uint32_t>(m.payload.size());
+      if (m.type == kGpuMsgGif) mrvnative::Gif(m.a, m.payload.data(), bytes, rig->gs);
+      if (m.type == kGpuMsgNativeBatch) mrvnative::Batch(m.a, m.b, m.payload.data(), bytes);
+    }
+    rig->Vsync(n);
+  }
+  const uint32_t fbp = demo::DrawBufferPage(76 + 1);
+  const std::vector<uint32_t> colour(size_t{512} * scale * 448 * scale, 0x80406080), depth(colour.size(), 0);
+  const Vulkan::ImageHandle c = mrvfx::Storage(dev, 512 * scale, 448 * scale, VK_FORMAT_R8G8B8A8_UNORM, colour.data());
+  const Vulkan::ImageHandle z = mrvfx::Storage(dev, 512 * scale, 448 * scale, VK_FORMAT_R32_UINT, depth.data());
+  auto replay = [&] {
+    Vulkan::CommandBufferHandle cmd = dev.request_command_buffer();
+    mrvfx::Replay(*cmd, fbp, scale, 512, 448, *c, *z, 0);
+    Vulkan::Fence fence;
+    dev.submit(cmd, &fence);
+    fence->wait();
+  };
+  replay();  // the pipeline is compiled at its first use
+  for (auto _ : state) replay();
+  state.SetLabel(std::to_string(mrvfx::PostCount(fbp)) + " post draws, " +
+                 std::to_string(mrvfx::OverlayOf(fbp) ? mrvfx::OverlayOf(fbp)->prims.size() : 0) + " deferred");
+}
+BENCHMARK(BM_ReplayGlowAndFade)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 
 }  // namespace
 

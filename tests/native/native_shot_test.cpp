@@ -1,0 +1,105 @@
+// Diagnostic shots on lavapipe: a shot vsync of the effects scene writes its set of PNG
+// images and statistics lines, the effect replayed at 1x matches the GS exactly, and the
+// composite the shot rebuilds on the CPU is the live composite of the same input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/mrvcfg.h"
+#include "native/gif_tracker.h"
+#include "native/mrvnative.h"
+#include "native/native_gpu.h"
+#include "platform/game/demo_scene.h"
+#include "platform/game/effects_scene.h"
+#include "platform/game/native_scene.h"
+#include "platform/gs/gs_interface.h"
+#include "png_file.h"
+#include "temp_dir.h"
+#include "tests/native/native_gpu_fixture.h"
+
+namespace {
+
+using namespace nativetest;
+using namespace mrvgame;
+
+mrvtest::TempDir* g_dir = nullptr;  // the shots' folder, for the process
+
+class Shots : public NativeGpuTest {
+ protected:
+  static void SetUpTestSuite() {
+    g_dir = new mrvtest::TempDir();
+    InitWith({{"debug.native_shot", "3,5"},
+              {"debug.native_dir", g_dir->Path() + "/shots"},
+              {"renderer.native_scale", "2"}});
+  }
+  void SetUp() override {
+    NativeGpuTest::SetUp();
+    ASSERT_TRUE(gs.init(&Dev(), ParallelGS::GSOptions{}));
+    for (const auto& [offset, value] : demo::DisplaySetup()) gs.get_priv_register_state().Write(offset, value);
+    const std::vector<uint8_t> textures = demo::TextureUploads().Bytes();
+    mrvnative::Gif(3, textures.data(), static_cast<uint32_t>(textures.size()), gs);
+  }
+  // Frame n as mrv-gpu takes it: its messages, the flip, the native vsync.
+  void Play(const std::vector<demo::SceneMessage>& frame, uint32_t n) {
+    for (const demo::SceneMessage& m : frame) {
+      const uint32_t bytes = static_cast<uint32_t>(m.payload.size());
+      if (m.type == kGpuMsgGif) mrvnative::Gif(m.a, m.payload.data(), bytes, gs);
+      if (m.type == kGpuMsgNativeBatch) mrvnative::Batch(m.a, m.b, m.payload.data(), bytes);
+    }
+    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, demo::ShownBuffer(n));
+    mrvnative::Vsync(n + 1, gs, true);
+  }
+  static std::string Image(uint32_t vsync, const char* view) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/shots/native_%06u_%s.png", vsync, view);
+    return g_dir->Path() + name;
+  }
+  ParallelGS::GSInterface gs;
+};
+
+TEST_F(Shots, AShotVsyncWritesItsImagesAndStatistics) {
+  testing::internal::CaptureStderr();
+  for (uint32_t n = 0; n < 3; ++n) Play(effects::EffectsFrame(n), n);
+  const std::string log = testing::internal::GetCapturedStderr();
+  for (const char* view : {"gs_1x", "owner_1x", "replay_1x", "native_only_1x", "comp_1x", "diff_1x", "comp_2x",
+                           "native_only_2x", "live_2x", "live_down_1x"}) {
+    mrvtest::Png png;
+    EXPECT_TRUE(mrvtest::ReadPng(Image(3, view), &png)) << view;
+    const int w = std::string(view).find("2x") != std::string::npos ? 1024 : 512;
+    EXPECT_EQ(png.width, w) << view;
+  }
+  mrvtest::Png none;
+  EXPECT_FALSE(mrvtest::ReadPng(Image(3, "live_wide_1x"), &none));  // no margins
+  for (const char* line : {"[native] vsync 3: 27 batches to the displayed FBP 0x0, 512x448, FBW 8 PSM 0x0",
+                           "[native]   post phase: 2 draws, replayed at native scale; started by path 2",  // the glow
+                           "[native]   replay at 1x on the pre-effect GS frame vs paraLLEl-GS: exact 229376, <=2 0, "
+                           "<=8 0, >8 0",
+                           "[native]   ownership: native owns ", "[native]   2x: native covers ",
+                           "[native]   live 2x composite, box-downsampled to 1x vs paraLLEl-GS: exact ",
+                           "[native]   images: "}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // A displayed buffer without native batches: the line, nothing else.
+  gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, 0x100 | uint64_t{8} << 9);
+  testing::internal::CaptureStderr();
+  mrvnative::Shot(7, gs);
+  const std::string empty = testing::internal::GetCapturedStderr();
+  EXPECT_NE(empty.find("[native] vsync 7: no native batches for the displayed FBP 0x100"), std::string::npos) << empty;
+  EXPECT_FALSE(mrvtest::ReadPng(Image(7, "gs_1x"), &none));
+}
+
+// Without a post effect or a merge, the composite the shot rebuilds on the CPU at 2x is the
+// live image itself.
+TEST_F(Shots, TheCpuCompositeIsTheLiveComposite) {
+  mrvcfg::Set("debug.fx_defer", "0");  // the demo's overlays stay the GS's: nothing to replay
+  for (uint32_t n = 0; n < 5; ++n) Play(demo::NativeFrame(n), n);
+  mrvtest::Png cpu, live;
+  ASSERT_TRUE(mrvtest::ReadPng(Image(5, "comp_2x"), &cpu));
+  ASSERT_TRUE(mrvtest::ReadPng(Image(5, "live_2x"), &live));
+  ASSERT_EQ(cpu.pixels.size(), live.pixels.size());
+  uint64_t differ = 0;
+  for (size_t i = 0; i < cpu.pixels.size(); ++i) differ += (cpu.pixels[i] & 0xFFFFFF) != (live.pixels[i] & 0xFFFFFF);
+  EXPECT_EQ(differ, 0u);
+}
+
+}  // namespace
