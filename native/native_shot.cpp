@@ -12,6 +12,7 @@
 #include "native/gif_tracker.h"
 #include "native/mrvfx.h"
 #include "native/mrvnative.h"
+#include "native/mrvskin.h"
 #include "native/native_frame.h"
 #include "native/native_gpu.h"
 #include "native/native_shot.h"
@@ -342,6 +343,9 @@ void Shot(uint32_t vsync, ParallelGS::GSInterface& gs) {
     for (size_t i = 0; i < n; ++i) c[DiffClass(MaxDiff(down[i], planes[i]))] += 1;
     std::snprintf(line, sizeof line, "  live %ux composite, box-downsampled to 1x vs paraLLEl-GS:", s);
     LogCounts(line, c);
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "/native_%06u_", vsync);
+    mrvskin::ShotMv(ShotFolder() + prefix);
   }
   Log("  images: %s/native_%06u_*.png", ShotFolder().c_str(), vsync);
 }

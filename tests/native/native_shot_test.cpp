@@ -62,10 +62,11 @@ TEST_F(Shots, AShotVsyncWritesItsImagesAndStatistics) {
   for (uint32_t n = 0; n < 3; ++n) Play(effects::EffectsFrame(n), n);
   const std::string log = testing::internal::GetCapturedStderr();
   for (const char* view : {"gs_1x", "owner_1x", "replay_1x", "native_only_1x", "comp_1x", "diff_1x", "comp_2x",
-                           "native_only_2x", "live_2x", "live_down_1x"}) {
+                           "native_only_2x", "live_2x", "live_down_1x", "mv"}) {
     mrvtest::Png png;
     EXPECT_TRUE(mrvtest::ReadPng(Image(3, view), &png)) << view;
-    const int w = std::string(view).find("2x") != std::string::npos ? 1024 : 512;
+    const std::string name = view;
+    const int w = name.find("2x") != std::string::npos || name == "mv" ? 1024 : 512;
     EXPECT_EQ(png.width, w) << view;
   }
   mrvtest::Png none;
