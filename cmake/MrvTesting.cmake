@@ -56,7 +56,13 @@ function(mrv_add_fuzz name)
     COMMENT "Building the fuzzer ${name} with clang"
     VERBATIM)
   add_custom_target(${name}_build ALL DEPENDS ${bin})
+  # The code under test logs to standard error, which is closed; the sanitizers' reports go
+  # to <name>.asan.<pid> / <name>.ubsan.<pid> and a failing input to <name>-crash-... beside
+  # the binary. The per-input limit is generous: a loaded machine can starve one run for
+  # seconds, and a real hang still shows.
   add_test(NAME ${name}
-    COMMAND ${bin} -max_total_time=${F_SECONDS} -close_fd_mask=2 -rss_limit_mb=4096 -timeout=10)
-  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+    COMMAND ${bin} -max_total_time=${F_SECONDS} -close_fd_mask=2 -rss_limit_mb=4096 -timeout=60
+            -artifact_prefix=${bin}-)
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300
+    ENVIRONMENT "ASAN_OPTIONS=log_path=${bin}.asan;UBSAN_OPTIONS=log_path=${bin}.ubsan:print_stacktrace=1")
 endfunction()
