@@ -59,6 +59,10 @@ void SdlPlatform::HandleEvent(const SDL_Event& event) {
     return;
   }
   if (mrvmenu::Event(event) || mrvinput::Event(event)) return;
+  if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
+    SDL_free(event.drop.file);  // SDL hands the text over; only the setup screen takes drops
+    return;
+  }
   if (event.type == SDL_QUIT) {
     is_alive = false;
     return;
