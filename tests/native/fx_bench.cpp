@@ -1,8 +1,8 @@
 // The effect replay's cost on the GIF path: the effects scene's traffic sent to the GS
 // directly, and through the walker (with the tracker), without and with the ownership GS.
 // The replay starts once per process: run each walked benchmark in a process of its own
-// (--benchmark_filter=BM_GifWalker$, =BM_GifWalkerWithOwnershipGs); its label says which
-// ran.
+// (--benchmark_filter=BM_GifWalker/, =BM_GifWalkerWithOwnershipGs); its label says which
+// ran. Argument 0 is the effects scene's traffic, 1 texture uploads alone.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -28,9 +28,26 @@ const std::vector<std::vector<demo::SceneMessage>>& Frames() {
   return frames;
 }
 
-uint64_t GifBytes() {
+// Texture uploads alone (where the GS's own work is least): 16 of 512 x 448 CT32.
+const std::vector<std::vector<demo::SceneMessage>>& Uploads() {
+  static const std::vector<std::vector<demo::SceneMessage>> frames = [] {
+    std::vector<uint32_t> px(512 * 448);
+    for (uint32_t i = 0; i < px.size(); ++i) px[i] = i * 2654435761u;
+    std::vector<std::vector<demo::SceneMessage>> f(1);
+    for (uint32_t k = 0; k < 16; ++k) {
+      const GifPacket p = UploadPacket(0x2000 + 0x100 * (k % 8), 8, 0, 0, 0, 512, 448, px.data(), px.size() * 4);
+      f[0].push_back({kGpuMsgGif, 2, 0, p.Bytes()});
+    }
+    return f;
+  }();
+  return frames;
+}
+
+using FrameList = std::vector<std::vector<demo::SceneMessage>>;
+
+uint64_t GifBytes(const FrameList& frames) {
   uint64_t bytes = 0;
-  for (const auto& frame : Frames()) {
+  for (const auto& frame : frames) {
     for (const demo::SceneMessage& m : frame) bytes += m.type == kGpuMsgGif ? m.payload.size() : 0;
   }
   return bytes;
@@ -45,21 +62,24 @@ void SendTextures(ParallelGS::GSInterface& gs, bool walk) {
   }
 }
 
+// stream 0: the effects scene's frames, 1: uploads.
+const FrameList& Stream(benchmark::State& state) { return state.range(0) ? Uploads() : Frames(); }
+
 void BM_GifPlainGs(benchmark::State& state) {
   ParallelGS::GSInterface gs;
   gs.init(nullptr, ParallelGS::GSOptions{});
   SendTextures(gs, false);
   for (auto _ : state) {
-    for (const auto& frame : Frames()) {
+    for (const auto& frame : Stream(state)) {
       for (const demo::SceneMessage& m : frame) {
         if (m.type == kGpuMsgGif) gs.gif_transfer(m.a, m.payload.data(), m.payload.size());
       }
       gs.flush();
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GifBytes()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GifBytes(Stream(state))));
 }
-BENCHMARK(BM_GifPlainGs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GifPlainGs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // owner: "0" walker alone, "1" with the ownership GS on its thread.
 void Walked(benchmark::State& state, const char* owner) {
@@ -67,7 +87,7 @@ void Walked(benchmark::State& state, const char* owner) {
   SendTextures(rig->gs, true);
   uint32_t vsync = 1;
   for (auto _ : state) {
-    for (const auto& frame : Frames()) {
+    for (const auto& frame : Stream(state)) {
       for (const demo::SceneMessage& m : frame) {
         const uint32_t bytes = static_cast<uint32_t>(m.payload.size());
         if (m.type == kGpuMsgGif) mrvnative::Gif(m.a, m.payload.data(), bytes, rig->gs);
@@ -78,13 +98,13 @@ void Walked(benchmark::State& state, const char* owner) {
     }
     mrvfx::OwnSync();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GifBytes()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GifBytes(Stream(state))));
   state.SetLabel(mrvfx::OwnOn() ? "ownership GS on" : "ownership GS off");
 }
 void BM_GifWalker(benchmark::State& state) { Walked(state, "0"); }
 void BM_GifWalkerWithOwnershipGs(benchmark::State& state) { Walked(state, "1"); }
-BENCHMARK(BM_GifWalker)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GifWalkerWithOwnershipGs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GifWalker)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GifWalkerWithOwnershipGs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The replay alone on the GPU: the effects scene's glow and fade over a composite at the
 // scale (scale 1 and 2), one command buffer waited for each time.

@@ -169,10 +169,14 @@ TEST(FxRecord, LinesAndPointsAreRecordedAsTrianglesAndSprites) {
   Packet p;
   Triangles(p, 1, {{10, 10}, {20, 12}}, 0x80FFFFFF);
   Triangles(p, 0, {{5, 5}}, 0x80FFFFFF);
+  p.Ad({{0x18, 0}});  // no offset: the corner point's sprite starts half a pixel before 0
+  p.Tag(1, gif::kFlgPacked, 1, 0x5, true, 0).Q(0, 0);
   rig.Send(p);
   rig.Vsync(1);
   const std::vector<mrvfx::GpuPrim>& prims = mrvfx::g_post[kFbp].prims;
-  ASSERT_EQ(prims.size(), 4u);
+  ASSERT_EQ(prims.size(), 5u);
+  EXPECT_EQ(prims[4].vertex[0][0], -0.5f);
+  EXPECT_EQ(prims[4].vertex[0][1], -0.5f);
   const float line[2][3][2] = {{{10, 9.5f}, {10, 10.5f}, {20, 11.5f}}, {{20, 11.5f}, {10, 10.5f}, {20, 12.5f}}};
   for (int t = 0; t < 2; ++t) {
     EXPECT_EQ(prims[1 + t].kind, 3u);

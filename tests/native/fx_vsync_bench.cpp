@@ -1,0 +1,75 @@
+// Per-vsync time of the effects scene with the native renderer, the ownership GS on its
+// thread and the effect replay, at scales 1 and 2: a frame's traffic through the walker into
+// both GSs, the main GS's flush and the native vsync (the composite, the replay of the
+// deferred draws and of the glow and fade, the merge), waited for on the GPU. Beside it the
+// native scene's frames, which have no post effects, over the same path.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "config/mrvcfg.h"
+#include "native/gif_tracker.h"
+#include "native/mrvfx.h"
+#include "native/mrvnative.h"
+#include "platform/game/demo_scene.h"
+#include "platform/game/effects_scene.h"
+#include "platform/game/native_scene.h"
+#include "platform/gs/gs_interface.h"
+#include "tests/vulkan/kit_fixture.h"
+
+namespace {
+
+using namespace mrvgame;
+
+struct World {
+  kittest::KitDevice kit;
+  ParallelGS::GSInterface gs;
+  uint32_t frame = 1;
+
+  World() {
+    mrvcfg::Set("renderer.native", "1");
+    mrvcfg::Set("debug.native_owner", "1");
+    mrvcfg::Set("debug.pmode_raw", "1");
+    if (!kit.Init() || !gs.init(kit.device.get(), ParallelGS::GSOptions{})) std::abort();
+    if (!mrvnative::Init(kit.device.get())) std::abort();
+    for (const auto& [offset, value] : demo::DisplaySetup()) gs.get_priv_register_state().Write(offset, value);
+    const std::vector<uint8_t> textures = demo::TextureUploads().Bytes();
+    mrvnative::Gif(3, textures.data(), static_cast<uint32_t>(textures.size()), gs);
+  }
+  // A frame with nothing the replay refuses (the first 40 of the cycle, after the first).
+  void Vsync(bool effects) {
+    const uint32_t n = 1 + frame++ % (effects::kDepthRead - 1);
+    for (const demo::SceneMessage& m : effects ? effects::EffectsFrame(n) : demo::NativeFrame(n)) {
+      const uint32_t bytes = static_cast<uint32_t>(m.payload.size());
+      if (m.type == kGpuMsgGif) mrvnative::Gif(m.a, m.payload.data(), bytes, gs);
+      if (m.type == kGpuMsgNativeBatch) mrvnative::Batch(m.a, m.b, m.payload.data(), bytes);
+    }
+    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, demo::ShownBuffer(n));
+    gs.flush();
+    mrvnative::Vsync(frame, gs, true);
+    kit.device->wait_idle();
+  }
+};
+
+World& TheWorld() {
+  static World* w = new World();  // one device and GS for the process
+  return *w;
+}
+
+void PerVsync(benchmark::State& state, bool effects) {
+  World& w = TheWorld();
+  mrvcfg::Set("renderer.native_scale", std::to_string(state.range(0)));
+  mrvnative::Apply(w.gs);
+  for (int i = 0; i < 3; ++i) w.Vsync(effects);  // pipelines compiled, the glow's target snapshotted
+  for (auto _ : state) w.Vsync(effects);
+  state.SetLabel("scale " + std::to_string(mrvnative::Scale()));
+}
+void BM_EffectsSceneVsync(benchmark::State& state) { PerVsync(state, true); }
+void BM_NativeSceneVsync(benchmark::State& state) { PerVsync(state, false); }
+BENCHMARK(BM_EffectsSceneVsync)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NativeSceneVsync)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
