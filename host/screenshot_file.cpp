@@ -4,14 +4,8 @@
 #include <cstring>
 
 #include "platform/os/atomic_file.h"
+#include "platform/os/png_write.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace mrvhost {
 
@@ -29,9 +23,8 @@ std::vector<uint8_t> RgbFromRgba(const uint8_t* rgba, uint32_t width, uint32_t h
 bool WriteScreenshotPng(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t width,
                         uint32_t height) {
   mrvos::MakeParentFolders(path);
-  return uint64_t{width} * height * 3 == rgb.size() && width > 0 && height > 0 &&
-         stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 3,
-                        rgb.data(), static_cast<int>(width * 3)) != 0;
+  return uint64_t{width} * height * 3 == rgb.size() &&
+         mrvos::WritePng(path, width, height, 3, rgb.data(), uint64_t{width} * 3);
 }
 
 std::string MenuScreenshotPath(const std::string& folder_setting, const std::string& user_profile,

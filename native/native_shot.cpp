@@ -19,14 +19,8 @@
 #include "platform/gs/gs_interface.h"
 #include "platform/os/atomic_file.h"
 #include "platform/vulkan/kit.h"
+#include "platform/os/png_write.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace mrvnative {
 namespace {
@@ -165,8 +159,7 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const st
   if (width == 0 || height == 0 || pixels.size() < size_t{width} * height) return false;
   std::vector<uint8_t> rgb(size_t{width} * height * 3);
   for (size_t i = 0; i < size_t{width} * height; ++i) std::memcpy(&rgb[3 * i], &pixels[i], 3);
-  if (!stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 3, rgb.data(),
-                      static_cast<int>(width * 3))) {
+  if (!mrvos::WritePng(path, width, height, 3, rgb.data(), uint64_t{width} * 3)) {
     Log("  %s: could not be written", path.c_str());
     return false;
   }

@@ -14,14 +14,8 @@
 #include "native/skin_gpu.h"
 #include "platform/vulkan/command_buffer.h"
 #include "platform/vulkan/device.h"
+#include "platform/os/png_write.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace mrvskin {
 namespace {
@@ -128,8 +122,7 @@ void DumpMv(Vulkan::Device& device, const Vulkan::Image& image, VkImageLayout la
       rgb[3 * i + c] = static_cast<uint8_t>(static_cast<int>(k * 255.0f + 0.5f));
     }
   }
-  stbi_write_png((prefix + "mv.png").c_str(), static_cast<int>(w), static_cast<int>(h), 3, rgb.data(),
-                 static_cast<int>(w * 3));
+  mrvos::WritePng(prefix + "mv.png", w, h, 3, rgb.data(), uint64_t{w} * 3);
   std::fprintf(stderr,
                "[native]   motion vectors %ux%u: %llu non-zero samples, mean %.2f px, max %.2f px -> %smv.{png,f32}\n",
                w, h, static_cast<unsigned long long>(moving), moving ? sum / static_cast<double>(moving) : 0.0,

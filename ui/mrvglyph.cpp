@@ -18,13 +18,8 @@
 #include "native/mrvnative.h"
 #include "platform/gs/gs_interface.h"
 #include "platform/os/log.h"
+#include "platform/os/png_write.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace mrvglyph {
 namespace {
@@ -72,7 +67,7 @@ void WritePng(const std::string& path, std::vector<uint32_t> pixels, uint32_t w,
     const uint32_t a = p >> 24;
     p = (p & 0xFFFFFF) | (a >= 0x80 ? 0xFFu : a * 2) << 24;
   }
-  stbi_write_png(path.c_str(), static_cast<int>(w), static_cast<int>(h), 4, pixels.data(), static_cast<int>(w * 4));
+  mrvos::WritePng(path, w, h, 4, pixels.data(), uint64_t{w} * 4);
 }
 
 void Sprite() {

@@ -7,13 +7,8 @@
 #include "platform/game/game_log.h"
 #include "platform/gs/priv_registers.h"
 #include "platform/gs/scanout.h"
+#include "platform/os/png_write.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace mrvgame {
 namespace {
@@ -37,8 +32,8 @@ void TakeShot(GameSession& game, ShotState& s, uint32_t phase) {
   std::memcpy(s.memory.Data(), game.Reply(), ps2host::gs::kMemoryBytes);
   const std::string path = s.dir + "/frame_" + std::to_string(s.count++) + ".png";
   if (!ParallelGS::ScanoutCircuit1(s.memory, s.priv, phase, &s.frame)) return;
-  if (!stbi_write_png(path.c_str(), static_cast<int>(s.frame.width), static_cast<int>(s.frame.height), 4,
-                      s.frame.pixels.data(), static_cast<int>(s.frame.width * 4))) {
+  if (!mrvos::WritePng(path, s.frame.width, s.frame.height, 4, s.frame.pixels.data(),
+                       uint64_t{s.frame.width} * 4)) {
     Log("--shots: cannot write %s", path.c_str());
   }
 }

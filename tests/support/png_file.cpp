@@ -8,12 +8,10 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
 #include "platform/os/atomic_file.h"
+#include "platform/os/png_write.h"
 
 namespace mrvtest {
 
@@ -31,7 +29,8 @@ bool ReadPng(const std::string& path, Png* out) {
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
   mrvos::MakeParentFolders(path);
-  return stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) != 0;
+  return width >= 0 && height >= 0 && pixels.size() >= static_cast<size_t>(width) * height &&
+         mrvos::WritePng(path, width, height, 4, pixels.data(), uint64_t{static_cast<uint32_t>(width)} * 4);
 }
 
 }  // namespace mrvtest
