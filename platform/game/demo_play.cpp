@@ -18,9 +18,9 @@ bool SendGif(GameSession& game, uint32_t path, const GifPacket& p) {
 
 }  // namespace
 
-Run SceneRun(const GameOptions& options, bool (*send_frame)(GameSession& game, uint32_t n)) {
+Run SceneRun(const GameOptions& options, bool (*send_frame)(GameSession& game, uint32_t n), uint32_t vsyncs) {
   Run run;
-  if (options.vsyncs) run.vsyncs = options.vsyncs;
+  run.vsyncs = options.vsyncs ? options.vsyncs : vsyncs;
   run.paced = !options.headless;  // a window shows it at the PS2's pace
   run.tone = !options.audio;      // --audio keeps the same tone going itself
   run.send_frame = send_frame;

@@ -21,9 +21,10 @@ struct Run {
   uint64_t (*shown)(uint32_t n) = nullptr;
 };
 
-// A scene's run from the command line: --vsyncs, paced unless headless, the test tone
-// unless --audio keeps one going itself; send_frame as given.
-Run SceneRun(const GameOptions& options, bool (*send_frame)(GameSession& game, uint32_t n) = nullptr);
+// A scene's run from the command line: --vsyncs (else `vsyncs`), paced unless headless, the
+// test tone unless --audio keeps one going itself; send_frame as given.
+Run SceneRun(const GameOptions& options, bool (*send_frame)(GameSession& game, uint32_t n) = nullptr,
+             uint32_t vsyncs = kDefaultVsyncs);
 
 // False when mrv-gpu went away.
 bool Play(GameSession& game, const Run& run);

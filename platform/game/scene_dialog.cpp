@@ -9,12 +9,7 @@ namespace mrvgame {
 MRV_GAMESIM_SCENE(SceneDialog, "dialog",
                   "the demo under a dialog box: dialog and key-guide blocks in the game's text "
                   "encoding, the same box drawn by the GS") {
-  demo::Run run;
-  run.vsyncs = options.vsyncs ? options.vsyncs : dialog::kVsyncs;
-  run.paced = !options.headless;
-  run.tone = !options.audio;
-  run.send_frame = dialog::SendFrame;
-  return demo::Play(game, run);
+  return demo::Play(game, demo::SceneRun(options, dialog::SendFrame, dialog::kVsyncs));
 }
 
 }  // namespace mrvgame

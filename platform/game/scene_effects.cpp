@@ -8,12 +8,7 @@ namespace mrvgame {
 MRV_GAMESIM_SCENE(SceneEffects, "effects",
                   "the native scene with post effects: edge mask, glow from a copy of the frame, fade, circuit "
                   "merges, and effects a port cannot replay") {
-  demo::Run run;
-  run.vsyncs = options.vsyncs ? options.vsyncs : effects::kCycle;
-  run.paced = !options.headless;
-  run.tone = !options.audio;
-  run.send_frame = effects::SendEffectsFrame;
-  return demo::Play(game, run);
+  return demo::Play(game, demo::SceneRun(options, effects::SendEffectsFrame, effects::kCycle));
 }
 
 }  // namespace mrvgame
