@@ -98,78 +98,93 @@ void StartTransfer(uint64_t trxdir) {
   StampTransferPages();
 }
 
-// Appends n unpacked pixels to the row run; rows are written as they complete.
-void AppendPixels(const uint32_t* px, uint32_t n) {
+// Appends `total` pixels to the row run, unpack(first, n, out) giving pixels first ..
+// first + n - 1 of the data; rows are written as they complete, and the capture ends with
+// its last row (pixels after it are dropped).
+template <class Unpack>
+void AppendPixels(uint32_t total, Unpack unpack) {
   Xfer& t = g_xfer;
-  uint32_t i = 0;
-  while (i < n && t.active) {
-    const uint32_t m = std::min(n - i, t.rrw - t.x);
+  uint32_t done = 0;
+  while (done < total && t.active) {
+    if (t.count == kRunPixels) XferFlush();
     if (t.count == 0) {
       t.run_x = t.x;
       t.run_y = t.y;
     }
-    if (t.count + m > kRunPixels) {
-      XferFlush();
-      t.run_x = t.x;
-      t.run_y = t.y;
-    }
-    std::memcpy(t.run + t.count, px + i, m * sizeof(uint32_t));
-    t.count += m;
-    t.x += m;
-    i += m;
+    const uint32_t n = std::min({total - done, t.rrw - t.x, kRunPixels - t.count});
+    unpack(done, n, t.run + t.count);
+    t.count += n;
+    t.x += n;
+    done += n;
     if (t.x == t.rrw) {
       XferFlush();
       t.x = 0;
       if (++t.y == t.rrh) {
-        t.active = false;  // the rest of the qword is dropped
+        t.active = false;
         Settle();
       }
     }
   }
 }
 
-// Unpacks one qword of transfer data by the destination format.
-void XferQword(const uint8_t* q) {
-  uint32_t px[32];
-  uint32_t n = 0;
-  switch (g_xfer.dpsm) {
+// Unpacks a run of transfer data (whole qwords) by the destination format: 32, 24, 16, 8
+// or 4 bits a pixel, in order (4-bit pixels low nibble first); a 24-bit pixel may span the
+// end of the run, its first bytes carried to the next.
+void XferImage(const uint8_t* data, uint32_t qwords) {
+  Xfer& t = g_xfer;
+  if (!t.active || qwords == 0) return;
+  const uint32_t bytes = qwords * gif::kQwordBytes;
+  switch (t.dpsm) {
     case gs::kPsmCt32:
     case gs::kPsmZ32:
-      std::memcpy(px, q, 16);
-      n = 4;
+      AppendPixels(bytes / 4, [data](uint32_t first, uint32_t n, uint32_t* out) {
+        std::memcpy(out, data + size_t{first} * 4, size_t{n} * 4);
+      });
       break;
     case gs::kPsmCt24:
-    case gs::kPsmZ24:
-      for (uint32_t k = 0; k < 16; ++k) {
-        g_xfer.bits |= uint64_t{q[k]} << g_xfer.nbits;
-        g_xfer.nbits += 8;
-        if (g_xfer.nbits > 23) {
-          px[n++] = static_cast<uint32_t>(g_xfer.bits & 0xFFFFFF);
-          g_xfer.bits >>= 24;
-          g_xfer.nbits -= 24;
-        }
+    case gs::kPsmZ24: {
+      uint32_t at = 0;
+      if (t.nbits != 0) {
+        // The carried bytes and the first of these make one pixel.
+        for (; t.nbits < 24; t.nbits += 8) t.bits |= uint64_t{data[at++]} << t.nbits;
+        const uint32_t px = static_cast<uint32_t>(t.bits & 0xFFFFFF);
+        t.bits = 0;
+        t.nbits = 0;
+        AppendPixels(1, [px](uint32_t, uint32_t, uint32_t* out) { out[0] = px; });
       }
+      const uint8_t* p = data + at;
+      AppendPixels((bytes - at) / 3, [p](uint32_t first, uint32_t n, uint32_t* out) {
+        const uint8_t* q = p + size_t{first} * 3;
+        for (uint32_t i = 0; i < n; ++i, q += 3) out[i] = q[0] | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16;
+      });
+      for (at += (bytes - at) / 3 * 3; at < bytes; ++at, t.nbits += 8) t.bits |= uint64_t{data[at]} << t.nbits;
       break;
+    }
     case gs::kPsmT8:
     case gs::kPsmT8H:
-      for (uint32_t k = 0; k < 16; ++k) px[k] = q[k];
-      n = 16;
+      AppendPixels(bytes, [data](uint32_t first, uint32_t n, uint32_t* out) {
+        for (uint32_t i = 0; i < n; ++i) out[i] = data[first + i];
+      });
       break;
     case gs::kPsmT4:
     case gs::kPsmT4HL:
     case gs::kPsmT4HH:
-      for (uint32_t k = 0; k < 16; ++k) {
-        px[2 * k] = q[k] & 0xF;
-        px[2 * k + 1] = q[k] >> 4;
-      }
-      n = 32;
+      AppendPixels(bytes * 2, [data](uint32_t first, uint32_t n, uint32_t* out) {
+        for (uint32_t i = 0; i < n; ++i) {
+          const uint32_t k = first + i;
+          out[i] = (data[k >> 1] >> (4 * (k & 1))) & 0xF;
+        }
+      });
       break;
     default:  // the 16-bit formats
-      for (uint32_t k = 0; k < 8; ++k) px[k] = uint32_t{q[2 * k]} | uint32_t{q[2 * k + 1]} << 8;
-      n = 8;
+      AppendPixels(bytes / 2, [data](uint32_t first, uint32_t n, uint32_t* out) {
+        for (uint32_t i = 0; i < n; ++i) {
+          const uint8_t* q = data + size_t{first + i} * 2;
+          out[i] = q[0] | uint32_t{q[1]} << 8;
+        }
+      });
       break;
   }
-  if (n) AppendPixels(px, n);
 }
 
 // --- CLUT loads ----------------------------------------------------------------------
@@ -316,9 +331,7 @@ struct Tracker {
     g_reg[d] = v;
     if (d == kRegTex0 || d == kRegTex0 + 1) ClutLoad(v);
   }
-  void Image(const uint8_t* q, uint32_t n) {
-    for (uint32_t i = 0; i < n && g_xfer.active; ++i) XferQword(q + i * gif::kQwordBytes);
-  }
+  void Image(const uint8_t* q, uint32_t n) { XferImage(q, n); }
 };
 
 }  // namespace

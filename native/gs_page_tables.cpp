@@ -64,6 +64,17 @@ constexpr bool GroupsMatch16(const uint16_t* t, uint32_t width, uint32_t height)
   return true;
 }
 
+// PSMT4: the pixels of a row all take the low or all the high nibble of their bytes (the
+// other half belongs to a row two below or above).
+constexpr bool NibbleRows(const uint16_t* t, uint32_t width, uint32_t height) {
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 1; x < width; ++x) {
+      if ((t[y * width + x] & 1) != (t[y * width] & 1)) return false;
+    }
+  }
+  return true;
+}
+
 constexpr uint32_t Log2(uint32_t v) {
   uint32_t s = 0;
   while ((1u << s) < v) ++s;
@@ -71,10 +82,11 @@ constexpr uint32_t Log2(uint32_t v) {
 }
 
 constexpr PageTable Table(const uint16_t* offsets, uint32_t width, uint32_t height, bool half,
-                          bool check32, bool check16) {
+                          bool check32, bool check16, bool nibbles = false) {
   return PageTable{width, height, half, offsets,
                    check32 && GroupsMatch32(offsets, width, height),
                    check16 && GroupsMatch16(offsets, width, height),
+                   nibbles && NibbleRows(offsets, width, height),
                    Log2(width), Log2(height)};
 }
 
@@ -87,7 +99,7 @@ constexpr PageTables MakeTables() {
       Table(kZ16.v, 64, 64, false, false, true),
       Table(kZ16S.v, 64, 64, false, false, true),
       Table(kT8.v, 128, 64, true, false, false),
-      Table(kT4.v, 128, 128, true, false, false),
+      Table(kT4.v, 128, 128, true, false, false, true),
       {}};
   for (auto& p : t.by_psm) p = nullptr;
   // The index points at the tables of the finished object, whose address is a constant.
@@ -106,6 +118,7 @@ constexpr PageTables MakeTables() {
 constexpr PageTables kCheck = MakeTables();
 static_assert(kCheck.ct32.fast32 && kCheck.z32.fast32);
 static_assert(kCheck.ct16.fast16 && kCheck.ct16s.fast16 && kCheck.z16.fast16 && kCheck.z16s.fast16);
+static_assert(kCheck.t4.nibble_rows);
 
 }  // namespace
 

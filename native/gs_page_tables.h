@@ -13,6 +13,7 @@ struct PageTable {
   const uint16_t* offsets;   // width * height entries, row-major
   bool fast32;               // 8-pixel groups of a row follow kGroup (32-bit group stores)
   bool fast16;               // 16-pixel groups of a row follow kGroup16 (16-bit group stores)
+  bool nibble_rows;          // PSMT4: every pixel of a row is in the same half of its byte
   uint32_t width_shift;      // log2(width)
   uint32_t height_shift;     // log2(height)
 };

@@ -1,5 +1,6 @@
 // Builds GIF packets for the native renderer's tests: tags, A+D writes, transfers.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -29,13 +30,20 @@ struct Packet {
     for (const auto& [reg, value] : writes) Q(value, reg);
     return *this;
   }
-  // IMAGE data, padded with zeros to whole qwords.
+  // IMAGE data, padded with zeros to whole qwords; a tag for every 32767 qwords (NLOOP's
+  // largest value).
   Packet& Image(const void* data, size_t size) {
-    const uint32_t qwords = static_cast<uint32_t>((size + 15) / 16);
-    Tag(qwords, gif::kFlgImage, 0, 0);
-    const size_t at = bytes.size();
-    bytes.resize(at + size_t{qwords} * 16, 0);
-    std::memcpy(bytes.data() + at, data, size);
+    const size_t qwords = (size + 15) / 16;
+    const auto* src = static_cast<const uint8_t*>(data);
+    for (size_t done = 0; done < qwords;) {
+      const size_t n = std::min<size_t>(qwords - done, 0x7FFF);
+      Tag(static_cast<uint32_t>(n), gif::kFlgImage, 0, 0);
+      const size_t at = bytes.size();
+      bytes.resize(at + n * 16, 0);
+      const size_t from = done * 16;
+      std::memcpy(bytes.data() + at, src + from, std::min(size - from, n * 16));
+      done += n;
+    }
     return *this;
   }
   // The register set-up of a host-to-local transfer (BITBLTBUF, TRXPOS, TRXREG, TRXDIR).

@@ -64,6 +64,7 @@ TEST_F(Tracker, TransfersOfEveryFormatEqualPerPixelWrites) {
       {0x20, 1, 0, 0, 3, 5},         // three pixels per row
       {0x3FE0, 10, 2040, 7, 16, 4},  // past x 2047: continues at x 0; last page wraps memory
       {0x1000, 0, 1, 1, 130, 3},     // width 0 addresses as 1; a run wider than a page
+      {0x40, 40, 9, 2, 2101, 2},     // rows longer than the row run, wrapping past x 2047
   };
   uint64_t seed = 1;
   for (uint32_t psm : formats) {

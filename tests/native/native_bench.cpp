@@ -1,5 +1,7 @@
 // Throughput of the native renderer's CPU work: transfers into the mirror (beside memcpy of
-// the same bytes), texture decode, and frame decode on the row pool.
+// the same bytes), texture decode, and frame decode on the row pool. Transfers report their
+// ratio to the PS2's GIF bus (about 1.2 GB/s), texture decode its Gtexel/s: the figures
+// they are judged by.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +14,8 @@ namespace {
 
 using namespace nativetest;
 
+constexpr double kGifBusBytesPerSecond = 1.2e9;
+
 void Upload(benchmark::State& state, uint32_t psm) {
   Rng rng(1);
   std::vector<uint32_t> px(512 * 448);
@@ -19,6 +23,8 @@ void Upload(benchmark::State& state, uint32_t psm) {
   const Packet p = nativetest::Upload(0, 8, psm, 0, 0, 512, 448, px);
   for (auto _ : state) mrvnative::Track(1, p.bytes.data(), static_cast<uint32_t>(p.bytes.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes.size()));
+  state.counters["per_gif_bus"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * p.bytes.size()) / kGifBusBytesPerSecond, benchmark::Counter::kIsRate);
 }
 void BM_TrackUpload32(benchmark::State& s) { Upload(s, 0); }
 void BM_TrackUpload24(benchmark::State& s) { Upload(s, 1); }
@@ -49,6 +55,8 @@ void BM_DecodeTexture(benchmark::State& state) {
     benchmark::DoNotOptimize(mrvnative::DecodeVramTexture(mem, Tex0(0, 4, psm, 8, 8, 0x3000), 0, &w, &h));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 256 * 256));
+  state.counters["Gtexel_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 256 * 256 / 1e9, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DecodeTexture)->Arg(0)->Arg(19)->Arg(20);
 
