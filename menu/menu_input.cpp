@@ -42,7 +42,8 @@ int NavInput(MenuKey key) {
     case kPadFaceDown: return ImGuiNavInput_Activate;
     case kPadFaceRight: return ImGuiNavInput_Cancel;
     case kPadFaceUp: return ImGuiNavInput_Input;
-    case kPadFaceLeft: return ImGuiNavInput_Menu;
+    // Not ImGui's menu input: held, that starts ImGui's window switching (a list drawn over
+    // the menu). The rows read face-left themselves.
     case kPadL1: return ImGuiNavInput_FocusPrev;
     case kPadR1: return ImGuiNavInput_FocusNext;
     case kPadDpadUp: return ImGuiNavInput_DpadUp;

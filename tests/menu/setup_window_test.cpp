@@ -197,5 +197,25 @@ TEST_F(SetupWindowTest, FileDialog) {
   EXPECT_TRUE(ShowsProblem(hint));
 }
 
+// The gamepad alone (the input layer's scripted pad): the upper face button opens the file
+// dialog (a stand-in zenity that answers with the good image), the d-pad walks from the
+// focused CONTINUE to QUIT and back, and the confirm button continues. Each press lasts one
+// frame, so that slow frames on a loaded machine cannot make a held d-pad repeat.
+TEST_F(SetupWindowTest, AnsweredWithTheGamepad) {
+  const std::string bin = dir_.File("bin");
+  std::filesystem::create_directory(bin);
+  WriteFile(bin + "/zenity", "#!/bin/sh\necho '" + good_ + "'\n");
+  chmod((bin + "/zenity").c_str(), 0755);
+  Start("[debug]\ninput_test = 40:BUTTON:north:1,150:BUTTON:dpright:1,160:BUTTON:dpleft:1,"
+        "170:BUTTON:south:1\n",
+        {"PATH=" + bin + ":/usr/bin:/bin"});
+  const GpuSetupReply reply = Reply();
+  EXPECT_EQ(reply.result, kGpuSetupChosen) << Log();
+  EXPECT_STREQ(reply.path, good_.c_str());
+  const std::string log = Log();
+  EXPECT_NE(log.find("setup: file dialog\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("setup screen: continue"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace mrvtest
