@@ -13,6 +13,18 @@
 
 namespace mrvtest {
 
+// Plugs in an SDL virtual gamepad, which SDL reports like a real one; its device index, -1
+// when SDL refuses (SDL_GetError says why).
+inline int AttachVirtualPad() {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "virtual test pad";
+  return SDL_JoystickAttachVirtualEx(&desc);
+}
+
 class InputTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -71,13 +83,7 @@ protected:
 
   // Attaches an SDL virtual gamepad; returns its device index.
   int AttachPad() {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "virtual test pad";
-    int index = SDL_JoystickAttachVirtualEx(&desc);
+    const int index = AttachVirtualPad();
     EXPECT_GE(index, 0) << SDL_GetError();
     virtual_pads_.push_back(index);
     return index;

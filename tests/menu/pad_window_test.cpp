@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../input/input_fixture.h"
 #include "config/mrvcfg.h"
 #include "input/mrvinput.h"
 #include "input/targets.h"
@@ -19,6 +20,7 @@
 #include "menu/menu_core.h"
 #include "menu/mrvmenu.h"
 #include "menu/setup.h"
+#include "menu_draw_fixture.h"
 #include "png_file.h"
 #include "temp_dir.h"
 #include "ui/pointer.h"
@@ -77,13 +79,7 @@ protected:
 
   // Plugs a virtual gamepad in (SDL reports it like any other), at rest.
   void Attach() {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "virtual test pad";
-    pad_index_ = SDL_JoystickAttachVirtualEx(&desc);
+    pad_index_ = AttachVirtualPad();
     ASSERT_GE(pad_index_, 0) << SDL_GetError();
     Vsync();
     stick_ = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(pad_index_));
@@ -154,29 +150,8 @@ protected:
     const char* out = getenv("MRV_TEST_GRABS");
     if (!out || !mrvmenu::Visible()) return;
     Vulkan::Device& dev = kittest::ProcessDevice();
-    Vulkan::ImageCreateInfo info;
-    info.width = kW;
-    info.height = kH;
-    info.format = VK_FORMAT_R8G8B8A8_UNORM;
-    info.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-    Vulkan::ImageHandle target = dev.create_image(info);
-    auto cmd = dev.request_command_buffer();
-    cmd->image_barrier(*target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                       VK_PIPELINE_STAGE_2_NONE, 0, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                       VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
-    Vulkan::RenderPassInfo rp;
-    rp.color_attachments[0] = &target->get_view();
-    rp.num_color_attachments = 1;
-    rp.clear_attachments = 1;
-    rp.store_attachments = 1;
-    rp.clear_color[0].float32[3] = 1.0f;
-    cmd->begin_render_pass(rp);
-    mrvmenu::Draw(*cmd, kW, kH);
-    cmd->end_render_pass();
-    dev.submit(cmd);
-    std::vector<uint32_t> px = kittest::ReadImageOn(dev, *target, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                                                    VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                                                    VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+    const std::vector<uint32_t> px =
+        menutest::DrawData(dev, ImGui::GetDrawData(), kW, kH, kittest::Rgba(0, 0, 0, 255));
     dev.next_frame_context();
     WritePng(std::string(out) + "/" + name + ".png", kW, kH, px);
   }
