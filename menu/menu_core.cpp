@@ -465,9 +465,17 @@ FrameStart BeginImGuiFrame(double now, float* scale, float* fb) {
   g_visible = false;
   ImGuiIO& io = ImGui::GetIO();
   *fb = SetDisplay(now);
-  if (io.DisplaySize.x <= 0.0f || io.DisplaySize.y <= 0.0f) return FrameStart::kNoDisplay;
+  // Without a frame the pads are still read once a vsync: their combinations close the menu
+  // of a minimised window, and their edges stay in step.
+  if (io.DisplaySize.x <= 0.0f || io.DisplaySize.y <= 0.0f) {
+    PadFrame();
+    return FrameStart::kNoDisplay;
+  }
   *scale = std::max(io.DisplaySize.y, 600.0f) / 1080.0f;
-  if (!ScaleLook(*scale, *fb)) return FrameStart::kNoFonts;
+  if (!ScaleLook(*scale, *fb)) {
+    PadFrame();
+    return FrameStart::kNoFonts;
+  }
   if (g_reset) {
     GlueClearKeys();
     GlueClearMouse();

@@ -74,6 +74,7 @@ protected:
     if (mrvmenu::IsOpen()) mrvmenu::SetOpen(false);
     mrvmenu::g_tab = 0;
     mrvinput::ResetBinds();
+    shown_ = true;
     Vsyncs(2);
   }
 
@@ -114,12 +115,14 @@ protected:
     }
     mrvinput::Publish();
     mrvmenu::Stats stats{};
-    stats.out_w = kW;
-    stats.out_h = kH;
     stats.present = "fifo";
-    stats.live_window = true;
-    stats.picture[2] = kW;
-    stats.picture[3] = kH;
+    if (shown_) {
+      stats.out_w = kW;
+      stats.out_h = kH;
+      stats.live_window = true;
+      stats.picture[2] = kW;
+      stats.picture[3] = kH;
+    }
     mrvmenu::Frame(vsync_, stats);
   }
   static void Vsyncs(int n) {
@@ -162,6 +165,7 @@ protected:
   static inline GpuPad pad_{};
   static inline GpuSettings settings_{};
   static inline uint32_t vsync_ = 0;
+  static inline bool shown_ = true;  // false: the vsyncs have nothing to show (a minimised window)
   int pad_index_ = -1;
   SDL_Joystick* stick_ = nullptr;
 };
@@ -290,6 +294,20 @@ TEST_F(PadWindowTest, GamepadBindingCapturedWithThePad) {
   Pad(kNorth);
   Vsync();
   EXPECT_EQ(pad_.buttons, mrvinput::target::kCircle) << "north presses Circle in the game";
+}
+
+// With nothing to show (no output size, as with a minimised window) the menu builds no
+// frame, yet the combination still closes it, and Guide opens it again.
+TEST_F(PadWindowTest, CombinationWithoutAFrame) {
+  Attach();
+  Press(kBack | kStart);
+  ASSERT_TRUE(mrvmenu::IsOpen());
+  shown_ = false;
+  Vsyncs(2);
+  Press(kBack | kStart);
+  EXPECT_FALSE(mrvmenu::IsOpen());
+  Press(kGuide);
+  EXPECT_TRUE(mrvmenu::IsOpen());
 }
 
 // The setup screen: the d-pad moves between its buttons, which skip a disabled CONTINUE,
