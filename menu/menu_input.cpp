@@ -116,4 +116,9 @@ void SetKeyOwner(MenuKey key) {
   if (sc >= 0) GlueHideKey(sc, true);
 }
 
+bool NavFocused(ImGuiID id) {
+  const ImGuiContext& g = *GImGui;
+  return id != 0 && g.NavId == id && !g.NavDisableHighlight;
+}
+
 }  // namespace mrvmenu

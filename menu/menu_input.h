@@ -4,6 +4,7 @@
 // from ImGui's navigation. Gamepad keys arrive as key events (from the menu's pad reader)
 // and reach ImGui's navigation as its gamepad inputs. Main thread only.
 #pragma once
+#include <imgui.h>
 
 namespace mrvmenu {
 
@@ -33,5 +34,8 @@ bool KeyPressed(MenuKey key, bool repeat);
 float KeyDownDuration(MenuKey key);
 // The key stops reaching ImGui until it is released.
 void SetKeyOwner(MenuKey key);
+
+// The item has navigation focus and the navigation cursor shows (keyboard or pad in use).
+bool NavFocused(ImGuiID id);
 
 }  // namespace mrvmenu

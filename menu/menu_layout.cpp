@@ -101,11 +101,6 @@ void Rows(float s) {
   }
 }
 
-bool NavVisibleOn(ImGuiID id) {
-  const ImGuiContext& g = *GImGui;
-  return id != 0 && g.NavId == id && !g.NavDisableHighlight;
-}
-
 bool FooterButton(const char* id, const char* text, bool highlight, float s, ImGuiID* item) {
   const ImVec2 size(std::round(190 * s), std::round(44 * s));
   const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -114,7 +109,7 @@ bool FooterButton(const char* id, const char* text, bool highlight, float s, ImG
   *item = ImGui::GetItemID();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   uint32_t colour;
-  if (ImGui::IsItemHovered() || NavVisibleOn(*item)) {
+  if (ImGui::IsItemHovered() || NavFocused(*item)) {
     dl->AddRectFilled(min, max, Rgba(60, 76, 150, 200));
     dl->AddRect(min, max, kAccent, 0.0f, 0, 1.0f);
     DrawBrackets(dl, ImVec2(min.x - 3, min.y - 3), ImVec2(max.x + 3, max.y + 3), kAccent, 7 * s, 1.5f * s);

@@ -82,12 +82,6 @@ void Report(const char* key, const char* label, char kind, const char* help, int
   g_observer(r);
 }
 
-// The item has navigation focus and the navigation cursor shows (keyboard or pad in use).
-bool NavFocused(ImGuiID id) {
-  const ImGuiContext& g = *GImGui;
-  return id != 0 && g.NavId == id && !g.NavDisableHighlight;
-}
-
 void TakeFocus(ImGuiID id) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   ImGui::FocusWindow(window);

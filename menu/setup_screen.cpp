@@ -43,11 +43,6 @@ float FontPx(const ImFont* f) {
   return f ? f->FontSize * ImGui::GetIO().FontGlobalScale : ImGui::GetFontSize();
 }
 
-bool NavFocused(ImGuiID id) {
-  const ImGuiContext& g = *GImGui;
-  return id != 0 && g.NavId == id && !g.NavDisableHighlight;
-}
-
 // Accent square, title and a thin line to the right edge.
 void Section(const char* title, float s) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
