@@ -440,6 +440,8 @@ void TakeSnapshots(ParallelGS::GSInterface& gs) {
       if (pf.native_zbp[k] != pf.zbp) copy(pf.native_zbp[k]);
     }
     for (const auto& [rt, vsync] : g_rt_read) copy(rt);
+    // The starting draw recorded its texture before this copy existed: its palette too.
+    for (const auto& [key, tex] : pf.snap_tex) CopyClutPages(fbp, tex->tex0);
     OwnSnapshot(fbp, pf, snap);
   });
 }

@@ -200,6 +200,39 @@ TEST_F(Replay, AtOneTimesEqualsTheGsFrame) {
   }
 }
 
+// An 8-bit view of a buffer the GS rendered, through a palette on a page that no pre-effect
+// copy takes (not the frame's, the Z buffer's or the work buffer's), read by the draw that
+// starts the phase while the frame has no copy yet: the decode from the copy still finds
+// the palette.
+TEST_F(Replay, IndexedTextureOfTheStartingDrawKeepsItsPalette) {
+  Rig rig("0", "1", &Device());
+  constexpr uint32_t kClut = 448 * 32;
+  std::vector<uint32_t> clut(256);
+  for (uint32_t i = 0; i < 256; ++i) clut[i] = 0x80000000u | ((i * 0x030507u) & 0xFFFFFF);
+  auto effect = [&] {
+    Packet p = Upload(kClut, 1, 0, 0, 0, 16, 16, clut);
+    Copy(p, kFbp * 32, kWork * 32, 512, 448);
+    p.Ad({{0x06, Tex0(kWork * 32, 8, 0x13, 9, 9, kClut, 0, 0, 1) | uint64_t{1} << 34},
+          {0x14, 0},
+          {0x42, Alpha(0, 1, 2, 1, 0x40)}});
+    return TexSprite(p, kAbe, 0, 0, 512, 448, 0, 0, 512, 448, 0x80808080);
+  };
+  uint32_t v = 0;
+  Scene(rig);
+  rig.Send(effect());
+  rig.Vsync(++v);  // the work buffer's first read: refused, and from now on in the copies
+  rig.Vsync(++v);
+  rig.Vsync(++v);  // the frame's last copy is let go
+  Scene(rig);
+  rig.Send(effect());
+  rig.Vsync(++v);
+  const char* why = nullptr;
+  ASSERT_EQ(mrvfx::PostState(kFbp, &why), 1) << why;
+  uint64_t counts[4];
+  ASSERT_TRUE(mrvfx::Validate1x(Screen(), rig.Memory(), counts, nullptr));
+  EXPECT_EQ(counts[0], 512u * 448) << counts[1] << " " << counts[2] << " " << counts[3];
+}
+
 // The composite images of a 1x frame upscaled by s (each pixel an s x s block), as a
 // native picture of the same content would be.
 struct Composite {
