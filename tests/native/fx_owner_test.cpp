@@ -11,10 +11,11 @@ using namespace fxtest;
 
 uint64_t Xyz(float x, float y, uint32_t z = 0) { return Px(x) | uint64_t{Px(y)} << 16 | uint64_t{z} << 32; }
 
-// A frame: background, native geometry (a blended, fogged strip from a PRE tag, then a
-// triangle from A+D writes without PRE that also sets FOGCOL), then a fogged sprite of the
-// game's own over part of it. native: draw the native parts (else only their coverage in
-// white, for the reference); cover: the game's colours (else black).
+// A frame: background, native geometry (a blended, fogged strip from a PRE tag; a triangle
+// from A+D writes without PRE that also set FOGCOL, FOG and attributes from PRMODE; a
+// triangle from REGLIST writes of PRIM and fogged XYZF2), then a fogged sprite of the game's
+// own over part of it. reference: only the native parts' coverage in white and the rest
+// black, as plain drawing.
 std::vector<std::pair<uint32_t, Packet>> OwnedFrame(uint32_t psm, bool reference) {
   std::vector<std::pair<uint32_t, Packet>> out;
   Packet env;
@@ -30,11 +31,18 @@ std::vector<std::pair<uint32_t, Packet>> OwnedFrame(uint32_t psm, bool reference
     n.Q(RgbaLo(colour), RgbaHi(colour)).Q(Px(x) | uint64_t{Px(y)} << 32, uint64_t{0x60} << 36);
   }
   n.Ad({{0x3D, 0x00FF00},
+        {0x0A, reference ? 0 : uint64_t{0xFF} << 56},  // no fog for the XYZ2 vertices below
+        {0x1B, 0},
+        {0x1A, reference ? 1 : 0},  // attributes from PRMODE: neither fog nor blending
         {0x00, reference ? kTriangle : kTriangle | kAbe},
         {0x01, colour},
         {0x05, Xyz(350, 50)},
         {0x05, Xyz(450, 60)},
         {0x05, Xyz(400, 150)}});
+  n.Tag(1, gif::kFlgReglist, 5, 0x44410);  // PRIM, RGBAQ, XYZF2 x 3: the last high half unused
+  const uint64_t fog = reference ? 0 : uint64_t{0x80} << 56;
+  n.Q(reference ? kTriangle : kTriangle | kAbe, colour).Q(Xyz(400, 250) | fog, Xyz(500, 260) | fog);
+  n.Q(Xyz(420, 400) | fog, 0);
   Eop(n);
   out.push_back({1, n});
   Packet cover;
@@ -60,7 +68,7 @@ TEST_P(OwnerPlane, IsWhereNativeGeometryShows) {
   Rig rig("1", c.thread);
   for (const auto& [path, p] : OwnedFrame(c.psm, false)) {
     if (path == 1) {
-      rig.Native(p, 2);
+      rig.Native(p, 3);
     } else {
       rig.Send(p, path);
     }
@@ -139,6 +147,44 @@ TEST(OwnerGs, OverlayColourIsTheFrameWithoutTheDeferredDraws) {
   EXPECT_EQ(at(planes, 220, 200), at(before, 220, 200));  // vetoed
   EXPECT_EQ(at(planes, 300, 300), at(before, 300, 300));  // outside the boxes
   EXPECT_EQ(at(planes, 251, 240), 0x80102030u);            // the box's margin
+}
+
+// With a post phase after the deferred draws, the planes come from the ownership GS's copy
+// at the start of the effect, depth included (the effect's sprite writes Z 0 everywhere).
+TEST(OwnerGs, OverlayColourAfterAPostPhaseReadsColourAndDepthOfTheCopy) {
+  Rig rig;
+  Packet env;
+  DrawEnv(env);
+  Sprite(env, 0, 0, 0, 512, 448, 0x80102030, 0x10);
+  rig.Send(env);
+  Packet n;
+  Triangles(n, kTriangle, {{100, 100}, {200, 100}, {100, 200}}, 0x80FFFFFF, 0x20);
+  Eop(n);
+  rig.Native(n, 1);
+  Packet fx;
+  Sprite(fx, kAbe, 120, 120, 250, 250, 0x40FFFFFF, 0x1234);  // deferred
+  fx.Ad({{0x06, TexRegister(0, 8, 0, 9, 9)}});
+  TexSprite(fx, 0, 0, 0, 512, 448, 1, 0, 513, 448, 0x80808080);  // the frame shifted: the post phase
+  rig.Send(fx);
+  rig.Vsync(1);
+  ASSERT_TRUE(mrvfx::Overlay(kFbp));
+  ASSERT_EQ(mrvfx::PostState(kFbp, nullptr), 1);
+  std::vector<uint32_t> planes(2 * 512 * 448, 0x55);
+  mrvfx::OverlayColour(Screen(), planes);
+  EXPECT_EQ(planes[240 * 512 + 240], 0x80102030u);
+  EXPECT_EQ(planes[512 * 448 + 240 * 512 + 240], 0x10u);
+}
+
+// A retried set-up keeps the one ownership GS (and its thread), and says nothing again.
+TEST(OwnerGs, ASecondInitKeepsTheOneOwnershipGs) {
+  Rig rig;
+  const ParallelGS::GSInterface* own = mrvfx::OwnGs();
+  ASSERT_NE(own, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(mrvfx::Init(nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(mrvfx::OwnGs(), own);
+  EXPECT_TRUE(mrvfx::OwnThreaded());
 }
 
 TEST(OwnerGs, OverlayColourWithoutDeferredDrawsLeavesThePlanes) {
