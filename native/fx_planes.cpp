@@ -60,8 +60,9 @@ struct Rect {
   int32_t x0, y0, x1, y1;
 };
 Rect Mark(std::vector<uint8_t>& plane, uint32_t width, uint32_t height, const Box& b) {
-  const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(b.x0)) - 1);
-  const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(b.y0)) - 1);
+  // A box off the frame (a draw beside it) marks nothing.
+  const int32_t x0 = std::clamp(static_cast<int32_t>(std::floor(b.x0)) - 1, 0, static_cast<int32_t>(width));
+  const int32_t y0 = std::clamp(static_cast<int32_t>(std::floor(b.y0)) - 1, 0, static_cast<int32_t>(height));
   const int32_t x1 = std::min(static_cast<int32_t>(width), static_cast<int32_t>(std::ceil(b.x1)) + 2);
   const int32_t y1 = std::min(static_cast<int32_t>(height), static_cast<int32_t>(std::ceil(b.y1)) + 2);
   for (int32_t y = y0; y < y1; ++y) std::fill(plane.begin() + y * width + x0, plane.begin() + y * width + std::max(x0, x1), 1);

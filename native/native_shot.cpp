@@ -130,8 +130,8 @@ void DumpTextures(uint32_t vsync, ParallelGS::GSInterface& gs) {
   }
 }
 
-// The live composite box-averaged over scale x scale blocks, starting at column x0 of 1x
-// pixels, w x h of them; blocks are clipped to the image.
+}  // namespace
+
 std::vector<uint32_t> BoxDown(const std::vector<uint32_t>& img, uint32_t iw, uint32_t ih, uint32_t s, uint32_t x0,
                               uint32_t w, uint32_t h) {
   std::vector<uint32_t> out(size_t{w} * h, 0xFF000000);
@@ -152,8 +152,6 @@ std::vector<uint32_t> BoxDown(const std::vector<uint32_t>& img, uint32_t iw, uin
   }
   return out;
 }
-
-}  // namespace
 
 bool WritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels) {
   if (width == 0 || height == 0 || pixels.size() < size_t{width} * height) return false;

@@ -24,6 +24,11 @@ std::vector<uint32_t> ReferenceComposite(const ShotRender& rs, const ShotRender&
                                          const Region& region, int s, bool owner, int thr, uint64_t* covered,
                                          uint64_t* takes);
 
+// An image of iw x ih pixels box-averaged over s x s blocks, from column x0 of the 1x
+// pixels, w x h of them; blocks are clipped to the image (none left: opaque black).
+std::vector<uint32_t> BoxDown(const std::vector<uint32_t>& img, uint32_t iw, uint32_t ih, uint32_t s, uint32_t x0,
+                              uint32_t w, uint32_t h);
+
 // An 8-bit RGB PNG of RGBA8 pixels (alpha dropped); false, logged, when it cannot be written.
 bool WritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
 

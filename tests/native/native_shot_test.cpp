@@ -9,6 +9,7 @@
 #include "native/gif_tracker.h"
 #include "native/mrvnative.h"
 #include "native/native_gpu.h"
+#include "native/native_shot.h"
 #include "platform/game/demo_scene.h"
 #include "platform/game/effects_scene.h"
 #include "platform/game/native_scene.h"
@@ -101,6 +102,25 @@ TEST_F(Shots, TheCpuCompositeIsTheLiveComposite) {
   uint64_t differ = 0;
   for (size_t i = 0; i < cpu.pixels.size(); ++i) differ += (cpu.pixels[i] & 0xFFFFFF) != (live.pixels[i] & 0xFFFFFF);
   EXPECT_EQ(differ, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// 2 x 2 blocks of a 5 x 3 image: the last column and row of blocks hold what is left of
+// them inside the image, a block wholly outside stays opaque black.
+TEST(ShotDownsample, BlocksStayInsideTheImage) {
+  std::vector<uint32_t> img(5 * 3);
+  for (uint32_t i = 0; i < img.size(); ++i) img[i] = 0xFF000000 | (10 * i) | (5 * i) << 8;
+  const std::vector<uint32_t> down = mrvnative::BoxDown(img, 5, 3, 2, 1, 3, 2);
+  ASSERT_EQ(down.size(), 6u);
+  auto at = [&](uint32_t x, uint32_t y) { return img[y * 5 + x] & 0xFF; };
+  EXPECT_EQ(down[0] & 0xFF, (at(2, 0) + at(3, 0) + at(2, 1) + at(3, 1) + 2) / 4);
+  EXPECT_EQ(down[1] & 0xFF, (at(4, 0) + at(4, 1) + 1) / 2);
+  EXPECT_EQ(down[2], 0xFF000000u);
+  EXPECT_EQ(down[3] & 0xFF, (at(2, 2) + at(3, 2) + 1) / 2);
+  EXPECT_EQ(down[4], (img[2 * 5 + 4] & 0xFFFFFF) | 0xFF000000);
 }
 
 }  // namespace
