@@ -108,10 +108,9 @@ INSTANTIATE_TEST_SUITE_P(FramesAndThreads, OwnerPlane,
                                   (info.param.thread[0] == '1' ? "OwnerThread" : "MainThread");
                          });
 
-// Deferred draws leave no trace in the ownership GS: inside their boxes the colour plane
-// gets the frame without them, except on native pixels and where a draw was vetoed.
-TEST(OwnerGs, OverlayColourIsTheFrameWithoutTheDeferredDraws) {
-  Rig rig;
+// A background (depth 0x10), a native triangle, and an effect draw next to it (depth 0x1234)
+// that is deferred; the packet goes on with what the caller adds.
+Packet BackgroundNativeAndDeferred(Rig& rig) {
   Packet env;
   DrawEnv(env);
   Sprite(env, 0, 0, 0, 512, 448, 0x80102030, 0x10);
@@ -122,6 +121,14 @@ TEST(OwnerGs, OverlayColourIsTheFrameWithoutTheDeferredDraws) {
   rig.Native(n, 1);
   Packet fx;
   Sprite(fx, kAbe, 120, 120, 250, 250, 0x40FFFFFF, 0x1234);
+  return fx;
+}
+
+// Deferred draws leave no trace in the ownership GS: inside their boxes the colour plane
+// gets the frame without them, except on native pixels and where a draw was vetoed.
+TEST(OwnerGs, OverlayColourIsTheFrameWithoutTheDeferredDraws) {
+  Rig rig;
+  Packet fx = BackgroundNativeAndDeferred(rig);
   Triangles(fx, 1 | kAbe, {{200, 200}, {240, 200}}, 0x40FF0000);  // a line: vetoed
   rig.Send(fx);
   rig.Vsync(1);
@@ -153,16 +160,7 @@ TEST(OwnerGs, OverlayColourIsTheFrameWithoutTheDeferredDraws) {
 // at the start of the effect, depth included (the effect's sprite writes Z 0 everywhere).
 TEST(OwnerGs, OverlayColourAfterAPostPhaseReadsColourAndDepthOfTheCopy) {
   Rig rig;
-  Packet env;
-  DrawEnv(env);
-  Sprite(env, 0, 0, 0, 512, 448, 0x80102030, 0x10);
-  rig.Send(env);
-  Packet n;
-  Triangles(n, kTriangle, {{100, 100}, {200, 100}, {100, 200}}, 0x80FFFFFF, 0x20);
-  Eop(n);
-  rig.Native(n, 1);
-  Packet fx;
-  Sprite(fx, kAbe, 120, 120, 250, 250, 0x40FFFFFF, 0x1234);  // deferred
+  Packet fx = BackgroundNativeAndDeferred(rig);
   fx.Ad({{0x06, TexRegister(0, 8, 0, 9, 9)}});
   TexSprite(fx, 0, 0, 0, 512, 448, 1, 0, 513, 448, 0x80808080);  // the frame shifted: the post phase
   rig.Send(fx);
