@@ -31,5 +31,9 @@ void main() {
   v_uv = a_attr.xy;
   v_fog = a_fog;
   v_cur = clip;
-  v_prev = u.motion.z != 0.0 ? u.prev_mvp * vec4(a_prev, 1.0) : clip;
+  // Worked out whether or not it is used, so that the choice is a select and not a branch:
+  // lavapipe specialises a shader to the uniform values its branches test and would compile
+  // this one again at every draw, each with its own block.
+  vec4 prev = u.prev_mvp * vec4(a_prev, 1.0);
+  v_prev = u.motion.z != 0.0 ? prev : clip;
 }

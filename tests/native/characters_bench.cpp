@@ -2,6 +2,8 @@
 // the native frame (capture, skinned replay at the scale, composite, shadows, motion
 // resolve) and the GS's vsync, the GPU waited for; at scales 1, 2 and 4 with shadows on and
 // off, beside the GS's own vsync of the same traffic with the native renderer off.
+// The CPU column is the whole process's, lavapipe's threads included: a loaded machine
+// stretches it less than the wall clock.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -81,6 +83,7 @@ BENCHMARK(BM_CharactersVsync)
     ->ArgNames({"scale", "shadows"})
     ->ArgsProduct({{1, 2, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 // The same traffic with the native renderer off: the GS alone.
@@ -92,7 +95,7 @@ void BM_CharactersGsVsync(benchmark::State& state) {
   mrvcfg::Set("renderer.native", "1");
   mrvnative::Apply(b.gs);
 }
-BENCHMARK(BM_CharactersGsVsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CharactersGsVsync)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

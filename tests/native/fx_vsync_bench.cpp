@@ -3,6 +3,8 @@
 // both GSs, the main GS's flush and the native vsync (the composite, the replay of the
 // deferred draws and of the glow and fade, the merge), waited for on the GPU. Beside it the
 // native scene's frames, which have no post effects, over the same path.
+// The CPU column is the whole process's, lavapipe's threads included: a loaded machine
+// stretches it less than the wall clock.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -67,8 +69,8 @@ void PerVsync(benchmark::State& state, bool effects) {
 }
 void BM_EffectsSceneVsync(benchmark::State& state) { PerVsync(state, true); }
 void BM_NativeSceneVsync(benchmark::State& state) { PerVsync(state, false); }
-BENCHMARK(BM_EffectsSceneVsync)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NativeSceneVsync)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EffectsSceneVsync)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_NativeSceneVsync)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // (its flush and scan-out) of the same frames. Each frame's traffic is fed with the clock
 // stopped; the GS has drawn it before the native vsync starts, as in mrv-gpu's order of
 // work the GS flush follows the native vsync.
+// The CPU column is the whole process's, lavapipe's threads included: a loaded machine
+// stretches it less than the wall clock.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -73,7 +75,7 @@ void BM_NativeVsync(benchmark::State& state) {
   }
   state.SetLabel("scale " + std::to_string(mrvnative::Scale()));
 }
-BENCHMARK(BM_NativeVsync)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NativeVsync)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_GsVsync(benchmark::State& state) {
   World& w = TheWorld();
@@ -88,7 +90,7 @@ void BM_GsVsync(benchmark::State& state) {
     w.kit.device->wait_idle();
   }
 }
-BENCHMARK(BM_GsVsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GsVsync)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
