@@ -82,7 +82,6 @@ void StoreNibbles(uint8_t* page, const uint16_t* offsets, const uint32_t* src, u
 template <uint32_t kPsm>
 void StoreSegment(uint8_t* mem, uint32_t base, const PageTable& t, const uint16_t* row, uint32_t i,
                   uint32_t n, const uint32_t* src) {
-  base &= kAddressMask;
   const uint16_t* offsets = row + i;
   if (base + kPageBytes > kMemoryBytes) {
     for (uint32_t k = 0; k < n; ++k) {
@@ -131,18 +130,10 @@ void StoreSegment(uint8_t* mem, uint32_t base, const PageTable& t, const uint16_
 template <uint32_t kPsm>
 void StoreRun(uint8_t* mem, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const PageTable& t,
               const uint32_t* src, uint32_t count) {
-  const uint32_t wb = t.half ? bw >> 1 : bw;
-  const uint16_t* row = t.offsets + ((y & (t.height - 1)) << t.width_shift);
-  const uint32_t page_row = (y >> t.height_shift) * (wb ? wb : 1);
-  uint32_t done = 0;
-  while (done < count) {
-    const uint32_t px = x + done;
-    const uint32_t i = px & (t.width - 1);
-    const uint32_t n = std::min(count - done, t.width - i);
-    const uint32_t page = page_row + (px >> t.width_shift);
-    StoreSegment<kPsm>(mem, (page * 32 + bp) * 256, t, row, i, n, src + done);
-    done += n;
-  }
+  const uint16_t* row = PageRow(t, y);
+  ForEachPageRun(t, bp, bw, x, y, count, [&](uint32_t base, uint32_t i, uint32_t n, uint32_t done) {
+    StoreSegment<kPsm>(mem, base, t, row, i, n, src + done);
+  });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // pixel-storage format: a pixel lands at the same byte (and nibble) as on the PS2, so data
 // written in one format reads back in another.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,28 @@
 #include "native/gs_swizzle.h"
 
 namespace ps2host::gs {
+
+// The offsets in page table t of the pixels of row y (one entry per column of the page).
+inline const uint16_t* PageRow(const PageTable& t, uint32_t y) {
+  return t.offsets + ((y & (t.height - 1)) << t.width_shift);
+}
+
+// Splits count pixels of row y from x (not wrapping at 2048) into the runs that stay in one
+// page, in order: fn(base, i, n, done) for each, base the run's page address (masked to
+// memory; the page may run past its end), i the column of its first pixel in the page, n
+// its pixels and done the pixels before it.
+template <class Fn>
+void ForEachPageRun(const PageTable& t, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t count, Fn fn) {
+  const uint32_t wb = t.half ? bw >> 1 : bw;
+  const uint32_t page_row = (y >> t.height_shift) * (wb ? wb : 1);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t px = x + done;
+    const uint32_t i = px & (t.width - 1);
+    const uint32_t n = std::min(count - done, t.width - i);
+    fn(((page_row + (px >> t.width_shift)) * 32 + bp) * 256 & kAddressMask, i, n, done);
+    done += n;
+  }
+}
 
 class Memory {
  public:

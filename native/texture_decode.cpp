@@ -61,6 +61,39 @@ void BuildPalette(const uint8_t* memory, uint64_t tex0, const Texa& texa, const 
   }
 }
 
+// The texture's texels, row after row from (0, 0), read through the page table t of its
+// format (kNibbles for PSMT4, whose offsets count nibbles): texel(p, nibble) gives the texel
+// whose byte is at p. A page wholly inside memory is read through a pointer to it; one that
+// runs past the end wraps texel by texel.
+template <bool kNibbles, class Texel>
+void DecodeRows(const uint8_t* memory, const gs::PageTable& t, uint32_t tbp, uint32_t tbw, uint32_t w, uint32_t h,
+                uint32_t* out, Texel texel) {
+  constexpr uint32_t kShift = kNibbles ? 1 : 0;
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint16_t* row = gs::PageRow(t, y);
+    uint32_t* out_row = out + size_t{y} * w;
+    gs::ForEachPageRun(t, tbp, tbw, 0, y, w, [&](uint32_t base, uint32_t i, uint32_t n, uint32_t done) {
+      const uint16_t* offsets = row + i;
+      uint32_t* o = out_row + done;
+      if (base + gs::kPageBytes > gs::kMemoryBytes) {
+        for (uint32_t k = 0; k < n; ++k) {
+          o[k] = texel(memory + ((base + (offsets[k] >> kShift)) & gs::kAddressMask), offsets[k] & kShift);
+        }
+        return;
+      }
+      const uint8_t* page = memory + base;
+      if (kNibbles && t.nibble_rows) {
+        const uint32_t nibble = offsets[0] & 1;  // the same for the whole run
+#pragma GCC unroll 4
+        for (uint32_t k = 0; k < n; ++k) o[k] = texel(page + (offsets[k] >> 1), nibble);
+        return;
+      }
+#pragma GCC unroll 4
+      for (uint32_t k = 0; k < n; ++k) o[k] = texel(page + (offsets[k] >> kShift), offsets[k] & kShift);
+    });
+  }
+}
+
 // Address of pixel (x, y) of a buffer at page bp with width bw, through the row slices of
 // mrvgs::Tab where the format has them.
 struct RowAddress {
@@ -155,23 +188,23 @@ std::vector<uint32_t> DecodeTexture(const uint8_t* memory, uint64_t tex0, uint64
   const bool indexed = psm == gs::kPsmT8 || psm == gs::kPsmT4 || psm == gs::kPsmT8H || psm == gs::kPsmT4HL ||
                        psm == gs::kPsmT4HH;
   if (indexed) BuildPalette(memory, tex0, texa, clut, palette);
-  for (uint32_t y = 0; y < h; ++y) {
-    uint32_t* row = out.data() + size_t{y} * w;
-    for (uint32_t x = 0; x < w; ++x) {
-      uint32_t nibble = 0;
-      const uint8_t* p = memory + Memory::Address(tbp, tbw, x, y, psm, &nibble);
-      switch (psm) {
-        case gs::kPsmCt32: row[x] = Memory::Load32(p); break;
-        case gs::kPsmCt24: row[x] = texa.Expand24(Memory::Load32(p)); break;
-        case gs::kPsmCt16: case gs::kPsmCt16S: row[x] = texa.Expand16(Memory::Load16(p)); break;
-        case gs::kPsmT8: row[x] = palette[p[0]]; break;
-        case gs::kPsmT4: row[x] = palette[nibble ? p[0] >> 4 : p[0] & 0xF]; break;
-        case gs::kPsmT8H: row[x] = palette[p[3]]; break;
-        case gs::kPsmT4HL: row[x] = palette[p[3] & 0xF]; break;
-        case gs::kPsmT4HH: row[x] = palette[p[3] >> 4]; break;
-        default: row[x] = kNoRule; break;
-      }
-    }
+  const gs::PageTable* table = gs::g_page_tables.by_psm[psm];
+  const auto decode = [&](auto texel) { DecodeRows<false>(memory, *table, tbp, tbw, w, h, out.data(), texel); };
+  const auto index = [&palette](uint32_t i) { return palette[i]; };
+  switch (psm) {
+    case gs::kPsmCt32: decode([](const uint8_t* p, uint32_t) { return Memory::Load32(p); }); break;
+    case gs::kPsmCt24: decode([&texa](const uint8_t* p, uint32_t) { return texa.Expand24(Memory::Load32(p)); }); break;
+    case gs::kPsmCt16:
+    case gs::kPsmCt16S: decode([&texa](const uint8_t* p, uint32_t) { return texa.Expand16(Memory::Load16(p)); }); break;
+    case gs::kPsmT8: decode([&](const uint8_t* p, uint32_t) { return index(p[0]); }); break;
+    case gs::kPsmT4:
+      DecodeRows<true>(memory, *table, tbp, tbw, w, h, out.data(),
+                       [&](const uint8_t* p, uint32_t nibble) { return index((p[0] >> 4 * nibble) & 0xF); });
+      break;
+    case gs::kPsmT8H: decode([&](const uint8_t* p, uint32_t) { return index(p[3]); }); break;
+    case gs::kPsmT4HL: decode([&](const uint8_t* p, uint32_t) { return index(p[3] & 0xF); }); break;
+    case gs::kPsmT4HH: decode([&](const uint8_t* p, uint32_t) { return index(p[3] >> 4); }); break;
+    default: std::fill(out.begin(), out.end(), kNoRule); break;
   }
   return out;
 }

@@ -150,10 +150,10 @@ uint32_t Expand16(uint32_t v, uint32_t ta0, uint32_t ta1, bool aem) {
 }
 
 // Texel (x, y) of a texture by the closed-form address, with a 16-bit CLUT read from memory.
-uint32_t ReferenceTexel(const uint8_t* mem, uint32_t tbp, uint32_t psm, uint32_t cbp, uint32_t x, uint32_t y,
-                        uint32_t ta0, uint32_t ta1) {
+uint32_t ReferenceTexel(const uint8_t* mem, uint32_t tbp, uint32_t tbw, uint32_t psm, uint32_t cbp, uint32_t x,
+                        uint32_t y, uint32_t ta0, uint32_t ta1) {
   uint32_t nibble = 0;
-  const uint32_t a = gs::Memory::AddressReference(tbp, 1, x, y, psm, &nibble);
+  const uint32_t a = gs::Memory::AddressReference(tbp, tbw, x, y, psm, &nibble);
   const uint32_t word = WordAt(mem, a);
   auto clut = [&](uint32_t i, bool eight) {
     const uint32_t j = eight ? (i & 0xE7) | ((i & 8) << 1) | ((i & 16) >> 1) : i;
@@ -174,7 +174,7 @@ uint32_t ReferenceTexel(const uint8_t* mem, uint32_t tbp, uint32_t psm, uint32_t
   }
 }
 
-TEST(DecodeTexture, ReadsNothingPastTheEndOfMemory) {
+TEST(DecodeTexture, EveryTexelIsAtItsClosedFormAddressAndNothingPastMemoryIsRead) {
   GuardedMemory mem;
   Rng rng(9);
   for (size_t i = 0; i < gs::kMemoryBytes; i += 4) {
@@ -183,20 +183,23 @@ TEST(DecodeTexture, ReadsNothingPastTheEndOfMemory) {
   }
   const uint64_t texa = Texa(0x40, 0x90, true);
   // 16-bit CLUTs in the last block (its last entry is the last halfword of memory), and
-  // textures whose last texel is there.
+  // textures whose last texel is there; textures of several pages a row (an odd width
+  // for the half-width pages of PSMT8 and PSMT4), one of them wrapping past the end.
   struct Case {
-    uint32_t tbp, psm, log2;
-  } cases[] = {{0x3FFF, 19, 4}, {0x3FFF, 20, 4}, {0x3FE0, 0, 7},  {0x3FE0, 1, 7},  {0x3FE0, 2, 7}, {0x3FE0, 10, 7},
-               {0x3FE0, 19, 7}, {0x3FE0, 20, 7}, {0x3FE0, 27, 7}, {0x3FE0, 36, 7}, {0x3FE0, 44, 7}};
+    uint32_t tbp, tbw, psm, log2;
+  } cases[] = {{0x3FFF, 1, 19, 4}, {0x3FFF, 1, 20, 4}, {0x3FE0, 1, 0, 7},  {0x3FE0, 1, 1, 7},  {0x3FE0, 1, 2, 7},
+               {0x3FE0, 1, 10, 7}, {0x3FE0, 1, 19, 7}, {0x3FE0, 1, 20, 7}, {0x3FE0, 1, 27, 7}, {0x3FE0, 1, 36, 7},
+               {0x3FE0, 1, 44, 7}, {0x1234, 5, 0, 8},  {0x1234, 5, 1, 8},  {0x1234, 5, 2, 8},  {0x1234, 5, 19, 8},
+               {0x1234, 5, 20, 8}, {0x1234, 5, 36, 8}, {0x3F00, 3, 20, 8}, {0x3F00, 3, 0, 8}};
   for (const Case& c : cases) {
     uint32_t w = 0, h = 0;
-    const auto px = DecodeTexture(mem.data(), Tex0(c.tbp, 1, c.psm, c.log2, c.log2, 0x3FFF, 2), texa, &w, &h,
+    const auto px = DecodeTexture(mem.data(), Tex0(c.tbp, c.tbw, c.psm, c.log2, c.log2, 0x3FFF, 2), texa, &w, &h,
                                   nullptr);
     ASSERT_EQ(px.size(), size_t{w} * h);
     ASSERT_EQ(w, 1u << c.log2);
     for (uint32_t y = 0; y < h; ++y) {
       for (uint32_t x = 0; x < w; ++x) {
-        ASSERT_EQ(px[y * w + x], ReferenceTexel(mem.data(), c.tbp, c.psm, 0x3FFF, x, y, 0x40, 0x90))
+        ASSERT_EQ(px[y * w + x], ReferenceTexel(mem.data(), c.tbp, c.tbw, c.psm, 0x3FFF, x, y, 0x40, 0x90))
             << "PSM " << c.psm << " at " << x << "," << y;
       }
     }
