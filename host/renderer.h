@@ -66,6 +66,10 @@ public:
   // with the menu drawn over it when asked; never with the CRT filter.
   void WritePngOf(const ParallelGS::ScanoutResult& scanout, const std::string& path,
                   uint32_t width, uint32_t height, bool with_menu);
+  // Where WritePngOf(scanout, ..., width, height, ...) places the game picture in its image
+  // (x, y, w, h into picture_out); left as it is without a scan-out image.
+  void PictureInShot(const ParallelGS::ScanoutResult& scanout, uint32_t width, uint32_t height,
+                     float picture_out[4]);
 
   // The callbacks the menu calls: apply display settings, take a screenshot, quit.
   mrvmenu::Host MenuHost();

@@ -65,4 +65,20 @@ void Renderer::WritePngOf(const ParallelGS::ScanoutResult& scanout, const std::s
   Log("%s %s (%ux%u)", ok ? "wrote" : "FAILED to write", path.c_str(), out.w, out.h);
 }
 
+void Renderer::PictureInShot(const ParallelGS::ScanoutResult& scanout, uint32_t width,
+                             uint32_t height, float picture_out[4]) {
+  if (!scanout.image) return;
+  const PictureSource src = ChooseSource(gs, scanout);
+  const Size source{static_cast<uint32_t>(src.blit.rect.w), static_cast<uint32_t>(src.blit.rect.h)};
+  const Size out = ScreenshotSize(source, width, height, display.aspect, NativeWidescreen(),
+                                  device->get_gpu_properties().limits.maxImageDimension2D);
+  if (out.w == 0) return;
+  const Placement place = PlacePicture(out.w, out.h, src.lines, display.aspect, display.integer_scale,
+                                       NativeWidescreen(), src.wide);
+  picture_out[0] = static_cast<float>(place.picture.x);
+  picture_out[1] = static_cast<float>(place.picture.y);
+  picture_out[2] = static_cast<float>(place.picture.w);
+  picture_out[3] = static_cast<float>(place.picture.h);
+}
+
 }  // namespace mrvhost

@@ -196,7 +196,10 @@ void Renderer::Vsync(uint32_t a, uint32_t b) {
   const bool test_running = mrvmenu::TestRunning(&test_w, &test_h);
   const uint32_t scanout_w = scanout.image ? std::max(scanout.width, 1u) : 0;
   const uint32_t scanout_h = scanout.image ? std::max(scanout.height, 1u) : 0;
-  const mrvmenu::Stats stats = BuildStats(scanout_w, scanout_h, test_running, test_w, test_h);
+  mrvmenu::Stats stats = BuildStats(scanout_w, scanout_h, test_running, test_w, test_h);
+  // A running menu test draws the menu into its page shots, not into the window: the
+  // rebuilt UI and the pointer are laid out on the picture as the shot places it.
+  if (test_running) PictureInShot(scanout, test_w, test_h, stats.picture);
   times.t[4] = prof_now();
   mrvmenu::Frame(a, stats);
   times.t[5] = prof_now();

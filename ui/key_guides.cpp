@@ -80,12 +80,6 @@ void FitPanels(std::vector<Row>& rows, ImFont* label, float k, float kx) {
   }
 }
 
-// Red, green and blue of a PS2 colour (0x80 = full) doubled, alpha doubled and scaled by a.
-uint32_t Ps2Colour(uint32_t c, float a) {
-  const auto twice = [](uint32_t v) { return std::min<uint32_t>(2 * v, 255); };
-  return Rgba(twice(c & 0xFF), twice((c >> 8) & 0xFF), twice((c >> 16) & 0xFF), AlphaByte(twice(c >> 24) * a));
-}
-
 uint32_t Field2(uint32_t flags, int shift) { return (flags >> shift) & 3; }
 
 void DrawText(ImDrawList* list, ImFont* font, const std::vector<Row>& rows, size_t index, float xo, float off_x, int anchor,
@@ -188,7 +182,7 @@ void DrawSprite(ImDrawList* list, const Row& r, float xo, int anchor, float k, f
 void DrawLine(ImDrawList* list, const Row& r, float xo, int anchor, float k, float a) {
   const float y = static_cast<float>(r.y);
   const float dx = KgRead<int16_t, 36>(*r.src), dy = KgRead<int16_t, 38>(*r.src);
-  list->AddLine(Map(xo + dx, y + dy, anchor), Map(xo, y, anchor), Ps2Colour(KgRead<uint32_t, 40>(*r.src), a), 1.2f * k);
+  list->AddLine(Map(xo + dx, y + dy, anchor), Map(xo, y, anchor), Ps2(KgRead<uint32_t, 40>(*r.src), a), 1.2f * k);
 }
 
 void DrawQuad(ImDrawList* list, const Row& r, float xo, float off_x, int anchor, float a) {
@@ -211,7 +205,7 @@ void DrawQuad(ImDrawList* list, const Row& r, float xo, float off_x, int anchor,
   const bool additive = Field2(flags, 2) == kAdditive;
   if (additive) list->AddCallback(mrvmenu::BlendAdd, nullptr);
   // The game lists the corners top-left, top-right, bottom-left, bottom-right.
-  list->AddImageQuad(mrvmenu::TextureRef(id), p0, p1, p3, p2, t0, t1, t3, t2, Ps2Colour(KgRead<uint32_t, 40>(q), a * scale));
+  list->AddImageQuad(mrvmenu::TextureRef(id), p0, p1, p3, p2, t0, t1, t3, t2, Ps2(KgRead<uint32_t, 40>(q), a * scale));
   if (additive) list->AddCallback(mrvmenu::BlendAlpha, nullptr);
 }
 

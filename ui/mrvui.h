@@ -25,8 +25,8 @@ void ArtImageSet(uint32_t id, uint32_t width, uint32_t height, const void* rgba,
 // box, or anything of the battle HUD, is to be drawn this frame.
 bool DialogActive(uint32_t vsync);
 bool BattleActive(uint32_t vsync);
-// The same for the game's menus (vsync: the renderer's count) and the skip prompt; the game
-// menu on screen offers the port's settings.
+// The same for the game's menus and the skip prompt; the game menu on screen offers the
+// port's settings (its pause screen, or its own options screen).
 bool MenuActive(uint32_t vsync);
 bool SkipActive();
 bool MenuWantsSettings();

@@ -19,6 +19,13 @@ constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return
 // rgb (0xBBGGRR) with an alpha byte.
 constexpr uint32_t WithAlpha(uint32_t rgb, uint32_t a) { return (rgb & 0xFFFFFF) | a << 24; }
 
+// A PS2 colour (0x80 = full intensity) as an ImGui colour: red, green and blue doubled,
+// the alpha doubled and scaled by a; each kept to 255.
+constexpr uint32_t Ps2(uint32_t c, float a) {
+  const auto twice = [](uint32_t v) { return v >= 128 ? 255u : 2 * v; };
+  return Rgba(twice(c & 0xFF), twice((c >> 8) & 0xFF), twice((c >> 16) & 0xFF), AlphaByte(twice(c >> 24) * a));
+}
+
 // Colours the rebuilt UI shares (0xBBGGRR).
 constexpr uint32_t kMainText = Rgba(232, 238, 252, 0);
 constexpr uint32_t kGuideText = Rgba(236, 240, 232, 0);
