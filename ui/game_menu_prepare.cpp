@@ -51,7 +51,7 @@ void Items(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
 
 // Pass 4: a tall framed panel ends 10 units below its content (never less than 40 high).
 void FitPanels(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
-  for (uint32_t b = 0; b < n; ++b) {
+  for (uint32_t b : plan.boxes) {
     const GpuUiMenuOp& box = m.ops[b];
     if (!Framed(box) || box.h < 80) continue;
     int64_t content = INT64_MIN;
@@ -82,8 +82,8 @@ void FitPanels(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
 
 // Pass 5: the bottom bar: of the wide framed panels below game y 330 the highest (the
 // first of equals).
-void FindBottomBar(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
-  for (uint32_t i = 0; i < n; ++i) {
+void FindBottomBar(const GpuUiMenu& m, MenuPlan& plan) {
+  for (uint32_t i : plan.boxes) {
     const GpuUiMenuOp& op = m.ops[i];
     if (Framed(op) && op.y > 330 && op.w > 399 && op.y < plan.bar_top) {
       plan.bar_top = op.y;
@@ -94,7 +94,7 @@ void FindBottomBar(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
 
 // Pass 6: a title plate reaches as far right as the bars drawn across it (up to x 496).
 void WidenTitles(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
-  for (uint32_t t = 0; t < n; ++t) {
+  for (uint32_t t : plan.boxes) {
     const GpuUiMenuOp& plate = m.ops[t];
     if (!Framed(plate) || plate.y > 24 || plate.h > 40 || plate.w < 120) continue;
     int64_t right = Right(plate);
@@ -126,10 +126,9 @@ void Anchors(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
     }
     const GpuUiMenuOp* inside = nullptr;
     int64_t area = 0;
-    for (uint32_t b = 0; b < n; ++b) {
+    for (uint32_t b : plan.boxes) {
       const GpuUiMenuOp& box = m.ops[b];
-      if (box.kind != kMenuBox || op.x < int64_t{box.x} - 2 || op.x > Right(box) || op.y < int64_t{box.y} - 18 ||
-          op.y > Bottom(box)) {
+      if (op.x < int64_t{box.x} - 2 || op.x > Right(box) || op.y < int64_t{box.y} - 18 || op.y > Bottom(box)) {
         continue;
       }
       const int64_t a = int64_t{box.w} * box.h;
@@ -170,12 +169,12 @@ void Anchors(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
 
 // Pass 9: under a bottom bar, lists running on below it are hidden, the ops on the bar are
 // drawn only from its layer up, and the ops reaching into it are cut off 4 units above it.
-void UnderTheBar(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
+void UnderTheBar(const GpuUiMenu& m, MenuPlan& plan) {
   if (plan.bar_top == kNoBar) return;
   const int64_t top = plan.bar_top;
   const auto hidden_in_list = [&](const GpuUiMenuOp& op) {
     if (op.layer > plan.bar_layer) return false;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i : plan.boxes) {
       const GpuUiMenuOp& a = m.ops[i];
       if (Framed(a) && a.w <= 399 && Bottom(a) > top - 4 && op.x >= int64_t{a.x} - 4 && op.x <= Right(a) &&
           op.y >= int64_t{a.y} - 20 && op.y <= Bottom(a)) {
@@ -213,12 +212,15 @@ MenuPlan PrepareMenu(const GpuUiMenu& m) {
   plan.ordinal.assign(n, 0);
   plan.fitted.assign(n, kNotSet);
   plan.widened.assign(n, kNotSet);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (m.ops[i].kind == kMenuBox) plan.boxes.push_back(i);
+  }
   Items(m, n, plan);
   FitPanels(m, n, plan);
-  FindBottomBar(m, n, plan);
+  FindBottomBar(m, plan);
   WidenTitles(m, n, plan);
   Anchors(m, n, plan);
-  UnderTheBar(m, n, plan);
+  UnderTheBar(m, plan);
   return plan;
 }
 

@@ -121,7 +121,7 @@ void DrawNumber(const MenuFrame& f, const GpuUiMenuOp& op, int anchor) {
 void DrawBar(const MenuFrame& f, const GpuUiMenuOp& op, int anchor) {
   const GpuUiMenu& m = *f.m;
   int64_t limit = kNoBar;
-  for (uint32_t b = 0; b < OpCount(m); ++b) {
+  for (uint32_t b : f.plan->boxes) {
     const GpuUiMenuOp& box = m.ops[b];
     if (f.plan->fitted[b] == kNotSet) continue;
     if (op.x >= int64_t{box.x} - 2 && int64_t{op.x} + op.w <= int64_t{box.x} + box.w + 2 &&

@@ -27,6 +27,13 @@ Run SceneRun(const GameOptions& options, bool (*send_frame)(GameSession& game, u
   return run;
 }
 
+bool SendPackets(GameSession& game, const std::vector<PathPacket>& packets) {
+  for (const PathPacket& pp : packets) {
+    if (!SendGif(game, pp.path, pp.packet)) return false;
+  }
+  return true;
+}
+
 bool Play(GameSession& game, const Run& run) {
   for (const auto& [offset, value] : DisplaySetup()) {
     if (!game.Send(kGpuMsgPrivReg, offset, 0, &value, sizeof value)) return false;
@@ -36,13 +43,7 @@ bool Play(GameSession& game, const Run& run) {
   if (run.tone) audio.Enable();
   const auto start = std::chrono::steady_clock::now();
   for (uint32_t n = 0; n < run.vsyncs; ++n) {
-    if (run.send_frame) {
-      if (!run.send_frame(game, n)) return false;
-    } else {
-      for (const PathPacket& pp : FramePackets(n)) {
-        if (!SendGif(game, pp.path, pp.packet)) return false;
-      }
-    }
+    if (!(run.send_frame ? run.send_frame(game, n) : SendPackets(game, FramePackets(n)))) return false;
     // The flip: from this vsync on, the buffer just drawn is shown.
     const uint64_t dispfb = run.shown ? run.shown(n) : ShownBuffer(n);
     if (!game.Send(kGpuMsgPrivReg, ParallelGS::priv::kDispfb1, 0, &dispfb, sizeof dispfb)) return false;

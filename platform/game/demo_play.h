@@ -3,7 +3,9 @@
 // ring topped up with the test tone, and Vsync.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "platform/game/demo_scene.h"
 #include "platform/game/game_session.h"
 #include "platform/game/options.h"
 
@@ -28,5 +30,8 @@ Run SceneRun(const GameOptions& options, bool (*send_frame)(GameSession& game, u
 
 // False when mrv-gpu went away.
 bool Play(GameSession& game, const Run& run);
+
+// Sends each packet on its GIF path; false when mrv-gpu went away.
+bool SendPackets(GameSession& game, const std::vector<PathPacket>& packets);
 
 }  // namespace mrvgame::demo

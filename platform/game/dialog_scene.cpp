@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/gpu_shm.h"
+#include "platform/game/demo_play.h"
 #include "platform/game/demo_font.h"
 #include "platform/game/demo_view.h"
 #include "platform/game/game_ui.h"
@@ -249,10 +250,7 @@ bool SendFrame(GameSession& game, uint32_t n) {
     GpuUiKeyGuide k;
     if (KeyGuideAt(n, table, &k)) WriteKeyGuide(game, table, k);
   }
-  for (const demo::PathPacket& pp : FramePackets(n)) {
-    if (!game.Send(kGpuMsgGif, pp.path, 0, pp.packet.Bytes().data(), pp.packet.Size())) return false;
-  }
-  return true;
+  return demo::SendPackets(game, FramePackets(n));
 }
 
 }  // namespace mrvgame::dialog

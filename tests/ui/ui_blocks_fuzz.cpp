@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "config/mrvcfg.h"
+#include "fuzz_imgui.h"
 #include "host/gpu_shm.h"
 #include "menu/menu_render.h"
 #include "ui/art.h"
@@ -87,24 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The draws.
-  static bool ready = [] {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    io.DisplaySize = ImVec2(1920, 1080);
-    io.Fonts->AddFontDefault();
-    unsigned char* pixels;
-    int w, h;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(1));
-    return true;
-  }();
-  (void)ready;
   const float w = static_cast<float>(picture[0] & 0xFFF), h = static_cast<float>(picture[1] & 0xFFF);
-  ImGui::NewFrame();
-  ImDrawList* list = ImGui::GetBackgroundDrawList();
+  ImDrawList* list = FuzzFrameBegin();
   if (mrvui::DialogActive(vsync)) mrvui::DialogDraw(list, ImGui::GetFont(), 0, 0, w, h, vsync * 0.01);
   if (mrvui::BattleActive(vsync)) mrvui::BattleDraw(list, ImGui::GetFont(), 0, 0, w, h, vsync);
-  ImGui::EndFrame();
+  FuzzFrameEnd();
   return 0;
 }

@@ -1,0 +1,42 @@
+// The title screen: the game's picture and its menu as one Title op, the game's own menu
+// drawn by the GS underneath; the game follows the pointer's hits and fades out once an
+// entry is clicked.
+#include "host/gpu_shm.h"
+#include "platform/game/demo_play.h"
+#include "platform/game/demo_scene.h"
+#include "platform/game/game_pad.h"
+#include "platform/game/game_pointer.h"
+#include "platform/game/scenes.h"
+#include "platform/game/title_scene.h"
+
+namespace mrvgame {
+
+namespace {
+
+title::TitleGame g_title;
+
+bool SendTitleFrame(GameSession& game, uint32_t n) {
+  // In step with the renderer: the pointer it published for the last frame, and the
+  // answer it reads for this one, belong to the same moment.
+  GpuPad pad{};
+  WaitPad(game, n, &pad);
+  GpuUiPointerRenderer pointer{};
+  ReadPointer(game, &pointer);
+  g_title.Step(pointer);
+  WriteMenu(game, title::List(g_title.Selected(), title::kInstall, g_title.FadeOut()), n + 1);
+  const GifPacket setup = demo::SetupAndSky(n);
+  const GifPacket screen = title::GsPacket(g_title.Selected(), title::kInstall, g_title.FadeOut());
+  return game.Send(kGpuMsgGif, 2, 0, setup.Bytes().data(), setup.Size()) &&
+         game.Send(kGpuMsgGif, 2, 0, screen.Bytes().data(), screen.Size());
+}
+
+}  // namespace
+
+MRV_GAMESIM_SCENE(SceneTitle, "title",
+                  "the title screen: the game's picture as UI image 1 and its menu as a Title op; "
+                  "the entry under the pointer is selected, a click chooses it") {
+  if (!title::SendImage(game)) return false;
+  return demo::Play(game, demo::SceneRun(options, SendTitleFrame, 600));
+}
+
+}  // namespace mrvgame
