@@ -107,12 +107,6 @@ void TitleLines(const MenuFrame& f) {
                   Rgba(0x5F, 0x69, 0x82, AlphaByte(220 * f.fade)), copyright);
 }
 
-// The player's pad layout as gamepad.layout names it: 1 playstation, 2 nintendo, 0 else.
-int PadLayout() {
-  const std::string layout = mrvcfg::Get("gamepad.layout");
-  return layout == "playstation" ? 1 : layout == "nintendo" ? 2 : 0;
-}
-
 }  // namespace
 
 const char* KeyTagText(int kind) {

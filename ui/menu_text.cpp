@@ -130,7 +130,8 @@ struct Pen {
 
   void Control(uint8_t code, const uint8_t* operand) {
     Flush();
-    const int v = (operand[0] & 0x7F) * 128 + (operand[1] & 0x7F);
+    // The value of a two-byte operand: 7 bits from each.
+    const auto value = [operand] { return (operand[0] & 0x7F) * 128 + (operand[1] & 0x7F); };
     switch (code) {
       case kLineFeed:
         x = pos.x;
@@ -148,9 +149,9 @@ struct Pen {
                      : Rgba(std::min(2 * r, 255u), std::min(2 * g, 255u), std::min(2 * b, 255u), 255);
         break;
       }
-      case kWrapCode: wrap = Across(static_cast<float>(v)); break;
-      case kPenXCode: x = pos.x + Across(static_cast<float>(v - 16384)); break;
-      case kPenYCode: y = pos.y + (v - 16384) * line_height / 24; break;
+      case kWrapCode: wrap = Across(static_cast<float>(value())); break;
+      case kPenXCode: x = pos.x + Across(static_cast<float>(value() - 16384)); break;
+      case kPenYCode: y = pos.y + (value() - 16384) * line_height / 24; break;
       case kIconCode: x += DrawIcon(f, font, run, operand[0] - 1, ImVec2(x, y), size); break;
       default: break;
     }

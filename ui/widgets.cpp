@@ -13,8 +13,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Pad layouts of gamepad.layout.
-constexpr int kLayoutXbox = 0, kLayoutPlaystation = 1, kLayoutNintendo = 2;
 
 const char* const kXbox[4] = {"A", "B", "X", "Y"};
 const char* const kNintendo[4] = {"B", "A", "Y", "X"};
@@ -28,18 +26,6 @@ constexpr uint32_t kNintendoColour = Rgba(236, 236, 244, 0);
 const char* const kShoulder[6] = {"LB", "RB", "L1", "R1", "L", "R"};
 constexpr int kPromptShoulderLeft = 4;
 
-// gamepad.layout, read on every call and parsed again only when its text changed.
-int Layout() {
-  static std::string seen;
-  static int layout = kLayoutXbox;
-  const std::string value = mrvcfg::Get("gamepad.layout");
-  if (value != seen) {
-    seen = value;
-    layout = value == "playstation" ? kLayoutPlaystation : value == "nintendo" ? kLayoutNintendo : kLayoutXbox;
-  }
-  return layout;
-}
-
 ImVec2 TextSize(ImFont* font, float size, const char* begin, const char* end = nullptr) {
   return font->CalcTextSizeA(size, FLT_MAX, 0, begin, end);
 }
@@ -50,6 +36,18 @@ void Bracket(ImDrawList* list, ImVec2 corner, float dx, float dy, float len, uin
 }
 
 }  // namespace
+
+int PadLayout() {
+  // Read on every call, parsed again only when its text changed.
+  static std::string seen;
+  static int layout = kLayoutXbox;
+  const std::string value = mrvcfg::Get("gamepad.layout");
+  if (value != seen) {
+    seen = value;
+    layout = value == "playstation" ? kLayoutPlaystation : value == "nintendo" ? kLayoutNintendo : kLayoutXbox;
+  }
+  return layout;
+}
 
 void Panel(ImDrawList* list, ImVec2 min, ImVec2 max, float s, float a, bool accent, uint32_t tint, int corners) {
   if (a > 0.2f) PointerBlock(min, max);
@@ -174,7 +172,7 @@ void Glyph(ImDrawList* list, ImFont* font, float x, float y, float r, int button
   if (PromptDraw(list, button, ImVec2(x, y), 2.3f * r, dim ? 0.4f : 1.0f)) return;
   list->AddCircleFilled(ImVec2(x, y), r, Rgba(12, 12, 30, dim ? 170 : 230), 24);
   const uint32_t symbol_alpha = dim ? 110 : 255;
-  const int layout = Layout();
+  const int layout = PadLayout();
   if (layout != kLayoutPlaystation) {
     const uint32_t colour = layout == kLayoutNintendo ? kNintendoColour : kXboxColour[button];
     list->AddCircle(ImVec2(x, y), r - 0.5f, WithAlpha(colour, dim ? 55 : 127), 0, std::max(0.1f * r, 1.0f));
@@ -210,7 +208,7 @@ float ShoulderGlyph(ImDrawList* list, ImFont* font, float x, float y, float h, i
     PromptDraw(list, kind, ImVec2(x + 0.38f * s, y), s, 1);
     return 0.76f * s;
   }
-  return KeyTag(list, font, x, y, h, kShoulder[(side & 1) + 2 * Layout()], 1);
+  return KeyTag(list, font, x, y, h, kShoulder[(side & 1) + 2 * PadLayout()], 1);
 }
 
 float KeyTag(ImDrawList* list, ImFont* font, float x, float y, float h, const char* text, float a) {

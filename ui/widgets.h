@@ -35,6 +35,11 @@ constexpr uint32_t kFrameLine = Rgba(150, 180, 235, 0);
 constexpr uint32_t kCyan = Rgba(118, 214, 255, 0);
 constexpr uint32_t kWarning = Rgba(244, 196, 98, 0);
 
+// The pad layout gamepad.layout names: xbox (also for any other text), playstation,
+// nintendo.
+constexpr int kLayoutXbox = 0, kLayoutPlaystation = 1, kLayoutNintendo = 2;
+int PadLayout();
+
 // Face buttons of the glyphs: 0 south, 1 east, 2 west, 3 north (the prompt kinds).
 constexpr int kButtonSouth = 0, kButtonEast = 1, kButtonWest = 2, kButtonNorth = 3;
 // Corner brackets of a panel.

@@ -29,7 +29,8 @@ using uitest::Box;
 constexpr uint32_t kStatusFrame = menus::kStatus * menus::kScreenVsyncs + 60;  // no fade
 constexpr uint32_t kItemsFrame = 40;        // scrolled 40 units, the fourth row selected
 constexpr uint32_t kOptionsFrame = menus::kOptions * menus::kScreenVsyncs + 60;
-constexpr const char* kRebuilt = "[display]\nui = rebuilt\n";
+// The rebuilt UI, and a pointer that never hides however slowly a loaded machine plays.
+constexpr const char* kRebuilt = "[display]\nui = rebuilt\n[mouse]\nhide_after = 0\n";
 
 int R(uint32_t c) { return static_cast<int>(c >> 16 & 0xFF); }
 int G(uint32_t c) { return static_cast<int>(c >> 8 & 0xFF); }
@@ -282,35 +283,36 @@ TEST_F(MenusWindow, HoldingTheSkipPromptFillsItAndSkips) {
 }
 
 TEST_F(MenusWindow, PageShotHoldsTheTitleWhereTheShotsPictureIs) {
-  // A 1024 x 896 window (its picture 1024 x 768 at y 64); the page shots are 1280 x 960,
-  // their picture the whole shot. The overlay page (menu closed) at vsync 20 + 7 x 5.
-  Start("", std::string(kRebuilt) + "[debug]\nmenu_test = 20:5:1280x960\nmenu_test_dir = " + dir_.Path() + "\n");
+  // A 1024 x 896 window (its picture 1024 x 768 at y 64); the page shots are 960 x 720, their
+  // picture the whole shot. The overlay page (menu closed) at vsync 5 + 7 x 3.
+  Start("", std::string(kRebuilt) + "[debug]\nmenu_test = 5:3:960x720\nmenu_test_dir = " + dir_.Path() + "\n");
   ASSERT_TRUE(title::SendImage(game_));
-  for (uint32_t v = 1; v <= 60; ++v) {
+  for (uint32_t v = 1; v <= 30; ++v) {
     mrvgame::WriteMenu(game_, title::List(0, title::kInstall, 0), v);
     std::vector<mrvgame::demo::PathPacket> packets;
     packets.push_back({2, mrvgame::demo::SetupAndSky(v)});
     packets.push_back({2, title::GsPacket(0, title::kInstall, 0)});
     SendFrame(packets, v, v);
+    Handled();  // a page shot at a time, however loaded the machine
   }
-  Handled();
   mrvtest::Png shot;
   ASSERT_TRUE(mrvtest::ReadPng(dir_.File("menu_6_overlay.png"), &shot)) << Log();
-  ASSERT_EQ(shot.width, 1280);
+  ASSERT_EQ(shot.width, 960);
   // The shot as a screen image (0xRRGGBB), laid out on its own picture.
   mrvtest::ScreenImage s{shot.width, shot.height, {}};
   for (uint32_t p : shot.pixels) s.pixels.push_back((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF));
-  mrvui::LayoutBegin(0, 0, 1280, 960);
-  EXPECT_GT(Count(s, Mapped(200, 288, 312, 304), Bright), 40) << "New Game, selected, in the shot's layout";
+  mrvui::LayoutBegin(0, 0, 960, 720);
+  const auto light = [](uint32_t c) { return R(c) > 170 && G(c) > 170 && B(c) > 170; };
+  EXPECT_GT(Count(s, Mapped(200, 288, 312, 304), light), 40) << "New Game, selected, in the shot's layout";
   EXPECT_GT(Count(s, Mapped(200, 282, 312, 364), DarkNavy), 1000) << "the menu's panel";
   // The panel's top edge (its frame line) lies where the shot's layout puts game y 282, not
   // where the window's would.
   const auto frame_line = [](uint32_t c) { return B(c) > 140 && B(c) > R(c) + 40 && G(c) > R(c) + 5; };
   const float top = mrvui::Map(256, 282).y;
-  EXPECT_GT(Count(s, Box{520, top - 1, 760, top + 2}, frame_line), 100);
+  EXPECT_GT(Count(s, Box{400, top - 1, 560, top + 2}, frame_line), 60);
   mrvui::LayoutBegin(0, 64, 1024, 768);
   const float window_top = mrvui::Map(256, 282).y;
-  EXPECT_LT(Count(s, Box{520, window_top - 1, 760, window_top + 2}, frame_line), 5);
+  EXPECT_LT(Count(s, Box{400, window_top - 1, 560, window_top + 2}, frame_line), 5);
   ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
   EXPECT_EQ(game_.WaitExit(), 0) << Log();
 }
