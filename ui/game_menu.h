@@ -83,10 +83,6 @@ constexpr uint8_t kPadArtClass = 3;
 constexpr int kPadButton[4] = {1, 2, 3, 0};
 bool IsButtonPicture(const GpuUiMenuOp& op);
 
-// A text run with its inline controls, its pen starting at pos (the run's top left).
-void DrawMenuText(const MenuFrame& f, ImFont* font, const TextRun& run, ImVec2 pos, float size, float line_height,
-                  float opacity);
-
 // The element rule of the op's kind (text runs in ui/menu_text.cpp, the rest in
 // ui/menu_elements.cpp), mapped with the op's anchor.
 void DrawTextOp(const MenuFrame& f, uint32_t index);

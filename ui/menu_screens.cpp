@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "config/mrvcfg.h"
 #include "menu/menu_render.h"
 #include "ui/anim.h"
 #include "ui/art.h"

@@ -158,10 +158,9 @@ struct Pen {
   }
 };
 
-}  // namespace
-
-void DrawMenuText(const MenuFrame& f, ImFont* font, const TextRun& run, ImVec2 pos, float size, float line_height,
-                  float opacity) {
+// A run with its inline controls, its pen starting at pos (the run's top left).
+void DrawText(const MenuFrame& f, ImFont* font, const TextRun& run, ImVec2 pos, float size, float line_height,
+              float opacity) {
   Pen pen{f, font, run, pos, size, line_height, opacity, pos.x, pos.y};
   const auto* bytes = reinterpret_cast<const uint8_t*>(run.bytes);
   static const uint8_t kNone[3] = {};
@@ -179,6 +178,8 @@ void DrawMenuText(const MenuFrame& f, ImFont* font, const TextRun& run, ImVec2 p
   pen.Flush();
 }
 
+}  // namespace
+
 void DrawTextOp(const MenuFrame& f, uint32_t index) {
   const GpuUiMenuOp& op = f.m->ops[index];
   const int anchor = f.plan->anchor[index];
@@ -190,7 +191,7 @@ void DrawTextOp(const MenuFrame& f, uint32_t index) {
     const float room = op.w * f.kx * 1.08f;
     if (widest > room) size *= std::max(room / widest, 0.6f);
   }
-  DrawMenuText(f, font, run, Map(static_cast<float>(op.x), op.y + 2.0f, anchor), size, 24 * f.k, f.fade);
+  DrawText(f, font, run, Map(static_cast<float>(op.x), op.y + 2.0f, anchor), size, 24 * f.k, f.fade);
 }
 
 }  // namespace mrvui
