@@ -100,6 +100,8 @@ TEST_F(MenusWindow, EachKindLeavesItsMarkWhereTheLayoutMapsIt) {
   const mrvtest::ScreenImage status = Grab();
   for (uint32_t v = 5; v <= 8; ++v) SendMenu(kItemsFrame, v);
   const mrvtest::ScreenImage items = Grab();
+  Keep(status, "menus_status");
+  Keep(items, "menus_items");
   ASSERT_FALSE(status.pixels.empty());
   LayoutOn(uitest::Lit(status));
 
@@ -162,6 +164,7 @@ TEST_F(MenusWindow, TheMenuDimsAsTheGameFades) {
   for (int i = 0; i < 3; ++i) {
     for (int k = 0; k < 3; ++k) SendMenu(frames[i], ++v);
     const mrvtest::ScreenImage s = Grab();
+    Keep(s, "menus_fade_" + std::to_string(i));
     ASSERT_FALSE(s.pixels.empty());
     if (i == 0) LayoutOn(uitest::Lit(s));  // the black frame shows no picture to find
     light[i] = 0;
@@ -199,6 +202,7 @@ TEST_F(MenusWindow, TitleFollowsThePointerAndAClickChoosesAnEntry) {
 
   // Before the click: the hovered entry became the game's selection, drawn bright; the
   // others show in the entries' muted colour.
+  Keep(hovered, "menus_title_hovered");
   ASSERT_FALSE(hovered.pixels.empty());
   LayoutOn(uitest::Lit(hovered));
   const auto muted = [](uint32_t c) { return B(c) > 170 && R(c) > 120 && R(c) < 190 && G(c) > 130 && G(c) < 200; };
@@ -265,6 +269,8 @@ TEST_F(MenusWindow, HoldingTheSkipPromptFillsItAndSkips) {
   }
   EXPECT_TRUE(game.Skipped()) << Log();
 
+  Keep(caption, "menus_caption");
+  Keep(half, "menus_skip_half");
   ASSERT_FALSE(caption.pixels.empty());
   LayoutOn(uitest::Lit(caption));
   EXPECT_GT(Count(caption, Mapped(180, 12, 332, 30), Bright), 40) << "the caption's first line";
