@@ -73,11 +73,13 @@ protected:
     ASSERT_TRUE(mrvgame::demo::SendPackets(game_, packets));
     EndFrame(n, vsync);
   }
-  // Frame n of the menus scene as vsync `vsync`: its block stamped with the vsync.
-  void SendMenu(uint32_t n, uint32_t vsync) {
+  // Frame n of the menus scene as the renderer's vsync `vsync`, which the game numbers
+  // game_base + vsync: its block stamped with the game's number.
+  void SendMenu(uint32_t n, uint32_t vsync, uint32_t game_base = 0) {
     const menus::Frame f = menus::MenuAt(n);
-    mrvgame::WriteMenu(game_, f.list, vsync, f.fade, vsync);
-    SendFrame(menus::FramePackets(n), n, vsync);
+    mrvgame::WriteMenu(game_, f.list, game_base + vsync, f.fade, game_base + vsync);
+    SendFrame(menus::FramePackets(n), n, game_base + vsync);
+    vsync_ = vsync;  // what the renderer counts
   }
   uint32_t MenuOpen() { return mrvos::LoadAcquire(&Settings()->menu_open); }
   GpuSettings* Settings() { return reinterpret_cast<GpuSettings*>(game_.Base() + kGpuSettingsOffset); }
@@ -156,17 +158,25 @@ TEST_F(MenusWindow, EachKindLeavesItsMarkWhereTheLayoutMapsIt) {
 TEST_F(MenusWindow, TheMenuDimsAsTheGameFades) {
   Start("", kRebuilt);
   ASSERT_TRUE(menus::SendArt(game_));
-  // The status screen unfaded, half faded (alpha 64 of 128), all black (128).
+  // The status screen unfaded, half faded (alpha 64 of 128), all black (128). The game has
+  // run for a while before this renderer started: its vsync numbers lie far beyond the
+  // renderer's count, and its lists are as fresh as its numbers say.
+  constexpr uint32_t kGameBase = 50000;
   const uint32_t start = menus::kStatus * menus::kScreenVsyncs;
   const uint32_t frames[3] = {kStatusFrame, start + 8, start};
   double light[3];
   uint32_t v = 0;
   for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 3; ++k) SendMenu(frames[i], ++v);
+    for (int k = 0; k < 3; ++k) SendMenu(frames[i], ++v, kGameBase);
     const mrvtest::ScreenImage s = Grab();
     Keep(s, "menus_fade_" + std::to_string(i));
     ASSERT_FALSE(s.pixels.empty());
-    if (i == 0) LayoutOn(uitest::Lit(s));  // the black frame shows no picture to find
+    if (i == 0) {
+      LayoutOn(uitest::Lit(s));  // the black frame shows no picture to find
+      int total = 0;
+      const int navy = Count(s, Mapped(300, 280, 460, 340), DarkNavy, &total);
+      EXPECT_GE(navy * 10, total * 9) << "the rebuilt panel: the list is up by the game's numbers";
+    }
     light[i] = 0;
     Count(s, Mapped(130, 156, 220, 178), [&](uint32_t c) {
       light[i] += R(c) + G(c) + B(c);
