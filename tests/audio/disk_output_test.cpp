@@ -19,6 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr uint64_t kDeviceBufferFrames = 512;  // what mrvaudio asks the device for
+
 int16_t Left(uint32_t n) { return static_cast<int16_t>(9000 + (n * 37) % 20000); }
 int16_t Right(uint32_t n) { return static_cast<int16_t>(-9000 - (n * 53) % 20000); }
 
@@ -81,7 +83,14 @@ TEST(AudioOutput, DiskDriverWritesTheRingsSamples) {
   ASSERT_EQ(bytes.size() % 4, 0u);
   std::vector<int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), bytes.size());
-  ASSERT_EQ(frames, samples.size() / 2);  // every frame handed over reached the device
+  // Every frame handed over reached the device. Besides them the device plays whole
+  // buffers of silence that SDL fills itself while the device is paused: from the opening
+  // until mrvaudio resumes it (as long as a loaded machine holds the main thread there),
+  // and one more when closing catches the device thread between taking a buffer and
+  // filling it. `frames` counts neither.
+  const size_t played = samples.size() / 2;
+  ASSERT_GE(played, frames);
+  ASSERT_EQ((played - frames) % kDeviceBufferFrames, 0u) << played << " played, " << frames << " handed over";
 
   // Before the first copied frame the device may have heard the silent hold; frame 0 is
   // silent anyway when it is faded in, so the first sound is frame 0 or faded frame 1.
@@ -91,13 +100,21 @@ TEST(AudioOutput, DiskDriverWritesTheRingsSamples) {
   bool faded = samples[2 * first] != Left(0);
   ASSERT_TRUE(!faded || first > 0);
   size_t start = faded ? first - 1 : first;
-  ASSERT_LE(start + kTotal, frames);
+  ASSERT_LE(start + kTotal, played);
   for (uint32_t n = 0; n < kTotal; ++n) {
     float gain = faded && n < mrvaudio::kFadeFrames ? static_cast<float>(n) / mrvaudio::kFadeFrames : 1.0f;
     int16_t left = gain < 1 ? static_cast<int16_t>(Left(n) * gain) : Left(n);
     int16_t right = gain < 1 ? static_cast<int16_t>(Right(n) * gain) : Right(n);
     ASSERT_EQ(samples[2 * (start + n)], left) << "frame " << n;
     ASSERT_EQ(samples[2 * (start + n) + 1], right) << "frame " << n;
+  }
+  // Then the last frame held and decaying, and silence to the end of the file.
+  float hold[2] = {static_cast<float>(Left(kTotal - 1)), static_cast<float>(Right(kTotal - 1))};
+  for (size_t f = start + kTotal; f < played; ++f) {
+    for (int c = 0; c < 2; ++c) {
+      hold[c] *= mrvaudio::kHoldDecay;
+      ASSERT_EQ(samples[2 * f + c], static_cast<int16_t>(hold[c])) << "frame " << f;
+    }
   }
   // One starvation at the end, and one at the start when the fade shows it.
   EXPECT_EQ(ring->underruns, faded ? 2u : 1u);
