@@ -46,7 +46,9 @@ inline std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// dir/name built from the files (each in the image's root).
+// dir/name built from the files (each in the image's root). Debian's xorriso 1.5.4 now and
+// then dies of a segmentation fault of its own ("UNIX-SIGNAL: SIGSEGV", about one run in a
+// thousand on a loaded machine), so a failed build is tried again before it counts.
 inline std::string BuildIso(const TempDir& dir, const std::string& name, const std::vector<IsoFile>& files) {
   std::string src = dir.File("src-" + name);
   std::filesystem::create_directories(src);
@@ -54,8 +56,14 @@ inline std::string BuildIso(const TempDir& dir, const std::string& name, const s
   std::string out = dir.File(name);
   std::string log = dir.File("xorriso.log");
   std::string command = "xorriso -as mkisofs -quiet -o '" + out + "' '" + src + "' >'" + log + "' 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << "xorriso could not build " << name
-                                             << " (scripts/setup installs it):\n" << ReadBytes(log);
+  int status = -1;
+  for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);  // what a failed run left
+    status = std::system(command.c_str());
+  }
+  EXPECT_EQ(status, 0) << "xorriso could not build " << name << " (scripts/setup installs it):\n"
+                       << ReadBytes(log);
   return out;
 }
 
