@@ -41,6 +41,16 @@ endfunction()
 #   with AddressSanitizer and UBSan; HEADERS only trigger rebuilds; FLAGS go to clang after
 #   the sources (include folders, libraries).
 find_program(MRV_CLANGXX NAMES clang++ clang++-14)
+# The settings store with the OS layer's log and files under it: whole sources for fuzz targets
+# of code that reads settings.
+set(MRV_FUZZ_SETTINGS_SOURCES
+    ${CMAKE_SOURCE_DIR}/config/mrvcfg.cpp
+    ${CMAKE_SOURCE_DIR}/config/ini.cpp
+    ${CMAKE_SOURCE_DIR}/config/key_table.cpp
+    ${CMAKE_SOURCE_DIR}/platform/os/log.cpp
+    ${CMAKE_SOURCE_DIR}/platform/os/atomic_file.cpp
+    ${CMAKE_SOURCE_DIR}/platform/os/read_file.cpp
+    ${CMAKE_SOURCE_DIR}/platform/os/folders.cpp)
 function(mrv_add_fuzz name)
   cmake_parse_arguments(F "" "SECONDS" "SOURCES;HEADERS;FLAGS" ${ARGN})
   if(NOT MRV_CLANGXX)
