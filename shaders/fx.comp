@@ -513,9 +513,14 @@ void main() {
     uvec4 entry = tiles[header.z + e];
     ivec2 lo = ivec2(entry.y & 0xFFFFu, entry.y >> 16), hi = ivec2(entry.z & 0xFFFFu, entry.z >> 16);
     MakeSetup(entry.x);
-    for (int k = 0; k < 64; ++k) {
-      ivec2 P = Pixel(corner, k);
-      if (all(greaterThanEqual(P, lo)) && all(lessThan(P, hi))) Shade(P, entry.w);
+    // Only the 8 x 8 blocks of the tile that the prim's box reaches: a software driver runs
+    // every pixel's whole shading under a mask, however few of them the box holds.
+    ivec2 first = max((lo - corner) / 8, ivec2(0)), last = min((hi - 1 - corner) / 8, ivec2(7));
+    for (int by = first.y; by <= last.y; ++by) {
+      for (int bx = first.x; bx <= last.x; ++bx) {
+        ivec2 P = Pixel(corner, bx + 8 * by);
+        if (all(greaterThanEqual(P, lo)) && all(lessThan(P, hi))) Shade(P, entry.w);
+      }
     }
   }
 }
