@@ -271,3 +271,66 @@ TEST(FxRecord, NothingIsDeferredWithDeferralOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every 600 vsyncs two lines count what was deferred and refused, and the post phases.
+TEST(FxRecord, StatisticsLinesEverySixHundredVsyncs) {
+  Rig rig;
+  NativeTriangle(rig);
+  Packet a;
+  Sprite(a, kAbe, 10, 10, 20, 20, 0x40FFFFFF);               // deferred
+  Triangles(a, 1 | kAbe, {{10, 10}, {20, 10}}, 0x40FFFFFF);  // a line
+  a.Tag(1, gif::kFlgReglist, 3, 0x550).Q(kSprite | kAbe, Px(200) | uint64_t{Px(10)} << 16);  // not rewritable
+  a.Q(Px(210) | uint64_t{Px(20)} << 16, 0);
+  rig.Send(a);
+  rig.Send(TexturedHalf(TexRegister(kZbp * 32, 8, 49, 9, 9)));  // refused
+  rig.Vsync(598);
+  NativeTriangle(rig);
+  rig.Send(TexturedHalf(TexRegister(0, 8, 0, 9, 9)));
+  NativeTriangle(rig);  // cancels the phase
+  testing::internal::CaptureStderr();
+  rig.Vsync(599);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("vsync 599"), std::string::npos);
+  testing::internal::CaptureStderr();
+  rig.Vsync(600);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[fx] vsync 600: 1 deferred effect draws; refused: 1 not rewritable, 1 point/line, 0 texture, "
+                     "0 record\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[fx] vsync 600: 2 post phases (1 cancelled by a later native batch, 1 not replayable)\n"),
+            std::string::npos)
+      << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Pre-effect copies are 4 MiB each: at most 4 are kept, and they go once their phase is
+// more than a vsync behind.
+TEST(FxRecord, PreEffectCopiesAreBoundedAndLetGo) {
+  Rig rig("0");
+  rig.Vsync(0);  // the phases below belong to vsync 1
+  for (uint32_t fbp : {0u, 100u, 200u, 300u, 400u}) {
+    Packet env;
+    DrawEnv(env, fbp);
+    rig.Send(env);
+    Packet n;
+    Triangles(n, kTriangle, {{100, 100}, {200, 100}, {100, 200}}, 0x80FFFFFF);
+    Eop(n);
+    rig.Native(n, 1, fbp);
+    rig.Send(FullScreenBlend());
+    EXPECT_LE(mrvfx::g_snap.size(), 4u) << fbp;
+  }
+  rig.Vsync(1);
+  EXPECT_EQ(mrvfx::PostState(400, nullptr), 1);
+  EXPECT_NE(mrvfx::PreVram(400), nullptr);  // the newest stays
+  rig.Vsync(2);
+  EXPECT_FALSE(mrvfx::g_snap.empty());
+  rig.Vsync(3);
+  EXPECT_TRUE(mrvfx::g_snap.empty());
+}
+
+}  // namespace
