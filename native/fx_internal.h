@@ -240,6 +240,10 @@ void OwnFlush(uint32_t path);
 void OwnHandOver();
 // Waits until the owner thread has done everything queued.
 void OwnSync();
+// The main thread waits while more than this much of the copy is queued and not yet drawn;
+// the most the queue has held (a handed-over buffer more at most).
+constexpr size_t kMaxOwnQueued = size_t{64} << 20;
+size_t OwnQueuedPeak();
 // At the snapshot point: the ownership GS's copy of the frame and Z pages of pf.
 void OwnSnapshot(uint32_t fbp, const PostFrame& pf, const std::shared_ptr<SnapVram>& snap);
 // The vsync's hand-over: the pending copy, then a flush of the ownership GS.

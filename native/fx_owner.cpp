@@ -40,8 +40,6 @@ namespace {
 constexpr uint32_t kOwnCall = 254;
 constexpr uint32_t kOwnFlush = 255;
 constexpr size_t kHandOverBytes = 0x7FFFF;
-// The main thread waits while this much of the stream is queued and not yet drawn.
-constexpr size_t kMaxQueuedBytes = size_t{64} << 20;
 
 bool g_init = false;
 bool g_own_on = true;
@@ -66,6 +64,7 @@ struct Worker {
   std::vector<ByteBuffer> spare;
   bool busy = false;
   size_t queued_bytes = 0;
+  size_t peak_bytes = 0;
   bool waiting_for_room = false;
 };
 Worker* g_worker = nullptr;  // lives, with its thread, until the process ends
@@ -103,13 +102,14 @@ ByteBuffer Push(OwnItem&& item, bool take_spare) {
   ByteBuffer next;
   {
     std::unique_lock lock(w.mutex);
-    if (w.queued_bytes > kMaxQueuedBytes) {
+    if (w.queued_bytes > kMaxOwnQueued) {
       mrvprof::Scope timer(mrvprof::kOwnWait);
       w.waiting_for_room = true;
-      w.idle.wait(lock, [&] { return w.queued_bytes <= kMaxQueuedBytes; });
+      w.idle.wait(lock, [&] { return w.queued_bytes <= kMaxOwnQueued; });
       w.waiting_for_room = false;
     }
     w.queued_bytes += item.bytes.size;
+    w.peak_bytes = std::max(w.peak_bytes, w.queued_bytes);
     w.queue.push_back(std::move(item));
     if (take_spare && !w.spare.empty()) {
       next = std::move(w.spare.back());
@@ -276,6 +276,12 @@ void SeedOwn(const uint8_t* vram, ParallelGS::GSInterface& gs) {
     const uint64_t packet[4] = {0x1000000000008001ull, ps2host::gif::kDescAd, regs.Get(r), r};
     g_own->gif_transfer(0, packet, sizeof packet);
   }
+}
+
+size_t OwnQueuedPeak() {
+  if (!g_worker) return 0;
+  std::lock_guard lock(g_worker->mutex);
+  return g_worker->peak_bytes;
 }
 
 ParallelGS::GSInterface* OwnGs() { return g_own; }

@@ -173,6 +173,28 @@ TEST(OwnerGs, OverlayColourAfterAPostPhaseReadsColourAndDepthOfTheCopy) {
   EXPECT_EQ(planes[512 * 448 + 240 * 512 + 240], 0x10u);
 }
 
+// The main thread waits for the owner thread rather than queue more than the cap: a slow
+// item first (whole-frame copies within the GS), then cheap register writes handed over a
+// MiB at a time, far faster than they are drawn.
+TEST(OwnerGs, TheOwnerQueueHoldsNoMoreThanItsCap) {
+  Rig rig;
+  for (int i = 0; i < 1024; ++i) {
+    mrvfx::OwnAd(0x50, uint64_t{8} << 16 | uint64_t{kWork * 32} << 32 | uint64_t{8} << 48);
+    mrvfx::OwnAd(0x51, 0);
+    mrvfx::OwnAd(0x52, 512 | uint64_t{448} << 32);
+    mrvfx::OwnAd(0x53, 2);
+  }
+  mrvfx::OwnHandOver();
+  constexpr size_t kMiB = size_t{1} << 20;
+  for (size_t sent = 0; sent < mrvfx::kMaxOwnQueued + 16 * kMiB; sent += kMiB) {
+    for (uint32_t i = 0; i < kMiB / 32; ++i) mrvfx::OwnAd(0x3B, i);
+    mrvfx::OwnHandOver();
+  }
+  mrvfx::OwnSync();
+  EXPECT_LE(mrvfx::OwnQueuedPeak(), mrvfx::kMaxOwnQueued + kMiB);
+  EXPECT_EQ(mrvfx::OwnGs()->core().Registers().Get(0x3B), kMiB / 32 - 1);
+}
+
 // A retried set-up keeps the one ownership GS (and its thread), and says nothing again.
 TEST(OwnerGs, ASecondInitKeepsTheOneOwnershipGs) {
   Rig rig;
