@@ -298,6 +298,24 @@ TEST_F(Replay, AtTwoTimesTheDownsampledPictureStaysCloseToTheGsFrame) {
   EXPECT_LE(over8, 512u * 448 * 2 / 100);
 }
 
+// A scale whose target would be wider than the device's images may be replays nothing:
+// no scratch image beyond the limit, no dispatch.
+TEST_F(Replay, AScaleBeyondTheImageLimitReplaysNothing) {
+  Rig rig("0", "1", &Device());
+  Scene(rig);
+  Packet p;
+  p.Ad({{0x06, TexRegister(0, 8, 0, 9, 9, false)}, {0x42, kBlend}});
+  rig.Send(TexSprite(p, kAbe, 0, 0, 512, 448, 2, 0, 514, 448, 0x40808080));  // reads the frame
+  rig.Vsync(1);
+  ASSERT_EQ(mrvfx::PostState(kFbp, nullptr), 1);
+  const int scale = static_cast<int>(Device().get_gpu_properties().limits.maxImageDimension2D / 512 + 1);
+  const std::vector<uint32_t> px(8 * 8, 0x80406080);
+  const Vulkan::ImageHandle colour = Image(8, 8, VK_FORMAT_R8G8B8A8_UNORM, px);
+  const Vulkan::ImageHandle depth = Image(8, 8, VK_FORMAT_R32_UINT, std::vector<uint32_t>(8 * 8));
+  Submit([&](Vulkan::CommandBuffer& cmd) { mrvfx::Replay(cmd, kFbp, scale, 512, 448, *colour, *depth, 0); });
+  EXPECT_EQ(Read(*colour), px);
+}
+
 // A full-width sprite of a widened picture reaches into both margins.
 TEST_F(Replay, FullWidthSpritesCoverTheMargins) {
   Rig rig("0", "1", &Device());
