@@ -31,7 +31,8 @@ class Shots : public NativeGpuTest {
     g_dir = new mrvtest::TempDir();
     InitWith({{"debug.native_shot", "3,5"},
               {"debug.native_dir", g_dir->Path() + "/shots"},
-              {"renderer.native_scale", "2"}});
+              {"renderer.native_scale", "2"},
+              {"debug.dump_tex", "1ac000000"}});  // 2048 x 64 CT32 at block 0
   }
   void SetUp() override {
     NativeGpuTest::SetUp();
@@ -72,6 +73,13 @@ TEST_F(Shots, AShotVsyncWritesItsImagesAndStatistics) {
   }
   mrvtest::Png none;
   EXPECT_FALSE(mrvtest::ReadPng(Image(3, "live_wide_1x"), &none));  // no margins
+  // The texture dump comes first, into the folder the shot made; wider than 1024, it is
+  // decoded at 1024.
+  mrvtest::Png dump;
+  EXPECT_TRUE(mrvtest::ReadPng(g_dir->Path() + "/shots/tex_000003_1ac000000.png", &dump));
+  EXPECT_EQ(dump.width, 1024);
+  EXPECT_EQ(dump.height, 64);
+  EXPECT_NE(log.find("[native]   texture 1ac000000 -> "), std::string::npos) << log;
   for (const char* line : {"[native] vsync 3: 27 batches to the displayed FBP 0x0, 512x448, FBW 8 PSM 0x0",
                            "[native]   post phase: 2 draws, replayed at native scale; started by path 2",  // the glow
                            "[native]   replay at 1x on the pre-effect GS frame vs paraLLEl-GS: exact 229376, <=2 0, "
@@ -121,6 +129,14 @@ TEST(ShotDownsample, BlocksStayInsideTheImage) {
   EXPECT_EQ(down[2], 0xFF000000u);
   EXPECT_EQ(down[3] & 0xFF, (at(2, 2) + at(3, 2) + 1) / 2);
   EXPECT_EQ(down[4], (img[2 * 5 + 4] & 0xFFFFFF) | 0xFF000000);
+}
+
+// A picture that cannot be written is a failure, and says so.
+TEST(ShotPng, AFileThatCannotBeWrittenIsAFailure) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(mrvnative::WritePng("/proc/mrv-no-such-folder/x.png", 2, 2, std::vector<uint32_t>(4)));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("/proc/mrv-no-such-folder/x.png: could not be written"),
+            std::string::npos);
 }
 
 }  // namespace
