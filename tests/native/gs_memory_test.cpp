@@ -184,9 +184,11 @@ TEST(GsMemory, WriteRunEqualsPerPixelWrite) {
   std::mt19937 rng(7);
   std::vector<uint32_t> src(2048);
   for (auto& v : src) v = rng();
+  // Two memories for all cases: a fresh 4 MiB each time would cost more in page faults than
+  // the whole comparison.
+  Memory a, b;
   for (uint32_t psm : {0u, 1u, 2u, 10u, 19u, 20u, 27u, 36u, 44u, 48u, 49u, 50u, 58u, 3u, 63u}) {
     for (const Case& c : cases) {
-      Memory a, b;
       a.bytes = Noise();
       b.bytes = Noise();
       a.WriteRun(c.bp, c.bw, c.x, c.y, psm, src.data(), c.count);
