@@ -1,5 +1,7 @@
 #include "native/gif_tracker.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -127,6 +129,23 @@ void AppendPixels(uint32_t total, Unpack unpack) {
   }
 }
 
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Sixteen bytes as sixteen words.
+void WidenBytes(__m128i b, uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = _mm_unpacklo_epi8(b, zero);
+  const __m128i hi = _mm_unpackhi_epi8(b, zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(lo, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(lo, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpacklo_epi16(hi, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm_unpackhi_epi16(hi, zero));
+}
+
 // Unpacks a run of transfer data (whole qwords) by the destination format: 32, 24, 16, 8
 // or 4 bits a pixel, in order (4-bit pixels low nibble first); a 24-bit pixel may span the
 // end of the run, its first bytes carried to the next.
@@ -153,9 +172,14 @@ void XferImage(const uint8_t* data, uint32_t qwords) {
         AppendPixels(1, [px](uint32_t, uint32_t, uint32_t* out) { out[0] = px; });
       }
       const uint8_t* p = data + at;
-      AppendPixels((bytes - at) / 3, [p](uint32_t first, uint32_t n, uint32_t* out) {
+      const uint32_t pixels = (bytes - at) / 3;
+      AppendPixels(pixels, [p, pixels](uint32_t first, uint32_t n, uint32_t* out) {
         const uint8_t* q = p + size_t{first} * 3;
-        for (uint32_t i = 0; i < n; ++i, q += 3) out[i] = q[0] | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16;
+        // A word read takes the next pixel's first byte too: not for the last pixel.
+        const uint32_t words = first + n < pixels ? n : n - 1;
+        uint32_t i = 0;
+        for (; i < words; ++i, q += 3) out[i] = Load32(q) & 0xFFFFFF;
+        for (; i < n; ++i, q += 3) out[i] = q[0] | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16;
       });
       for (at += (bytes - at) / 3 * 3; at < bytes; ++at, t.nbits += 8) t.bits |= uint64_t{data[at]} << t.nbits;
       break;
@@ -163,14 +187,27 @@ void XferImage(const uint8_t* data, uint32_t qwords) {
     case gs::kPsmT8:
     case gs::kPsmT8H:
       AppendPixels(bytes, [data](uint32_t first, uint32_t n, uint32_t* out) {
-        for (uint32_t i = 0; i < n; ++i) out[i] = data[first + i];
+        const uint8_t* q = data + first;
+        uint32_t i = 0;
+        for (; i + 16 <= n; i += 16) WidenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i)), out + i);
+        for (; i < n; ++i) out[i] = q[i];
       });
       break;
     case gs::kPsmT4:
     case gs::kPsmT4HL:
     case gs::kPsmT4HH:
       AppendPixels(bytes * 2, [data](uint32_t first, uint32_t n, uint32_t* out) {
-        for (uint32_t i = 0; i < n; ++i) {
+        uint32_t i = 0;
+        if (first & 1) out[i++] = data[first >> 1] >> 4;
+        const __m128i low = _mm_set1_epi8(0x0F);
+        for (; i + 32 <= n; i += 32) {
+          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + ((first + i) >> 1)));
+          const __m128i lo = _mm_and_si128(b, low);
+          const __m128i hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+          WidenBytes(_mm_unpacklo_epi8(lo, hi), out + i);
+          WidenBytes(_mm_unpackhi_epi8(lo, hi), out + i + 16);
+        }
+        for (; i < n; ++i) {
           const uint32_t k = first + i;
           out[i] = (data[k >> 1] >> (4 * (k & 1))) & 0xF;
         }
@@ -178,10 +215,14 @@ void XferImage(const uint8_t* data, uint32_t qwords) {
       break;
     default:  // the 16-bit formats
       AppendPixels(bytes / 2, [data](uint32_t first, uint32_t n, uint32_t* out) {
-        for (uint32_t i = 0; i < n; ++i) {
-          const uint8_t* q = data + size_t{first + i} * 2;
-          out[i] = q[0] | uint32_t{q[1]} << 8;
+        const uint8_t* q = data + size_t{first} * 2;
+        uint32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+          const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2 * i));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(h, _mm_setzero_si128()));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(h, _mm_setzero_si128()));
         }
+        for (; i < n; ++i) out[i] = q[2 * i] | uint32_t{q[2 * i + 1]} << 8;
       });
       break;
   }

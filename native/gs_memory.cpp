@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <emmintrin.h>
+#include <utility>
 
 namespace ps2host::gs {
 namespace {
@@ -48,6 +49,57 @@ void StoreGroup16(uint8_t* g, const uint32_t* s) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(g + 48), _mm_unpackhi_epi64(hi, hi));
 }
 
+// The low bytes of sixteen words, in order.
+__m128i LowBytes(const uint32_t* s) {
+  const __m128i mask = _mm_set1_epi32(0xFF);
+  const __m128i a = _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), mask),
+                                    _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4)), mask));
+  const __m128i b = _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), mask),
+                                    _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), mask));
+  return _mm_packus_epi16(a, b);
+}
+
+// Merges the eight words w0 (words 0-3) and w1 (4-7) into the 32-bit group at g, rotated by
+// `rotate` words, keeping the bits outside mask.
+void MergeGroup(uint8_t* g, __m128i w0, __m128i w1, uint32_t rotate, __m128i mask) {
+  if (rotate) std::swap(w0, w1);
+  const __m128i words[4] = {w0, _mm_unpackhi_epi64(w0, w0), w1, _mm_unpackhi_epi64(w1, w1)};
+  for (uint32_t q = 0; q < 4; ++q) {
+    __m128i* at = reinterpret_cast<__m128i*>(g + 16 * q);
+    const __m128i old = _mm_loadl_epi64(at);
+    _mm_storel_epi64(at, _mm_or_si128(_mm_andnot_si128(mask, old), words[q]));
+  }
+}
+
+// An aligned group of PSMT8 (16) or PSMT4 (32) pixels of a row (PackedGroupAt).
+template <bool kNibbles>
+void StoreGroupPacked(uint8_t* page, uint32_t first, const uint32_t* s) {
+  const PackedGroup p = PackedGroupAt(first, kNibbles);
+  const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(p.shift));
+  __m128i w0, w1, mask;
+  if constexpr (kNibbles) {
+    // Word j holds pixels j, j + 8, j + 16 and j + 24 in the low nibbles of its bytes.
+    const __m128i nib = _mm_set1_epi8(0x0F);
+    const __m128i a = _mm_and_si128(LowBytes(s), nib);
+    const __m128i b = _mm_and_si128(LowBytes(s + 16), nib);
+    const __m128i ab = _mm_unpacklo_epi8(a, _mm_unpackhi_epi64(a, a));
+    const __m128i cd = _mm_unpacklo_epi8(b, _mm_unpackhi_epi64(b, b));
+    w0 = _mm_unpacklo_epi16(ab, cd);
+    w1 = _mm_unpackhi_epi16(ab, cd);
+    mask = nib;
+  } else {
+    // Word j holds pixels j and j + 8 in its bytes 0 and 2.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = LowBytes(s);
+    const __m128i lo = _mm_unpacklo_epi8(a, zero);
+    const __m128i hi = _mm_unpackhi_epi8(a, zero);
+    w0 = _mm_unpacklo_epi16(lo, hi);
+    w1 = _mm_unpackhi_epi16(lo, hi);
+    mask = _mm_set1_epi32(0x00FF00FF);
+  }
+  MergeGroup(page + p.column, _mm_sll_epi32(w0, shift), _mm_sll_epi32(w1, shift), p.rotate, _mm_sll_epi32(mask, shift));
+}
+
 // One pixel at page offset off (a nibble offset for PSMT4) of a page that lies wholly
 // inside memory.
 template <uint32_t kPsm>
@@ -65,20 +117,11 @@ void StoreInPage(uint8_t* page, uint32_t off, uint32_t v) {
   }
 }
 
-// PSMT4 pixels of one row, all in the same half of their bytes (kHigh: the high nibble).
-template <bool kHigh>
-void StoreNibbles(uint8_t* page, const uint16_t* offsets, const uint32_t* src, uint32_t n) {
-  for (uint32_t k = 0; k < n; ++k) {
-    uint8_t& b = page[offsets[k] >> 1];
-    b = kHigh ? static_cast<uint8_t>((b & 0x0F) | src[k] << 4) : static_cast<uint8_t>((b & 0xF0) | (src[k] & 0xF));
-  }
-}
-
 // One segment of a run that stays inside one page: pixel k goes to the page offset
 // row[i + k] from base. Where the page lies wholly inside memory, pixels are stored
-// through a pointer to it, the 32-, 24- and 16-bit formats a group at a time and PSMT4 a
-// row's nibble half at a time where the table allows it; a page that runs past the end of
-// memory wraps pixel by pixel. The result equals per-pixel stores.
+// through a pointer to it, the 32-, 24-, 16-, 8- and 4-bit formats a group at a time where
+// the table allows it; a page that runs past the end of memory wraps pixel by pixel. The
+// result equals per-pixel stores.
 template <uint32_t kPsm>
 void StoreSegment(uint8_t* mem, uint32_t base, const PageTable& t, const uint16_t* row, uint32_t i,
                   uint32_t n, const uint32_t* src) {
@@ -112,14 +155,11 @@ void StoreSegment(uint8_t* mem, uint32_t base, const PageTable& t, const uint16_
         }
       }
     }
-  } else if constexpr (kPsm == kPsmT4) {
-    if (t.nibble_rows && n) {
-      if (offsets[0] & 1) {
-        StoreNibbles<true>(page, offsets, src, n);
-      } else {
-        StoreNibbles<false>(page, offsets, src, n);
-      }
-      return;
+  } else if constexpr (kPsm == kPsmT8 || kPsm == kPsmT4) {
+    constexpr uint32_t kGroupPixels = kPsm == kPsmT8 ? 16 : 32;
+    if (t.fast_packed) {
+      for (; k < n && (i + k) % kGroupPixels != 0; ++k) StoreInPage<kPsm>(page, offsets[k], src[k]);
+      for (; k + kGroupPixels <= n; k += kGroupPixels) StoreGroupPacked<kPsm == kPsmT4>(page, offsets[k], src + k);
     }
   }
   for (; k < n; ++k) StoreInPage<kPsm>(page, offsets[k], src[k]);

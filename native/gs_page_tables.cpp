@@ -75,6 +75,24 @@ constexpr bool NibbleRows(const uint16_t* t, uint32_t width, uint32_t height) {
   return true;
 }
 
+constexpr bool GroupsMatchPacked(const uint16_t* t, uint32_t width, uint32_t height, bool nibbles) {
+  const uint32_t per_word = nibbles ? 4 : 2;
+  if (width % (8 * per_word)) return false;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t g = 0; g < width; g += 8 * per_word) {
+      const PackedGroup p = PackedGroupAt(t[y * width + g], nibbles);
+      if ((p.column & 0x37) != 0 || p.shift >= (nibbles ? 8u : 16u)) return false;
+      for (uint32_t k = 0; k < 8; ++k) {
+        for (uint32_t m = 0; m < per_word; ++m) {
+          const uint32_t bit = 8 * (p.column + kGroup[(k + p.rotate) & 7]) + p.shift + m * (nibbles ? 8 : 16);
+          if (t[y * width + g + k + 8 * m] != (nibbles ? bit / 4 : bit / 8)) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 constexpr uint32_t Log2(uint32_t v) {
   uint32_t s = 0;
   while ((1u << s) < v) ++s;
@@ -87,6 +105,7 @@ constexpr PageTable Table(const uint16_t* offsets, uint32_t width, uint32_t heig
                    check32 && GroupsMatch32(offsets, width, height),
                    check16 && GroupsMatch16(offsets, width, height),
                    nibbles && NibbleRows(offsets, width, height),
+                   half && GroupsMatchPacked(offsets, width, height, nibbles),
                    Log2(width), Log2(height)};
 }
 
@@ -118,7 +137,7 @@ constexpr PageTables MakeTables() {
 constexpr PageTables kCheck = MakeTables();
 static_assert(kCheck.ct32.fast32 && kCheck.z32.fast32);
 static_assert(kCheck.ct16.fast16 && kCheck.ct16s.fast16 && kCheck.z16.fast16 && kCheck.z16s.fast16);
-static_assert(kCheck.t4.nibble_rows);
+static_assert(kCheck.t4.nibble_rows && kCheck.t8.fast_packed && kCheck.t4.fast_packed);
 
 }  // namespace
 

@@ -14,9 +14,25 @@ struct PageTable {
   bool fast32;               // 8-pixel groups of a row follow kGroup (32-bit group stores)
   bool fast16;               // 16-pixel groups of a row follow kGroup16 (16-bit group stores)
   bool nibble_rows;          // PSMT4: every pixel of a row is in the same half of its byte
+  bool fast_packed;          // PSMT8, PSMT4: aligned groups of a row follow PackedGroupAt
   uint32_t width_shift;      // log2(width)
   uint32_t height_shift;     // log2(height)
 };
+
+// PSMT8 and PSMT4 keep four rows of a column in one 32-bit group (kGroup): an aligned group
+// of 16 PSMT8 or 32 PSMT4 pixels of a row fills one lane of its eight words, pixel k + 8m
+// going to word (k + rotate) & 7 at bit shift + m * step (step 16 for PSMT8, 8 for
+// PSMT4). All of it follows from the table entry of the group's first pixel.
+struct PackedGroup {
+  uint32_t column;  // byte offset of the 32-bit group in the page
+  uint32_t rotate;  // 0 or 4
+  uint32_t shift;   // bit of pixel 0 in its word
+};
+constexpr PackedGroup PackedGroupAt(uint32_t first, bool nibbles) {
+  const uint32_t byte = nibbles ? first >> 1 : first;
+  const uint32_t rotate = byte & 32 ? 4 : 0;
+  return {(byte & ~3u) - rotate * 8, rotate, nibbles ? 4 * (first & 1) : 8 * (byte & 3)};
+}
 
 struct PageTables {
   PageTable ct32;   // 0, 1, 27, 36, 44
