@@ -202,6 +202,7 @@ ivec4 Unpack(uint v) { return ivec4(v & 0xFFu, (v >> 8) & 0xFFu, (v >> 16) & 0xF
 // What a pixel needs of the prim it draws: the divisions, done once for the 64 pixels an
 // invocation draws (lavapipe pays dearly for workgroup barriers, so nothing is shared).
 struct Setup {
+  GpuPrim prim;                   // a copy: lavapipe loads a storage buffer lane by lane
   uint index;
   int kind;                       // 0 nothing to draw, 3 triangle, 6 sprite
   int64_t ea[3], eb[3], ec[3];    // triangle: inside where ea X + eb Y + ec > 0
@@ -224,7 +225,8 @@ Setup S;
 void MakeSetup(uint index) {
   S.index = index;
   S.kind = 0;
-  GpuPrim p = prims[index];
+  S.prim = prims[index];
+  GpuPrim p = S.prim;
   int s = pc.scale;
   int64_t ss = int64_t(s);
   bool tri = p.kind == 3u;
@@ -361,8 +363,7 @@ void Shade(ivec2 P, uint depth_mask) {
   int px1 = P.x / s - pc.margin, py1 = P.y / s;
   if (px1 < S.clip.x || px1 > S.clip.z || py1 < S.clip.y || py1 > S.clip.w) return;
   int64_t qx = SampleX(P.x), qy = SampleY(P.y);
-  uint index = S.index;
-  uint prim = prims[index].prim;
+  uint prim = S.prim.prim;
   bool textured = Bits(prim, 4, 1) != 0u, fogging = Bits(prim, 5, 1) != 0u;
   bool blending = Bits(prim, 6, 1) != 0u, fst = Bits(prim, 8, 1) != 0u;
   ivec4 colour;
@@ -395,8 +396,8 @@ void Shade(ivec2 P, uint depth_mask) {
       } else {
         float sq = FloatAt(S.fa0.x, S.fnx.x, S.fny.x, qx, qy), tq = FloatAt(S.fa0.y, S.fnx.y, S.fny.y, qx, qy);
         qv = FloatAt(S.fa0.z, S.fnx.z, S.fny.z, qx, qy);
-        u = ToCoord(sq / qv * float(16 * prims[index].texw));
-        v = ToCoord(tq / qv * float(16 * prims[index].texh));
+        u = ToCoord(sq / qv * float(16 * S.prim.texw));
+        v = ToCoord(tq / qv * float(16 * S.prim.texh));
       }
     }
   } else {
@@ -410,26 +411,26 @@ void Shade(ivec2 P, uint depth_mask) {
         v = PlaneAt(S.v, P);
       } else {
         qv = S.fa0.z;
-        u = ToCoord(FloatAt(S.fa0.x, S.fnx.x, 0.0, qx, qy) / qv * float(16 * prims[index].texw));
-        v = ToCoord(FloatAt(S.fa0.y, 0.0, S.fny.y, qx, qy) / qv * float(16 * prims[index].texh));
+        u = ToCoord(FloatAt(S.fa0.x, S.fnx.x, 0.0, qx, qy) / qv * float(16 * S.prim.texw));
+        v = ToCoord(FloatAt(S.fa0.y, 0.0, S.fny.y, qx, qy) / qv * float(16 * S.prim.texh));
       }
     }
   }
 
   if (textured) {
-    GpuPrim p = prims[index];
+    GpuPrim p = S.prim;
     int lod = fst ? Lod(p, 1.0) : Lod(p, qv);
     ivec4 t = Sample(p, u, v, LinearAt(p, lod));
     colour = TextureFunction(colour, t, Bits(p.tex0.y, 3, 2), Bits(p.tex0.y, 2, 1) != 0u);
   }
   if (fogging) {
-    ivec3 fc = ivec3(Unpack(prims[index].fogcol).rgb);
+    ivec3 fc = ivec3(Unpack(S.prim.fogcol).rgb);
     colour.rgb = clamp((fogv * colour.rgb + (255 - fogv) * fc) >> 8, 0, 255);
   }
 
   // Tests in the GS's order: alpha, destination alpha, depth.
-  uint test = prims[index].test;
-  bool write_frame = true, write_z = prims[index].zmsk == 0u && Bits(test, 16, 1) != 0u, keep_alpha = false;
+  uint test = S.prim.test;
+  bool write_frame = true, write_z = S.prim.zmsk == 0u && Bits(test, 16, 1) != 0u, keep_alpha = false;
   if (Bits(test, 0, 1) != 0u && !AlphaTest(Bits(test, 1, 3), colour.a, int(Bits(test, 4, 8)))) {
     uint afail = Bits(test, 12, 2);
     if (afail == 0u) return;
@@ -454,21 +455,21 @@ void Shade(ivec2 P, uint depth_mask) {
   if (!write_frame) return;
 
   // Blend: ((A - B) C >> 7) + D where ABE (and PABE) allow, then clamp or wrap, FBA.
-  uint flags = prims[index].flags;
+  uint flags = S.prim.flags;
   ivec4 cd = Unpack(raw);
   ivec3 rgb = colour.rgb;
   if (blending && (Bits(flags, 1, 1) == 0u || colour.a >= 0x80)) {
-    uint alpha = prims[index].alpha;
+    uint alpha = S.prim.alpha;
     uint a = Bits(alpha, 0, 2), b = Bits(alpha, 2, 2), c = Bits(alpha, 4, 2), d = Bits(alpha, 6, 2);
     ivec3 A = a == 0u ? colour.rgb : a == 1u ? cd.rgb : ivec3(0);
     ivec3 B = b == 0u ? colour.rgb : b == 1u ? cd.rgb : ivec3(0);
     ivec3 D = d == 0u ? colour.rgb : d == 1u ? cd.rgb : ivec3(0);
-    int C = c == 0u ? colour.a : c == 1u ? cd.a : c == 2u ? int(prims[index].fix & 0xFFu) : 0;
+    int C = c == 0u ? colour.a : c == 1u ? cd.a : c == 2u ? int(S.prim.fix & 0xFFu) : 0;
     rgb = (((A - B) * C) >> 7) + D;
   }
   if (blending) rgb = Bits(flags, 2, 1) != 0u ? clamp(rgb, 0, 255) : rgb & 255;
   int alpha_out = colour.a | (Bits(flags, 0, 1) != 0u ? 0x80 : 0);
-  uint keep = prims[index].fbmsk | (keep_alpha ? 0xFF000000u : 0u);
+  uint keep = S.prim.fbmsk | (keep_alpha ? 0xFF000000u : 0u);
   uint out_px = (Pack(ivec4(rgb, alpha_out)) & ~keep) | (raw & keep);
   imageStore(colour_img, P, vec4(Unpack(out_px)) / 255.0);
 }
