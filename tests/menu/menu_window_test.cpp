@@ -42,8 +42,7 @@ bool SendFrame(mrvgame::GameSession& game, uint32_t n) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (pad) mrvgame::WaitPad(game, n, &g_plan->pads[n], 120000);
     if (grab) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the present reaches the screen
-      g_plan->grabs[n] = GrabScreen(g_plan->display, 0, 0, kScreenW, kScreenH);
+      g_plan->grabs[n] = GrabSettledScreen(g_plan->display, 0, 0, kScreenW, kScreenH);
     }
   }
   for (const mrvgame::demo::PathPacket& pp : mrvgame::demo::FramePackets(n)) {

@@ -103,8 +103,7 @@ protected:
         seen_.buttons[msg.a] = pad.buttons;
       }
       if (grabs_.count(msg.a)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the present reaches the screen
-        grabs_[msg.a] = mrvtest::GrabScreen(xvfb_.Name(), 0, 0, 1920, 1080);
+        grabs_[msg.a] = mrvtest::GrabSettledScreen(xvfb_.Name(), 0, 0, 1920, 1080);
       }
     });
     EXPECT_TRUE(game_.Start(mrvtest::WindowLaunch(dir_), &error)) << error;

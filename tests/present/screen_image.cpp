@@ -3,6 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <thread>
+
 namespace mrvtest {
 
 ScreenImage GrabScreen(const std::string& display, int x, int y, int width, int height) {
@@ -25,6 +28,19 @@ ScreenImage GrabScreen(const std::string& display, int x, int y, int width, int 
   }
   XCloseDisplay(d);
   return out;
+}
+
+ScreenImage GrabSettledScreen(const std::string& display, int x, int y, int width, int height) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ScreenImage last = GrabScreen(display, x, y, width, height);
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(75));
+    ScreenImage now = GrabScreen(display, x, y, width, height);
+    const bool settled = !now.pixels.empty() && now.pixels == last.pixels;
+    last = std::move(now);
+    if (settled) break;
+  }
+  return last;
 }
 
 }  // namespace mrvtest

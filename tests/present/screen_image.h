@@ -14,4 +14,9 @@ struct ScreenImage {
 
 ScreenImage GrabScreen(const std::string& display, int x, int y, int width, int height);
 
+// The rectangle once the window's last present has reached the screen: after a short wait,
+// grabs until two in a row agree (a loaded machine can delay a present by far more than the
+// wait). Gives the last grab when the picture keeps changing for a few seconds.
+ScreenImage GrabSettledScreen(const std::string& display, int x, int y, int width, int height);
+
 }  // namespace mrvtest

@@ -91,8 +91,7 @@ protected:
   // What the window shows once mrv-gpu has handled every vsync sent.
   mrvtest::ScreenImage Grab() {
     Handled();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the present reaches the screen
-    return mrvtest::GrabScreen(xvfb_.Name(), 0, 0, kScreenW, kScreenH);
+    return mrvtest::GrabSettledScreen(xvfb_.Name(), 0, 0, kScreenW, kScreenH);
   }
 
   // With MRV_TEST_GRABS naming a folder, the grab is written there as <name>.png to look at.
