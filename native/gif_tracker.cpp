@@ -134,6 +134,11 @@ uint32_t Load32(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
 
 // Sixteen bytes as sixteen words.
 void WidenBytes(__m128i b, uint32_t* out) {
@@ -175,9 +180,16 @@ void XferImage(const uint8_t* data, uint32_t qwords) {
       const uint32_t pixels = (bytes - at) / 3;
       AppendPixels(pixels, [p, pixels](uint32_t first, uint32_t n, uint32_t* out) {
         const uint8_t* q = p + size_t{first} * 3;
-        // A word read takes the next pixel's first byte too: not for the last pixel.
-        const uint32_t words = first + n < pixels ? n : n - 1;
+        // Reads of 8 bytes for two pixels and of 4 for one take bytes of the pixels after
+        // them: only where those exist.
+        const uint32_t after = pixels - first;  // pixels from q on
         uint32_t i = 0;
+        for (; i + 2 <= n && i + 3 <= after; i += 2, q += 6) {
+          const uint64_t v = Load64(q);
+          const uint64_t pair = (v & 0xFFFFFF) | (v << 8 & 0x00FFFFFF00000000);
+          std::memcpy(out + i, &pair, 8);
+        }
+        const uint32_t words = first + n < pixels ? n : n - 1;
         for (; i < words; ++i, q += 3) out[i] = Load32(q) & 0xFFFFFF;
         for (; i < n; ++i, q += 3) out[i] = q[0] | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16;
       });
