@@ -1,9 +1,12 @@
 #include "platform/game/game_pointer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "host/gpu_shm.h"
+#include "platform/game/game_pad.h"
 #include "platform/game/game_session.h"
 #include "platform/os/shared_word.h"
 
@@ -31,6 +34,20 @@ void WritePointerAnswer(GameSession& game, uint32_t skip, std::string_view capti
   const uint32_t old = mrvos::BeginSeqWrite(words);
   mrvos::CopyToSharedWords(words + 1, reinterpret_cast<const uint32_t*>(&answer) + 1, sizeof answer / 4 - 1);
   mrvos::EndSeqWrite(words, old);
+}
+
+RendererInput ReadRendererInput(GameSession& game, uint32_t n) {
+  // The renderer counts a vsync after publishing for it; a headless one publishes no pad, so
+  // its count is what is waited for, not the pad's.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (mrvos::LoadAcquire(&game.Header()->renderer_vsync) < n && game.Alive() &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  RendererInput in;
+  ReadPad(game, &in.pad);
+  ReadPointer(game, &in.pointer);
+  return in;
 }
 
 }  // namespace mrvgame

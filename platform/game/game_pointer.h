@@ -4,6 +4,7 @@
 #pragma once
 #include <string_view>
 
+#include "input/gpu_pad.h"
 #include "ui/gpu_ui_pointer.h"
 
 namespace mrvgame {
@@ -12,6 +13,14 @@ class GameSession;
 
 // A consistent copy of the renderer's half; false when every attempt met a write.
 bool ReadPointer(GameSession& game, GpuUiPointerRenderer* out);
+// What the renderer published once it has handled n vsyncs (waited for, up to 10 s): its pad
+// record and its half of the pointer record. Read before the game steps frame n, so that these and the
+// answer the renderer reads for frame n belong to the same moment.
+struct RendererInput {
+  GpuPad pad{};
+  GpuUiPointerRenderer pointer{};
+};
+RendererInput ReadRendererInput(GameSession& game, uint32_t n);
 // The game's answer: the skip word and a caption (cut to its 256 bytes); the rest zero.
 void WritePointerAnswer(GameSession& game, uint32_t skip, std::string_view caption);
 

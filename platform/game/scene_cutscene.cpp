@@ -4,7 +4,7 @@
 #include "host/gpu_shm.h"
 #include "platform/game/demo_play.h"
 #include "platform/game/demo_scene.h"
-#include "platform/game/game_pad.h"
+#include "platform/game/game_pointer.h"
 #include "platform/game/pause_scene.h"
 #include "platform/game/scenes.h"
 
@@ -15,13 +15,8 @@ namespace {
 pause::CutsceneGame g_cutscene;
 
 bool SendCutsceneFrame(GameSession& game, uint32_t n) {
-  // In step with the renderer: the pad and pointer it published for the last frame, and
-  // the answer it reads for this one, belong to the same moment.
-  GpuPad pad{};
-  WaitPad(game, n, &pad);
-  GpuUiPointerRenderer pointer{};
-  ReadPointer(game, &pointer);
-  g_cutscene.Step(n, pointer, pad);
+  const RendererInput in = ReadRendererInput(game, n);
+  g_cutscene.Step(n, in.pointer, in.pad);
   WritePointerAnswer(game, g_cutscene.SkipWord(), g_cutscene.Caption());
   return demo::SendPackets(game, demo::FramePackets(n));
 }

@@ -4,7 +4,7 @@
 #include "host/gpu_shm.h"
 #include "platform/game/demo_play.h"
 #include "platform/game/demo_scene.h"
-#include "platform/game/game_pad.h"
+#include "platform/game/game_pointer.h"
 #include "platform/game/pause_scene.h"
 #include "platform/game/scenes.h"
 
@@ -19,13 +19,8 @@ uint32_t g_resumed = 0;
 uint32_t g_stopped = 0;  // the demo's frame, held while paused
 
 bool SendPauseFrame(GameSession& game, uint32_t n) {
-  // In step with the renderer: the pad and pointer it published for the last frame, and
-  // the answer it reads for this one, belong to the same moment.
-  GpuPad pad{};
-  WaitPad(game, n, &pad);
-  GpuUiPointerRenderer pointer{};
-  ReadPointer(game, &pointer);
-  g_pause.Step(pointer, pad);
+  const RendererInput in = ReadRendererInput(game, n);
+  g_pause.Step(in.pointer, in.pad);
   if (!g_pause.Paused() && n - g_resumed > kRunning) {
     g_pause = pause::PauseGame(!g_pause.Cutscene());
   }

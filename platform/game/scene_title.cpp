@@ -4,7 +4,6 @@
 #include "host/gpu_shm.h"
 #include "platform/game/demo_play.h"
 #include "platform/game/demo_scene.h"
-#include "platform/game/game_pad.h"
 #include "platform/game/game_pointer.h"
 #include "platform/game/scenes.h"
 #include "platform/game/title_scene.h"
@@ -16,13 +15,8 @@ namespace {
 title::TitleGame g_title;
 
 bool SendTitleFrame(GameSession& game, uint32_t n) {
-  // In step with the renderer: the pointer it published for the last frame, and the
-  // answer it reads for this one, belong to the same moment.
-  GpuPad pad{};
-  WaitPad(game, n, &pad);
-  GpuUiPointerRenderer pointer{};
-  ReadPointer(game, &pointer);
-  g_title.Step(pointer);
+  const RendererInput in = ReadRendererInput(game, n);
+  g_title.Step(in.pointer);
   WriteMenu(game, title::List(g_title.Selected(), title::kInstall, g_title.FadeOut()), n + 1);
   const GifPacket setup = demo::SetupAndSky(n);
   const GifPacket screen = title::GsPacket(g_title.Selected(), title::kInstall, g_title.FadeOut());
