@@ -17,7 +17,7 @@ constexpr uint32_t kRowGroup = 32;  // crt_rows.comp's workgroup width
 constexpr uint32_t kTileSide = 8;   // crt_glow_source.comp's and crt_glow.comp's workgroup side
 
 // Specialization constants of crt.frag.
-enum CrtSpec : unsigned { kSpecStyle, kSpecMask, kSpecGlow, kSpecCurved, kSpecPartial, kSpecCount };
+enum CrtConstant : unsigned { kConstantStyle, kConstantMask, kConstantGlow, kConstantCurved, kConstantPartial, kConstantCount };
 
 struct RowsPush {
   float beam_lines;
@@ -147,12 +147,12 @@ void DrawCrtPass(Vulkan::CommandBuffer& cmd, Vulkan::Program* program,
   cmd.set_cull_mode(VK_CULL_MODE_NONE);
   cmd.set_primitive_topology(VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
   cmd.set_program(program);
-  cmd.set_specialization_constant_mask((1u << kSpecCount) - 1);
-  cmd.set_specialization_constant(kSpecStyle, static_cast<uint32_t>(push.style));
-  cmd.set_specialization_constant(kSpecMask, push.style != 0 && push.mask > 0.0f);
-  cmd.set_specialization_constant(kSpecGlow, GlowOn(push));
-  cmd.set_specialization_constant(kSpecCurved, push.curvature > 0.0f);
-  cmd.set_specialization_constant(kSpecPartial, push.strength < 1.0f);
+  cmd.set_specialization_constant_mask((1u << kConstantCount) - 1);
+  cmd.set_specialization_constant(kConstantStyle, static_cast<uint32_t>(push.style));
+  cmd.set_specialization_constant(kConstantMask, push.style != 0 && push.mask > 0.0f);
+  cmd.set_specialization_constant(kConstantGlow, GlowOn(push));
+  cmd.set_specialization_constant(kConstantCurved, push.curvature > 0.0f);
+  cmd.set_specialization_constant(kConstantPartial, push.strength < 1.0f);
   cmd.set_viewport({static_cast<float>(viewport.x), static_cast<float>(viewport.y),
                     static_cast<float>(viewport.w), static_cast<float>(viewport.h), 0.0f, 1.0f});
   cmd.set_texture(0, 0, source, Vulkan::StockSampler::LinearClamp);

@@ -343,11 +343,11 @@ void CommandBuffer::set_primitive_topology(VkPrimitiveTopology topology) {
 void CommandBuffer::set_primitive_restart(bool enable) { state_.primitive_restart = enable; }
 
 void CommandBuffer::set_specialization_constant_mask(uint32_t mask) {
-  state_.spec_mask = mask & ((1u << kMaxSpecConstants) - 1);
+  state_.constant_mask = mask & ((1u << kMaxConstantIds) - 1);
 }
 
 void CommandBuffer::set_specialization_constant(unsigned index, uint32_t value) {
-  if (index < kMaxSpecConstants) state_.spec[index] = value;
+  if (index < kMaxConstantIds) state_.constants[index] = value;
 }
 
 void CommandBuffer::set_viewport(const VkViewport& viewport) {
@@ -622,8 +622,8 @@ bool CommandBuffer::flush_graphics() {
     key.src_alpha = key.dst_alpha = key.alpha_op = 0;
   }
   if (key.depth_format == 0) key.depth_test = key.depth_write = key.depth_compare = 0;
-  for (uint32_t i = 0; i < kMaxSpecConstants; i++)
-    if (!(key.spec_mask & (1u << i))) key.spec[i] = 0;
+  for (uint32_t i = 0; i < kMaxConstantIds; i++)
+    if (!(key.constant_mask & (1u << i))) key.constants[i] = 0;
 
   if (!bound_pipeline_ || memcmp(&key, &last_key_, sizeof(key)) != 0 ||
       bound_point_ != VK_PIPELINE_BIND_POINT_GRAPHICS) {

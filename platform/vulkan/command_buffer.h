@@ -148,7 +148,7 @@ public:
   void set_color_write_mask(unsigned attachment, VkColorComponentFlags mask);
   void set_primitive_topology(VkPrimitiveTopology topology);
   void set_primitive_restart(bool enable);
-  // Specialization constants (constant_id 0 .. kMaxSpecConstants - 1) of the next draws'
+  // Specialization constants (constant_id 0 .. kMaxConstantIds - 1) of the next draws'
   // pipelines; only the ids in the mask are specialized, the others keep their defaults.
   void set_specialization_constant_mask(uint32_t mask);
   void set_specialization_constant(unsigned index, uint32_t value);
@@ -199,9 +199,9 @@ private:
   // Static pipeline state, hashed and compared as plain bytes (no padding).
   struct PipelineKey {
     uint64_t program;
-    uint32_t spec_mask;
-    uint32_t spec[kMaxSpecConstants];
-    uint32_t spec_pad;
+    uint32_t constant_mask;
+    uint32_t constants[kMaxConstantIds];
+    uint32_t constant_pad;
     uint32_t color_formats[kMaxColorAttachments];
     uint32_t depth_format;
     uint32_t attrib_format[kMaxVertexAttribs];

@@ -220,18 +220,18 @@ VkPipeline Device::request_graphics_pipeline(const CommandBuffer::PipelineKey& k
   stages[1].module = prog.frag_;
   stages[1].pName = "main";
   // Both stages see the same constants; an id a stage does not declare has no effect.
-  VkSpecializationMapEntry spec_entries[kMaxSpecConstants];
-  VkSpecializationInfo spec{};
-  for (uint32_t i = 0; i < kMaxSpecConstants; i++) {
-    if (!(key.spec_mask & (1u << i))) continue;
-    spec_entries[spec.mapEntryCount++] = {i, uint32_t(i * sizeof(uint32_t)), sizeof(uint32_t)};
+  VkSpecializationMapEntry constant_entries[kMaxConstantIds];
+  VkSpecializationInfo constants_info{};
+  for (uint32_t i = 0; i < kMaxConstantIds; i++) {
+    if (!(key.constant_mask & (1u << i))) continue;
+    constant_entries[constants_info.mapEntryCount++] = {i, uint32_t(i * sizeof(uint32_t)), sizeof(uint32_t)};
   }
-  if (spec.mapEntryCount) {
-    spec.pMapEntries = spec_entries;
-    spec.dataSize = sizeof(key.spec);
-    spec.pData = key.spec;
-    stages[0].pSpecializationInfo = &spec;
-    stages[1].pSpecializationInfo = &spec;
+  if (constants_info.mapEntryCount) {
+    constants_info.pMapEntries = constant_entries;
+    constants_info.dataSize = sizeof(key.constants);
+    constants_info.pData = key.constants;
+    stages[0].pSpecializationInfo = &constants_info;
+    stages[1].pSpecializationInfo = &constants_info;
   }
 
   VkVertexInputAttributeDescription attribs[kMaxVertexAttribs];

@@ -31,7 +31,7 @@ constexpr unsigned kMaxColorAttachments = 8;
 constexpr unsigned kMaxVertexAttribs = 16;
 constexpr unsigned kMaxVertexBindings = 8;
 constexpr unsigned kMaxPushConstantBytes = 256;
-constexpr unsigned kMaxSpecConstants = 8;
+constexpr unsigned kMaxConstantIds = 8;
 
 struct DescriptorSetLayout {
   uint32_t sampled_image_mask = 0;

@@ -375,7 +375,7 @@ TEST_F(DrawTest, SpecializationConstantsFollowTheirMask) {
   vert.input_mask = 0x3;
   vert.push_constant_size = 16;
   frag.output_mask = 0x1;
-  auto* prog = dev().request_program(kTriangleVert, kTriangleVertSize, kSpecFrag, kSpecFragSize,
+  auto* prog = dev().request_program(kTriangleVert, kTriangleVertSize, kConstantsFrag, kConstantsFragSize,
                                      &vert, &frag);
   ASSERT_NE(prog, nullptr);
   auto cmd = BeginPass();
