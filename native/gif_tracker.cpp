@@ -16,6 +16,8 @@ namespace gif = ps2host::gif;
 namespace gs = ps2host::gs;
 
 constexpr uint32_t kRunPixels = 2048;
+constexpr uint32_t kBandRows = 4;       // the rows of a PSMT8 or PSMT4 column
+constexpr uint32_t kBandRowBytes = 2048;
 constexpr uint64_t kArtMarker = 0x4D52564D;  // "MRVM" read big-endian
 constexpr uint64_t kFnvPrime = 0x100000001B3;
 constexpr uint64_t kHashSeed = 0x14650FB0739D0383;
@@ -35,6 +37,12 @@ struct Xfer {
   uint32_t run[kRunPixels];  // one pending row run
   uint32_t count = 0;
   uint32_t run_x = 0, run_y = 0;
+  // PSMT8 and PSMT4 rows up to 2048 wide gather as the transfer packs them, pixel x of row
+  // run_y + r at byte (nibble) x of band[r], x the destination column; pending are the
+  // pixels from (run_x, run_y) up to (x, y). A band is stored once its rows up to a multiple
+  // of 4 are in: whole columns at a time.
+  bool packed = false;
+  uint8_t band[kBandRows][kBandRowBytes];
   PageSpan pages{0, 0};  // the pages the transfer may touch
   bool unstamped = false;  // pixels written since its pages were last stamped
 };
@@ -85,6 +93,7 @@ void StartTransfer(uint64_t trxdir) {
   t.rrw = Bits(reg, 0, 12);
   t.rrh = Bits(reg, 32, 12);
   t.x = t.y = 0;
+  t.run_x = t.run_y = 0;
   t.bits = 0;
   t.nbits = 0;
   if (t.rrw == 0 || t.rrh == 0 || (trxdir & 3) != 0) {
@@ -93,6 +102,7 @@ void StartTransfer(uint64_t trxdir) {
     return;
   }
   t.active = true;
+  t.packed = (t.dpsm == gs::kPsmT8 || t.dpsm == gs::kPsmT4) && t.rrw <= kBandRowBytes;
   // Stamped before the pixels arrive: a reader never pairs new bytes with an old stamp.
   const uint32_t width = std::min<uint32_t>(2048, t.dsax + t.rrw);
   const uint32_t height = std::min<uint32_t>(2048, t.dsay + t.rrh);
@@ -127,6 +137,78 @@ void AppendPixels(uint32_t total, Unpack unpack) {
       }
     }
   }
+}
+
+// The same for the packed band: copy(first, n, row, x) puts pixels first .. first + n - 1 of
+// the data at pixels x .. x + n - 1 of a band row.
+template <class Copy>
+void AppendPacked(uint32_t total, Copy copy) {
+  Xfer& t = g_xfer;
+  uint32_t done = 0;
+  while (done < total && t.active) {
+    const uint32_t x = (t.dsax + t.x) & 0x7FF;
+    const uint32_t n = std::min({total - done, t.rrw - t.x, 2048 - x});
+    copy(done, n, t.band[t.y - t.run_y], x);
+    t.x += n;
+    done += n;
+    if (t.x == t.rrw) {
+      t.x = 0;
+      ++t.y;
+      if (t.y == t.rrh || (t.dsay + t.y) % kBandRows == 0) XferFlush();
+      if (t.y == t.rrh) {
+        t.active = false;
+        Settle();
+      }
+    }
+  }
+}
+
+// Stores rows r .. r + rows - 1 of the band, pixels x .. x + count - 1 of each (transfer
+// coordinates).
+void StoreBandRows(uint32_t r, uint32_t rows, uint32_t x, uint32_t count) {
+  const Xfer& t = g_xfer;
+  const uint32_t dx = (t.dsax + x) & 0x7FF;
+  const uint32_t dy = (t.dsay + t.run_y + r) & 0x7FF;
+  // Transfer coordinates wrap at 2048: the part past the edge continues at x 0.
+  const uint32_t first = std::min(count, 2048 - dx);
+  g_mem.WritePackedRows(t.dbp, t.dbw, dx, dy, t.dpsm, t.band[r], kBandRowBytes, first, rows);
+  if (first < count) g_mem.WritePackedRows(t.dbp, t.dbw, 0, dy, t.dpsm, t.band[r], kBandRowBytes, count - first, rows);
+}
+
+void FlushBand() {
+  Xfer& t = g_xfer;
+  const uint32_t rows = t.y - t.run_y;  // whole rows, the first from run_x
+  const uint32_t from = rows ? 0 : t.run_x;
+  if (rows == 0 && t.x == from) return;
+  uint32_t r = 0;
+  if (rows && t.run_x) {
+    StoreBandRows(0, 1, t.run_x, t.rrw - t.run_x);
+    r = 1;
+  }
+  if (r < rows) StoreBandRows(r, rows - r, 0, t.rrw);
+  if (t.x > from) StoreBandRows(rows, 1, from, t.x - from);
+  t.run_x = t.x;
+  t.run_y = t.y;
+  t.unstamped = true;
+}
+
+// Nibbles from .. from + n - 1 of src to to .. to + n - 1 of dst, low nibble first; the
+// other nibble of a byte written in part is kept.
+void CopyNibbles(uint8_t* dst, uint32_t to, const uint8_t* src, uint32_t from, uint32_t n) {
+  const auto one = [&](uint32_t i) {
+    const uint32_t v = (src[(from + i) >> 1] >> (4 * ((from + i) & 1))) & 0xF;
+    uint8_t& b = dst[(to + i) >> 1];
+    b = static_cast<uint8_t>((to + i) & 1 ? (b & 0x0F) | v << 4 : (b & 0xF0) | v);
+  };
+  uint32_t i = 0;
+  if ((to ^ from) & 1) {  // a nibble apart: one at a time
+    for (; i < n; ++i) one(i);
+    return;
+  }
+  if ((to & 1) && n) one(i++);
+  const uint32_t bytes = (n - i) / 2;
+  std::memcpy(dst + ((to + i) >> 1), src + ((from + i) >> 1), bytes);
+  for (i += 2 * bytes; i < n; ++i) one(i);
 }
 
 uint32_t Load32(const uint8_t* p) {
@@ -198,6 +280,12 @@ void XferImage(const uint8_t* data, uint32_t qwords) {
     }
     case gs::kPsmT8:
     case gs::kPsmT8H:
+      if (t.packed) {
+        AppendPacked(bytes, [data](uint32_t first, uint32_t n, uint8_t* row, uint32_t x) {
+          std::memcpy(row + x, data + first, n);
+        });
+        break;
+      }
       AppendPixels(bytes, [data](uint32_t first, uint32_t n, uint32_t* out) {
         const uint8_t* q = data + first;
         uint32_t i = 0;
@@ -208,6 +296,12 @@ void XferImage(const uint8_t* data, uint32_t qwords) {
     case gs::kPsmT4:
     case gs::kPsmT4HL:
     case gs::kPsmT4HH:
+      if (t.packed) {
+        AppendPacked(bytes * 2, [data](uint32_t first, uint32_t n, uint8_t* row, uint32_t x) {
+          CopyNibbles(row, x, data, first, n);
+        });
+        break;
+      }
       AppendPixels(bytes * 2, [data](uint32_t first, uint32_t n, uint32_t* out) {
         uint32_t i = 0;
         if (first & 1) out[i++] = data[first >> 1] >> 4;
@@ -497,6 +591,10 @@ void Track(uint32_t path, const uint8_t* data, uint32_t bytes) {
 
 void XferFlush() {
   Xfer& t = g_xfer;
+  if (t.packed) {
+    FlushBand();
+    return;
+  }
   if (t.count == 0) return;
   const uint32_t x = (t.dsax + t.run_x) & 0x7FF;
   const uint32_t y = (t.dsay + t.run_y) & 0x7FF;

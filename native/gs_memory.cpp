@@ -176,7 +176,142 @@ void StoreRun(uint8_t* mem, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, co
   });
 }
 
+// Pixel x of a packed PSMT8 or PSMT4 row.
+template <bool kNibbles>
+uint32_t PackedPixel(const uint8_t* row, uint32_t x) {
+  return kNibbles ? (row[x >> 1] >> (4 * (x & 1))) & 0xF : row[x];
+}
+
+// Pixels x .. x + count - 1 of a packed row, a pixel a word through WriteRun.
+template <bool kNibbles>
+void StorePackedRow(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const uint8_t* row,
+                    uint32_t count) {
+  uint32_t px[256];
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min<uint32_t>(count - done, 256);
+    for (uint32_t i = 0; i < n; ++i) px[i] = PackedPixel<kNibbles>(row, x + done + i);
+    m.WriteRun(bp, bw, x + done, y, kNibbles ? kPsmT4 : kPsmT8, px, n);
+    done += n;
+  }
+}
+
+// Sixteen PSMT8 or 32 PSMT4 pixels of a row in its lane's order: pixel k + 8m moved to
+// ((k + rotate) & 7) + 8m.
+template <bool kNibbles>
+__m128i LaneRow(const uint8_t* p, uint32_t rotate) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  if (!rotate) return v;
+  if constexpr (kNibbles) {
+    return _mm_or_si128(_mm_srli_epi32(v, 16), _mm_slli_epi32(v, 16));  // eight pixels a word
+  } else {
+    return _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));  // eight pixels two words
+  }
+}
+
+// The eight words (w0: 0-3, w1: 4-7) of a 32-bit group whose lanes at the low and the high
+// shift hold the rows lo and hi, each in its lane's order.
+template <bool kNibbles>
+void GroupWords(__m128i lo, __m128i hi, __m128i* w0, __m128i* w1) {
+  if constexpr (kNibbles) {
+    // Pixel k of both rows in one byte, lo's in the low nibble: even pixels, odd pixels.
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i even = _mm_or_si128(_mm_and_si128(lo, low), _mm_and_si128(_mm_slli_epi16(hi, 4), high));
+    const __m128i odd = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(lo, 4), low), _mm_and_si128(hi, high));
+    const __m128i p0 = _mm_unpacklo_epi8(even, odd);  // pixels 0-15
+    const __m128i p1 = _mm_unpackhi_epi8(even, odd);  // pixels 16-31
+    // Word j: pixels j, j + 8, j + 16 and j + 24.
+    const __m128i a = _mm_unpacklo_epi8(p0, _mm_unpackhi_epi64(p0, p0));
+    const __m128i b = _mm_unpacklo_epi8(p1, _mm_unpackhi_epi64(p1, p1));
+    *w0 = _mm_unpacklo_epi16(a, b);
+    *w1 = _mm_unpackhi_epi16(a, b);
+  } else {
+    // Word j: pixel j of lo, of hi, then pixel j + 8 of lo, of hi.
+    const __m128i a = _mm_unpacklo_epi8(lo, hi);
+    const __m128i b = _mm_unpackhi_epi8(lo, hi);
+    *w0 = _mm_unpacklo_epi16(a, b);
+    *w1 = _mm_unpackhi_epi16(a, b);
+  }
+}
+
+// The four rows of a band of packed rows in lane order (ColumnLanes).
+struct LaneRows {
+  const uint8_t* row[4];
+  uint32_t rotate[4];
+};
+
+// One whole column from the rows' bytes at `at`, four 16-byte stores: the group at the
+// column's start takes the low half of each, the other the high.
+template <bool kNibbles>
+void StoreColumn(uint8_t* column, const LaneRows& l, uint32_t at) {
+  __m128i a0, a1, b0, b1;
+  GroupWords<kNibbles>(LaneRow<kNibbles>(l.row[0] + at, l.rotate[0]), LaneRow<kNibbles>(l.row[1] + at, l.rotate[1]),
+                       &a0, &a1);
+  GroupWords<kNibbles>(LaneRow<kNibbles>(l.row[2] + at, l.rotate[2]), LaneRow<kNibbles>(l.row[3] + at, l.rotate[3]),
+                       &b0, &b1);
+  __m128i* out = reinterpret_cast<__m128i*>(column);
+  _mm_storeu_si128(out, _mm_unpacklo_epi64(a0, b0));
+  _mm_storeu_si128(out + 1, _mm_unpackhi_epi64(a0, b0));
+  _mm_storeu_si128(out + 2, _mm_unpacklo_epi64(a1, b1));
+  _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(a1, b1));
+}
+
+// Four packed rows from y, a multiple of 4: the partial columns at either end row by row,
+// the whole ones between a column at a time (row by row too on a page that runs past the
+// end of memory).
+template <bool kNibbles>
+void StorePackedColumns(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const PageTable& t,
+                        const uint8_t* src, uint32_t stride, uint32_t count) {
+  constexpr uint32_t kWide = kNibbles ? 32 : 16;  // pixels of a column's row
+  const uint32_t end_x = x + count;
+  const uint32_t begin = std::min(end_x, (x + kWide - 1) & ~(kWide - 1));
+  const uint32_t end = std::max(begin, end_x & ~(kWide - 1));
+  for (uint32_t r = 0; r < 4 && (begin > x || end_x > end); ++r) {
+    StorePackedRow<kNibbles>(m, bp, bw, x, y + r, src + r * stride, begin - x);
+    StorePackedRow<kNibbles>(m, bp, bw, end, y + r, src + r * stride, end_x - end);
+  }
+  const uint16_t* rows[4] = {PageRow(t, y), PageRow(t, y + 1), PageRow(t, y + 2), PageRow(t, y + 3)};
+  const ColumnLanes lanes = ColumnLanesAt(rows, kNibbles);
+  LaneRows l;
+  for (uint32_t k = 0; k < 4; ++k) {
+    l.row[k] = src + lanes.lane[k].row * stride;
+    l.rotate[k] = lanes.lane[k].rotate;
+  }
+  ForEachPageRun(t, bp, bw, begin, y, end - begin, [&](uint32_t base, uint32_t i, uint32_t n, uint32_t done) {
+    if (base + kPageBytes > kMemoryBytes) {
+      for (uint32_t r = 0; r < 4; ++r) StorePackedRow<kNibbles>(m, bp, bw, begin + done, y + r, src + r * stride, n);
+      return;
+    }
+    uint8_t* page = m.Data() + base;
+    for (uint32_t k = 0; k < n; k += kWide) {
+      const uint32_t px = begin + done + k;
+      StoreColumn<kNibbles>(page + (PackedGroupAt(rows[0][i + k], kNibbles).column & ~8u), l, kNibbles ? px >> 1 : px);
+    }
+  });
+}
+
+template <bool kNibbles>
+void StorePackedRows(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const uint8_t* src,
+                     uint32_t stride, uint32_t count, uint32_t rows) {
+  const PageTable& t = kNibbles ? g_page_tables.t4 : g_page_tables.t8;
+  for (uint32_t r = 0; r < rows;) {
+    if (t.fast_columns && (y + r) % 4 == 0 && rows - r >= 4) {
+      StorePackedColumns<kNibbles>(m, bp, bw, x, y + r, t, src + r * stride, stride, count);
+      r += 4;
+    } else {
+      StorePackedRow<kNibbles>(m, bp, bw, x, y + r, src + r * stride, count);
+      r += 1;
+    }
+  }
+}
+
 }  // namespace
+
+void Memory::WritePackedRows(uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm, const uint8_t* src,
+                             uint32_t stride, uint32_t count, uint32_t rows) {
+  if (psm == kPsmT8) StorePackedRows<false>(*this, bp, bw, x, y, src, stride, count, rows);
+  if (psm == kPsmT4) StorePackedRows<true>(*this, bp, bw, x, y, src, stride, count, rows);
+}
 
 void Memory::WriteRun(uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm,
                       const uint32_t* src, uint32_t count) {

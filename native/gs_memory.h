@@ -91,6 +91,14 @@ class Memory {
   void WriteRun(uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm,
                 const uint32_t* src, uint32_t count);
 
+  // Stores PSMT8 or PSMT4 pixels (psm; other ids store nothing) packed as a transfer packs
+  // them, a byte a pixel or two a byte low nibble first: `rows` rows of count pixels from
+  // (x, y) on, row r's pixel x + i at byte (nibble) x + i of src + r * stride. Neither x nor
+  // the rows wrap at 2048. Four rows from a multiple of 4 are stored a whole column at a
+  // time, without reading back what they cover.
+  void WritePackedRows(uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm, const uint8_t* src,
+                       uint32_t stride, uint32_t count, uint32_t rows);
+
   uint8_t* Data() { return bytes.data(); }
   const uint8_t* Data() const { return bytes.data(); }
 

@@ -93,6 +93,28 @@ constexpr bool GroupsMatchPacked(const uint16_t* t, uint32_t width, uint32_t hei
   return true;
 }
 
+// See ColumnLanesAt; needs GroupsMatchPacked.
+constexpr bool ColumnsFill(const uint16_t* t, uint32_t width, uint32_t height, bool nibbles) {
+  const uint32_t step = nibbles ? 32 : 16;
+  for (uint32_t y = 0; y < height; y += 4) {
+    uint32_t lanes = 0;
+    for (uint32_t r = 0; r < 4; ++r) {
+      const PackedGroup first = PackedGroupAt(t[(y + r) * width], nibbles);
+      lanes |= 1u << ((first.column & 8 ? 2 : 0) + (first.shift ? 1 : 0));
+      for (uint32_t g = 0; g < width; g += step) {
+        const PackedGroup p = PackedGroupAt(t[(y + r) * width + g], nibbles);
+        const PackedGroup top = PackedGroupAt(t[y * width + g], nibbles);
+        if ((p.column & 8) != (first.column & 8) || p.shift != first.shift || p.rotate != first.rotate ||
+            (p.column & ~8u) != (top.column & ~8u)) {
+          return false;
+        }
+      }
+    }
+    if (lanes != 15) return false;
+  }
+  return true;
+}
+
 constexpr uint32_t Log2(uint32_t v) {
   uint32_t s = 0;
   while ((1u << s) < v) ++s;
@@ -106,6 +128,8 @@ constexpr PageTable Table(const uint16_t* offsets, uint32_t width, uint32_t heig
                    check16 && GroupsMatch16(offsets, width, height),
                    nibbles && NibbleRows(offsets, width, height),
                    half && GroupsMatchPacked(offsets, width, height, nibbles),
+                   half && GroupsMatchPacked(offsets, width, height, nibbles) &&
+                       ColumnsFill(offsets, width, height, nibbles),
                    Log2(width), Log2(height)};
 }
 
@@ -138,6 +162,7 @@ constexpr PageTables kCheck = MakeTables();
 static_assert(kCheck.ct32.fast32 && kCheck.z32.fast32);
 static_assert(kCheck.ct16.fast16 && kCheck.ct16s.fast16 && kCheck.z16.fast16 && kCheck.z16s.fast16);
 static_assert(kCheck.t4.nibble_rows && kCheck.t8.fast_packed && kCheck.t4.fast_packed);
+static_assert(kCheck.t8.fast_columns && kCheck.t4.fast_columns);
 
 }  // namespace
 

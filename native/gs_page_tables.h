@@ -15,6 +15,7 @@ struct PageTable {
   bool fast16;               // 16-pixel groups of a row follow kGroup16 (16-bit group stores)
   bool nibble_rows;          // PSMT4: every pixel of a row is in the same half of its byte
   bool fast_packed;          // PSMT8, PSMT4: aligned groups of a row follow PackedGroupAt
+  bool fast_columns;         // PSMT8, PSMT4: the four rows of a column fill it (ColumnLanesAt)
   uint32_t width_shift;      // log2(width)
   uint32_t height_shift;     // log2(height)
 };
@@ -32,6 +33,26 @@ constexpr PackedGroup PackedGroupAt(uint32_t first, bool nibbles) {
   const uint32_t byte = nibbles ? first >> 1 : first;
   const uint32_t rotate = byte & 32 ? 4 : 0;
   return {(byte & ~3u) - rotate * 8, rotate, nibbles ? 4 * (first & 1) : 8 * (byte & 3)};
+}
+
+// The four rows of a PSMT8 or PSMT4 column (from a row that is a multiple of 4) together
+// fill its 64 bytes: one row takes each of the four lanes of PackedGroupAt (the group at the
+// column's start or 8 bytes on, the low or the high shift), every aligned group of a row in
+// the same lane and rotation as the row's first.
+struct ColumnLane {
+  uint32_t row;     // 0-3 within the column
+  uint32_t rotate;  // as PackedGroup
+};
+struct ColumnLanes {
+  ColumnLane lane[4];  // by (column & 8 ? 2 : 0) + (shift ? 1 : 0)
+};
+constexpr ColumnLanes ColumnLanesAt(const uint16_t* const rows[4], bool nibbles) {
+  ColumnLanes c{};
+  for (uint32_t r = 0; r < 4; ++r) {
+    const PackedGroup p = PackedGroupAt(rows[r][0], nibbles);
+    c.lane[(p.column & 8 ? 2 : 0) + (p.shift ? 1 : 0)] = {r, p.rotate};
+  }
+  return c;
 }
 
 struct PageTables {

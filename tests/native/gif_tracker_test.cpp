@@ -104,6 +104,44 @@ TEST_F(Tracker, StreamCutAtEveryQwordGivesTheSameMemory) {
   }
 }
 
+TEST_F(Tracker, EightAndFourBitTransfersOverNoiseEqualPerPixelWrites) {
+  // Their rows gather in bands of four and go out whole columns at a time: the bytes of rows
+  // outside the transfer and of partial columns must keep the noise, also where the data
+  // arrives in two calls that cut a band.
+  std::vector<uint8_t> noise(mrvnative::kGsMemoryBytes);
+  Rng rng(5);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(rng.Next());
+  const Shape shapes[] = {
+      {0, 8, 0, 0, 512, 64},             // whole columns
+      {0x100, 4, 5, 1, 201, 10},         // partial columns and bands at both ends
+      {0x840, 2, 96, 62, 64, 7},         // bands on either side of a page row
+      {0x3FE0, 10, 2016, 2045, 48, 6},   // past x and y 2047: continues at 0; last page wraps memory
+      {0x20, 1, 3, 2, 1, 9},             // one pixel a row: 4-bit rows start a nibble apart
+      {0x40, 2, 0, 0, 2048, 5},          // the widest rows that gather
+  };
+  uint64_t seed = 300;
+  for (uint32_t psm : {gs::kPsmT8, gs::kPsmT4}) {
+    for (const Shape& s : shapes) {
+      const std::vector<uint32_t> px = Pixels(psm, s.w * s.h, seed++);
+      const Packet whole = Upload(s.dbp, s.dbw, psm, s.x, s.y, s.w, s.h, px);
+      const size_t qwords = whole.bytes.size() / 16;
+      for (size_t cut : {qwords, qwords / 3, qwords / 2 + 1, qwords - 1}) {
+        SCOPED_TRACE(::testing::Message() << "psm " << psm << " at " << s.x << "," << s.y << " " << s.w << "x" << s.h
+                                          << " cut at qword " << cut);
+        mrvnative::SeedMirror(noise.data());
+        auto ref = Snapshot();
+        WriteReference(*ref, psm, s, px);
+        Packet head, tail;
+        head.bytes.assign(whole.bytes.begin(), whole.bytes.begin() + cut * 16);
+        tail.bytes.assign(whole.bytes.begin() + cut * 16, whole.bytes.end());
+        Track(head);
+        Track(tail);
+        ASSERT_TRUE(MirrorEquals(*ref));
+      }
+    }
+  }
+}
+
 TEST_F(Tracker, TagsWithoutFollowedRegistersAreSkippedWhole) {
   // RGBAQ, ST, XYZ2 x 2 loops: six data qwords that look like A+D writes of TEX0_1.
   Packet p;

@@ -198,6 +198,43 @@ TEST(GsMemory, WriteRunEqualsPerPixelWrite) {
   }
 }
 
+TEST(GsMemory, PackedRowsEqualPerPixelWrites) {
+  struct Case {
+    uint32_t bp, bw, x, y, count, rows;
+  };
+  const Case cases[] = {
+      {0, 2, 0, 0, 128, 4},         // one page's whole columns
+      {0, 8, 3, 1, 509, 11},        // partial columns at both ends; rows 1-3 and 12 on their own
+      {32, 4, 17, 62, 200, 8},      // a band on each side of a page row boundary
+      {0x3FE0, 4, 5, 4, 250, 4},    // last page: runs past 4 MiB and wraps to the start
+      {0x40, 0, 100, 8, 300, 4},    // width 0 addresses as 1 (half-width pages) and beyond it
+      {0, 2, 31, 0, 2, 4},          // two pixels on either side of a column edge
+      {7, 16, 1001, 124, 1047, 8},  // to the end of a 2048-wide row, from a block inside a page
+      {0, 2, 0, 3, 64, 2},          // a band's last row and the next's first
+  };
+  std::mt19937 rng(11);
+  constexpr uint32_t kStride = 2048;
+  std::vector<uint8_t> src(kStride * 11);
+  for (auto& v : src) v = static_cast<uint8_t>(rng());
+  Memory a, b;
+  for (uint32_t psm : {gs::kPsmT8, gs::kPsmT4}) {
+    for (const Case& c : cases) {
+      a.bytes = Noise();
+      b.bytes = Noise();
+      a.WritePackedRows(c.bp, c.bw, c.x, c.y, psm, src.data(), kStride, c.count, c.rows);
+      for (uint32_t r = 0; r < c.rows; ++r) {
+        const uint8_t* row = src.data() + r * kStride;
+        for (uint32_t x = c.x; x < c.x + c.count; ++x) {
+          const uint32_t v = psm == gs::kPsmT4 ? (row[x >> 1] >> (4 * (x & 1))) & 0xF : row[x];
+          b.Write(c.bp, c.bw, x, c.y + r, psm, v);
+        }
+      }
+      ASSERT_TRUE(a.bytes == b.bytes) << "psm " << psm << " at " << c.x << "," << c.y << " " << c.count << "x"
+                                      << c.rows;
+    }
+  }
+}
+
 TEST(GsMemory, RunCrossingAPageContinuesOnTheSamePageRow) {
   Memory m;
   const uint32_t src[2] = {0x11111111, 0x22222222};
