@@ -12,7 +12,7 @@ namespace {
 // Row nodes per source pixel: two between taps, so every kink of the taps' bilinear samples
 // (at the texels' centres) falls on a node and the final pass's quadratic holds between.
 constexpr uint32_t kRowNodesPerPixel = 4;
-constexpr uint32_t kRowRun = 16;   // nodes of one parity per invocation of crt_rows.comp
+constexpr uint32_t kRowRun = 32;   // nodes of one parity per invocation of crt_rows.comp
 constexpr uint32_t kRowGroup = 32;  // crt_rows.comp's workgroup width
 constexpr uint32_t kTileSide = 8;   // crt_glow_source.comp's and crt_glow.comp's workgroup side
 

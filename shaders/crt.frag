@@ -42,17 +42,17 @@ vec3 Beam(vec3 c, vec3 r, float distance) {
 
 vec3 Mask(vec3 color) {
   vec2 p = gl_FragCoord.xy * (kStyle == 4 ? 1.5 : 1.0);
-  int x = int(p.x), y = int(p.y);
+  uint x = uint(p.x), y = uint(p.y);  // unsigned: a remainder by a constant is cheaper
   float dim = 1.0 - 0.6 * pc.mask, lit = 1.0 + 0.35 * pc.mask;
-  int channel;
+  uint channel;
   bool row_dim = false;
   if (kStyle == 2) {
-    channel = ((x + ((y / 3) & 1) * 3) % 6) / 2;
-    row_dim = y % 3 == 2;
+    channel = ((x + ((y / 3u) & 1u) * 3u) % 6u) / 2u;
+    row_dim = y % 3u == 2u;
   } else if (kStyle == 3) {
-    channel = (x + (y & 1) * 2) % 3;
+    channel = (x + (y & 1u) * 2u) % 3u;
   } else {
-    channel = x % 3;
+    channel = x % 3u;
   }
   vec3 m = vec3(dim);
   if (!row_dim) m[channel] = lit;

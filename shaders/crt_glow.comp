@@ -14,7 +14,13 @@ layout(push_constant) uniform Glow {
   float halation;
 } pc;
 
-const float kPi = 3.14159265358979;
+// The eight directions at multiples of 45 degrees, as constants: a CPU driver would
+// otherwise work out their sines and cosines in every invocation.
+const float kDiagonal = 0.70710678;
+const vec2 kDirections[8] = vec2[8](vec2(1.0, 0.0), vec2(kDiagonal, kDiagonal), vec2(0.0, 1.0),
+                                    vec2(-kDiagonal, kDiagonal), vec2(-1.0, 0.0),
+                                    vec2(-kDiagonal, -kDiagonal), vec2(0.0, -1.0),
+                                    vec2(kDiagonal, -kDiagonal));
 
 void main() {
   ivec2 size = imageSize(u_glow);
@@ -24,10 +30,8 @@ void main() {
   vec2 t = vec2(1.0 / pc.source_width, 1.0 / pc.source_lines);
   vec3 near = vec3(0.0), far = vec3(0.0);
   for (int i = 0; i < 8; ++i) {
-    float a = float(i) * kPi / 4.0;
-    vec2 d = vec2(cos(a), sin(a));
-    vec3 n = texture(u_source, uv + 1.5 * t * d).rgb;
-    vec3 f = texture(u_source, uv + 6.0 * t * d).rgb;
+    vec3 n = texture(u_source, uv + 1.5 * t * kDirections[i]).rgb;
+    vec3 f = texture(u_source, uv + 6.0 * t * kDirections[i]).rgb;
     near += n * n;
     far += f * f;
   }

@@ -16,7 +16,7 @@ layout(push_constant) uniform Rows {
   float softness;
 } pc;
 
-const int kRun = 16;  // nodes of one parity per invocation
+const int kRun = 32;  // nodes of one parity per invocation
 
 vec3 Linear(vec2 uv) { return pow(max(texture(u_source, uv).rgb, vec3(0.0)), vec3(2.2)); }
 
