@@ -16,8 +16,9 @@ namespace gif = ps2host::gif;
 namespace gs = ps2host::gs;
 
 constexpr uint32_t kRunPixels = 2048;
-constexpr uint32_t kBandRows = 4;       // the rows of a PSMT8 or PSMT4 column
-constexpr uint32_t kBandRowBytes = 2048;
+constexpr uint32_t kBandRows = 4;  // the rows of a PSMT8 or PSMT4 column, two of a 32-bit one
+constexpr uint32_t kBandPixels = 2048;
+constexpr uint32_t kBandRowBytes = kBandPixels * 3;
 constexpr uint64_t kArtMarker = 0x4D52564D;  // "MRVM" read big-endian
 constexpr uint64_t kFnvPrime = 0x100000001B3;
 constexpr uint64_t kHashSeed = 0x14650FB0739D0383;
@@ -37,10 +38,10 @@ struct Xfer {
   uint32_t run[kRunPixels];  // one pending row run
   uint32_t count = 0;
   uint32_t run_x = 0, run_y = 0;
-  // PSMT8 and PSMT4 rows up to 2048 wide gather as the transfer packs them, pixel x of row
-  // run_y + r at byte (nibble) x of band[r], x the destination column; pending are the
-  // pixels from (run_x, run_y) up to (x, y). A band is stored once its rows up to a multiple
-  // of 4 are in: whole columns at a time.
+  // PSMT8, PSMT4 and 24-bit rows up to 2048 wide gather as the transfer packs them, pixel x
+  // of row run_y + r at byte (nibble, byte triple) x of band[r], x the destination column;
+  // pending are the pixels from (run_x, run_y) up to (x, y). A band is stored once its rows
+  // up to a multiple of 4 are in: whole columns at a time.
   bool packed = false;
   uint8_t band[kBandRows][kBandRowBytes];
   PageSpan pages{0, 0};  // the pages the transfer may touch
@@ -102,7 +103,8 @@ void StartTransfer(uint64_t trxdir) {
     return;
   }
   t.active = true;
-  t.packed = (t.dpsm == gs::kPsmT8 || t.dpsm == gs::kPsmT4) && t.rrw <= kBandRowBytes;
+  t.packed = (t.dpsm == gs::kPsmT8 || t.dpsm == gs::kPsmT4 || t.dpsm == gs::kPsmCt24 || t.dpsm == gs::kPsmZ24) &&
+             t.rrw <= kBandPixels;
   // Stamped before the pixels arrive: a reader never pairs new bytes with an old stamp.
   const uint32_t width = std::min<uint32_t>(2048, t.dsax + t.rrw);
   const uint32_t height = std::min<uint32_t>(2048, t.dsay + t.rrh);
@@ -256,25 +258,35 @@ void XferImage(const uint8_t* data, uint32_t qwords) {
         const uint32_t px = static_cast<uint32_t>(t.bits & 0xFFFFFF);
         t.bits = 0;
         t.nbits = 0;
-        AppendPixels(1, [px](uint32_t, uint32_t, uint32_t* out) { out[0] = px; });
+        if (t.packed) {
+          AppendPacked(1, [px](uint32_t, uint32_t, uint8_t* row, uint32_t x) { std::memcpy(row + 3 * x, &px, 3); });
+        } else {
+          AppendPixels(1, [px](uint32_t, uint32_t, uint32_t* out) { out[0] = px; });
+        }
       }
       const uint8_t* p = data + at;
       const uint32_t pixels = (bytes - at) / 3;
-      AppendPixels(pixels, [p, pixels](uint32_t first, uint32_t n, uint32_t* out) {
-        const uint8_t* q = p + size_t{first} * 3;
-        // Reads of 8 bytes for two pixels and of 4 for one take bytes of the pixels after
-        // them: only where those exist.
-        const uint32_t after = pixels - first;  // pixels from q on
-        uint32_t i = 0;
-        for (; i + 2 <= n && i + 3 <= after; i += 2, q += 6) {
-          const uint64_t v = Load64(q);
-          const uint64_t pair = (v & 0xFFFFFF) | (v << 8 & 0x00FFFFFF00000000);
-          std::memcpy(out + i, &pair, 8);
-        }
-        const uint32_t words = first + n < pixels ? n : n - 1;
-        for (; i < words; ++i, q += 3) out[i] = Load32(q) & 0xFFFFFF;
-        for (; i < n; ++i, q += 3) out[i] = q[0] | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16;
-      });
+      if (t.packed) {
+        AppendPacked(pixels, [p](uint32_t first, uint32_t n, uint8_t* row, uint32_t x) {
+          std::memcpy(row + 3 * x, p + size_t{first} * 3, size_t{n} * 3);
+        });
+      } else {
+        AppendPixels(pixels, [p, pixels](uint32_t first, uint32_t n, uint32_t* out) {
+          const uint8_t* q = p + size_t{first} * 3;
+          // Reads of 8 bytes for two pixels and of 4 for one take bytes of the pixels after
+          // them: only where those exist.
+          const uint32_t after = pixels - first;  // pixels from q on
+          uint32_t i = 0;
+          for (; i + 2 <= n && i + 3 <= after; i += 2, q += 6) {
+            const uint64_t v = Load64(q);
+            const uint64_t pair = (v & 0xFFFFFF) | (v << 8 & 0x00FFFFFF00000000);
+            std::memcpy(out + i, &pair, 8);
+          }
+          const uint32_t words = first + n < pixels ? n : n - 1;
+          for (; i < words; ++i, q += 3) out[i] = Load32(q) & 0xFFFFFF;
+          for (; i < n; ++i, q += 3) out[i] = q[0] | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16;
+        });
+      }
       for (at += (bytes - at) / 3 * 3; at < bytes; ++at, t.nbits += 8) t.bits |= uint64_t{data[at]} << t.nbits;
       break;
     }

@@ -176,21 +176,28 @@ void StoreRun(uint8_t* mem, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, co
   });
 }
 
-// Pixel x of a packed PSMT8 or PSMT4 row.
-template <bool kNibbles>
+// Pixel x of a packed row: PSMT8, PSMT4 or 24-bit (kPsmCt24 for both 24-bit formats).
+template <uint32_t kPsm>
 uint32_t PackedPixel(const uint8_t* row, uint32_t x) {
-  return kNibbles ? (row[x >> 1] >> (4 * (x & 1))) & 0xF : row[x];
+  if constexpr (kPsm == kPsmT4) {
+    return (row[x >> 1] >> (4 * (x & 1))) & 0xF;
+  } else if constexpr (kPsm == kPsmCt24) {
+    const uint8_t* p = row + 3 * x;
+    return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+  } else {
+    return row[x];
+  }
 }
 
 // Pixels x .. x + count - 1 of a packed row, a pixel a word through WriteRun.
-template <bool kNibbles>
-void StorePackedRow(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const uint8_t* row,
+template <uint32_t kPsm>
+void StorePackedRow(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm, const uint8_t* row,
                     uint32_t count) {
   uint32_t px[256];
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min<uint32_t>(count - done, 256);
-    for (uint32_t i = 0; i < n; ++i) px[i] = PackedPixel<kNibbles>(row, x + done + i);
-    m.WriteRun(bp, bw, x + done, y, kNibbles ? kPsmT4 : kPsmT8, px, n);
+    for (uint32_t i = 0; i < n; ++i) px[i] = PackedPixel<kPsm>(row, x + done + i);
+    m.WriteRun(bp, bw, x + done, y, psm, px, n);
     done += n;
   }
 }
@@ -234,72 +241,116 @@ void GroupWords(__m128i lo, __m128i hi, __m128i* w0, __m128i* w1) {
   }
 }
 
-// The four rows of a band of packed rows in lane order (ColumnLanes).
-struct LaneRows {
+// Four 24-bit pixels, two in the low six bytes of each 64-bit half, as four words.
+__m128i Widen24(__m128i pairs) {
+  const __m128i first = _mm_set1_epi64x(0xFFFFFF);
+  const __m128i second = _mm_set1_epi64x(0x00FFFFFF00000000);
+  return _mm_or_si128(_mm_and_si128(pairs, first), _mm_and_si128(_mm_slli_epi64(pairs, 8), second));
+}
+
+// Eight 24-bit pixels (24 bytes at p, none read past them) as words 0-3 and 4-7.
+void Words24(const uint8_t* p, __m128i* w0, __m128i* w1) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));      // bytes 0-15
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));  // bytes 8-23
+  *w0 = Widen24(_mm_unpacklo_epi64(a, _mm_srli_si128(a, 6)));
+  *w1 = Widen24(_mm_unpacklo_epi64(_mm_srli_si128(b, 4), _mm_srli_si128(b, 10)));
+}
+
+// The rows of a band in the order their column stores take them: PSMT8 and PSMT4 by lane
+// (ColumnLanes), 24-bit the even row then the odd.
+struct BandRows {
   const uint8_t* row[4];
   uint32_t rotate[4];
 };
 
 // One whole column from the rows' bytes at `at`, four 16-byte stores: the group at the
-// column's start takes the low half of each, the other the high.
-template <bool kNibbles>
-void StoreColumn(uint8_t* column, const LaneRows& l, uint32_t at) {
+// column's start takes the low half of each, the other the high (24-bit: the even row's
+// group and the odd row's, each word keeping its top byte).
+template <uint32_t kPsm>
+void StoreColumn(uint8_t* column, const BandRows& l, uint32_t at) {
   __m128i a0, a1, b0, b1;
-  GroupWords<kNibbles>(LaneRow<kNibbles>(l.row[0] + at, l.rotate[0]), LaneRow<kNibbles>(l.row[1] + at, l.rotate[1]),
-                       &a0, &a1);
-  GroupWords<kNibbles>(LaneRow<kNibbles>(l.row[2] + at, l.rotate[2]), LaneRow<kNibbles>(l.row[3] + at, l.rotate[3]),
-                       &b0, &b1);
+  if constexpr (kPsm == kPsmCt24) {
+    Words24(l.row[0] + at, &a0, &a1);
+    Words24(l.row[1] + at, &b0, &b1);
+  } else {
+    constexpr bool kNibbles = kPsm == kPsmT4;
+    GroupWords<kNibbles>(LaneRow<kNibbles>(l.row[0] + at, l.rotate[0]), LaneRow<kNibbles>(l.row[1] + at, l.rotate[1]),
+                         &a0, &a1);
+    GroupWords<kNibbles>(LaneRow<kNibbles>(l.row[2] + at, l.rotate[2]), LaneRow<kNibbles>(l.row[3] + at, l.rotate[3]),
+                         &b0, &b1);
+  }
+  const __m128i v[4] = {_mm_unpacklo_epi64(a0, b0), _mm_unpackhi_epi64(a0, b0), _mm_unpacklo_epi64(a1, b1),
+                        _mm_unpackhi_epi64(a1, b1)};
   __m128i* out = reinterpret_cast<__m128i*>(column);
-  _mm_storeu_si128(out, _mm_unpacklo_epi64(a0, b0));
-  _mm_storeu_si128(out + 1, _mm_unpackhi_epi64(a0, b0));
-  _mm_storeu_si128(out + 2, _mm_unpacklo_epi64(a1, b1));
-  _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(a1, b1));
+  for (uint32_t q = 0; q < 4; ++q) {
+    if constexpr (kPsm == kPsmCt24) {
+      const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000));
+      _mm_storeu_si128(out + q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(out + q), top), v[q]));
+    } else {
+      _mm_storeu_si128(out + q, v[q]);
+    }
+  }
 }
 
-// Four packed rows from y, a multiple of 4: the partial columns at either end row by row,
-// the whole ones between a column at a time (row by row too on a page that runs past the
-// end of memory).
-template <bool kNibbles>
-void StorePackedColumns(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const PageTable& t,
-                        const uint8_t* src, uint32_t stride, uint32_t count) {
-  constexpr uint32_t kWide = kNibbles ? 32 : 16;  // pixels of a column's row
+// The rows of a column from y, a multiple of their count: the partial columns at either end
+// row by row, the whole ones between a column at a time (row by row too on a page that runs
+// past the end of memory).
+template <uint32_t kPsm>
+void StorePackedColumns(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm,
+                        const PageTable& t, const uint8_t* src, uint32_t stride, uint32_t count) {
+  constexpr bool kWords = kPsm == kPsmCt24;
+  constexpr uint32_t kRows = kWords ? 2 : 4;
+  constexpr uint32_t kWide = kWords ? 8 : kPsm == kPsmT4 ? 32 : 16;  // pixels of a column's row
   const uint32_t end_x = x + count;
   const uint32_t begin = std::min(end_x, (x + kWide - 1) & ~(kWide - 1));
   const uint32_t end = std::max(begin, end_x & ~(kWide - 1));
-  for (uint32_t r = 0; r < 4 && (begin > x || end_x > end); ++r) {
-    StorePackedRow<kNibbles>(m, bp, bw, x, y + r, src + r * stride, begin - x);
-    StorePackedRow<kNibbles>(m, bp, bw, end, y + r, src + r * stride, end_x - end);
+  for (uint32_t r = 0; r < kRows && (begin > x || end_x > end); ++r) {
+    StorePackedRow<kPsm>(m, bp, bw, x, y + r, psm, src + r * stride, begin - x);
+    StorePackedRow<kPsm>(m, bp, bw, end, y + r, psm, src + r * stride, end_x - end);
   }
-  const uint16_t* rows[4] = {PageRow(t, y), PageRow(t, y + 1), PageRow(t, y + 2), PageRow(t, y + 3)};
-  const ColumnLanes lanes = ColumnLanesAt(rows, kNibbles);
-  LaneRows l;
-  for (uint32_t k = 0; k < 4; ++k) {
-    l.row[k] = src + lanes.lane[k].row * stride;
-    l.rotate[k] = lanes.lane[k].rotate;
+  const uint16_t* top = PageRow(t, y);
+  BandRows l{};
+  if constexpr (kWords) {
+    l.row[0] = src;
+    l.row[1] = src + stride;
+  } else {
+    const uint16_t* rows[4] = {top, PageRow(t, y + 1), PageRow(t, y + 2), PageRow(t, y + 3)};
+    const ColumnLanes lanes = ColumnLanesAt(rows, kPsm == kPsmT4);
+    for (uint32_t k = 0; k < 4; ++k) {
+      l.row[k] = src + lanes.lane[k].row * stride;
+      l.rotate[k] = lanes.lane[k].rotate;
+    }
   }
   ForEachPageRun(t, bp, bw, begin, y, end - begin, [&](uint32_t base, uint32_t i, uint32_t n, uint32_t done) {
     if (base + kPageBytes > kMemoryBytes) {
-      for (uint32_t r = 0; r < 4; ++r) StorePackedRow<kNibbles>(m, bp, bw, begin + done, y + r, src + r * stride, n);
+      for (uint32_t r = 0; r < kRows; ++r) {
+        StorePackedRow<kPsm>(m, bp, bw, begin + done, y + r, psm, src + r * stride, n);
+      }
       return;
     }
     uint8_t* page = m.Data() + base;
     for (uint32_t k = 0; k < n; k += kWide) {
       const uint32_t px = begin + done + k;
-      StoreColumn<kNibbles>(page + (PackedGroupAt(rows[0][i + k], kNibbles).column & ~8u), l, kNibbles ? px >> 1 : px);
+      if constexpr (kWords) {
+        StoreColumn<kPsm>(page + top[i + k], l, 3 * px);
+      } else {
+        constexpr bool kNibbles = kPsm == kPsmT4;
+        StoreColumn<kPsm>(page + (PackedGroupAt(top[i + k], kNibbles).column & ~8u), l, kNibbles ? px >> 1 : px);
+      }
     }
   });
 }
 
-template <bool kNibbles>
-void StorePackedRows(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const uint8_t* src,
-                     uint32_t stride, uint32_t count, uint32_t rows) {
-  const PageTable& t = kNibbles ? g_page_tables.t4 : g_page_tables.t8;
+template <uint32_t kPsm>
+void StorePackedRows(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm, const PageTable& t,
+                     const uint8_t* src, uint32_t stride, uint32_t count, uint32_t rows) {
+  const uint32_t column_rows = kPsm == kPsmCt24 ? 2 : 4;
   for (uint32_t r = 0; r < rows;) {
-    if (t.fast_columns && (y + r) % 4 == 0 && rows - r >= 4) {
-      StorePackedColumns<kNibbles>(m, bp, bw, x, y + r, t, src + r * stride, stride, count);
-      r += 4;
+    if (t.fast_columns && (y + r) % column_rows == 0 && rows - r >= column_rows) {
+      StorePackedColumns<kPsm>(m, bp, bw, x, y + r, psm, t, src + r * stride, stride, count);
+      r += column_rows;
     } else {
-      StorePackedRow<kNibbles>(m, bp, bw, x, y + r, src + r * stride, count);
+      StorePackedRow<kPsm>(m, bp, bw, x, y + r, psm, src + r * stride, count);
       r += 1;
     }
   }
@@ -309,8 +360,16 @@ void StorePackedRows(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y
 
 void Memory::WritePackedRows(uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm, const uint8_t* src,
                              uint32_t stride, uint32_t count, uint32_t rows) {
-  if (psm == kPsmT8) StorePackedRows<false>(*this, bp, bw, x, y, src, stride, count, rows);
-  if (psm == kPsmT4) StorePackedRows<true>(*this, bp, bw, x, y, src, stride, count, rows);
+  const PageTable* t = g_page_tables.by_psm[psm & 63];
+  switch (psm) {
+    case kPsmT8: StorePackedRows<kPsmT8>(*this, bp, bw, x, y, psm, *t, src, stride, count, rows); break;
+    case kPsmT4: StorePackedRows<kPsmT4>(*this, bp, bw, x, y, psm, *t, src, stride, count, rows); break;
+    case kPsmCt24: case kPsmZ24:
+      StorePackedRows<kPsmCt24>(*this, bp, bw, x, y, psm, *t, src, stride, count, rows);
+      break;
+    default:
+      break;
+  }
 }
 
 void Memory::WriteRun(uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm,

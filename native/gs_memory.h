@@ -91,11 +91,12 @@ class Memory {
   void WriteRun(uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm,
                 const uint32_t* src, uint32_t count);
 
-  // Stores PSMT8 or PSMT4 pixels (psm; other ids store nothing) packed as a transfer packs
-  // them, a byte a pixel or two a byte low nibble first: `rows` rows of count pixels from
-  // (x, y) on, row r's pixel x + i at byte (nibble) x + i of src + r * stride. Neither x nor
-  // the rows wrap at 2048. Four rows from a multiple of 4 are stored a whole column at a
-  // time, without reading back what they cover.
+  // Stores PSMT8, PSMT4 or 24-bit pixels (psm; other ids store nothing) packed as a
+  // transfer packs them, a byte a pixel, two a byte low nibble first or three bytes a pixel:
+  // `rows` rows of count pixels from (x, y) on, row r's pixel x + i at byte (nibble, byte
+  // triple) x + i of src + r * stride. Neither x nor the rows wrap at 2048. The rows of a
+  // column (four, two for 24-bit) from a multiple of their count are stored a whole column
+  // at a time, the 8- and 4-bit ones without reading back what they cover.
   void WritePackedRows(uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm, const uint8_t* src,
                        uint32_t stride, uint32_t count, uint32_t rows);
 

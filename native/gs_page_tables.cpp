@@ -93,6 +93,18 @@ constexpr bool GroupsMatchPacked(const uint16_t* t, uint32_t width, uint32_t hei
   return true;
 }
 
+// 32-bit formats: rows y and y + 1 (y even) of an aligned group of 8 fill one 64-byte
+// column, y's group (kGroup) at its start and y + 1's 8 bytes on; needs GroupsMatch32.
+constexpr bool ColumnsFill32(const uint16_t* t, uint32_t width, uint32_t height) {
+  for (uint32_t y = 0; y < height; y += 2) {
+    for (uint32_t g = 0; g < width; g += 8) {
+      const uint32_t c = t[y * width + g];
+      if (c % 64 != 0 || t[(y + 1) * width + g] != c + 8) return false;
+    }
+  }
+  return true;
+}
+
 // See ColumnLanesAt; needs GroupsMatchPacked.
 constexpr bool ColumnsFill(const uint16_t* t, uint32_t width, uint32_t height, bool nibbles) {
   const uint32_t step = nibbles ? 32 : 16;
@@ -128,8 +140,9 @@ constexpr PageTable Table(const uint16_t* offsets, uint32_t width, uint32_t heig
                    check16 && GroupsMatch16(offsets, width, height),
                    nibbles && NibbleRows(offsets, width, height),
                    half && GroupsMatchPacked(offsets, width, height, nibbles),
-                   half && GroupsMatchPacked(offsets, width, height, nibbles) &&
-                       ColumnsFill(offsets, width, height, nibbles),
+                   half ? GroupsMatchPacked(offsets, width, height, nibbles) &&
+                              ColumnsFill(offsets, width, height, nibbles)
+                        : check32 && GroupsMatch32(offsets, width, height) && ColumnsFill32(offsets, width, height),
                    Log2(width), Log2(height)};
 }
 
@@ -162,7 +175,7 @@ constexpr PageTables kCheck = MakeTables();
 static_assert(kCheck.ct32.fast32 && kCheck.z32.fast32);
 static_assert(kCheck.ct16.fast16 && kCheck.ct16s.fast16 && kCheck.z16.fast16 && kCheck.z16s.fast16);
 static_assert(kCheck.t4.nibble_rows && kCheck.t8.fast_packed && kCheck.t4.fast_packed);
-static_assert(kCheck.t8.fast_columns && kCheck.t4.fast_columns);
+static_assert(kCheck.t8.fast_columns && kCheck.t4.fast_columns && kCheck.ct32.fast_columns && kCheck.z32.fast_columns);
 
 }  // namespace
 

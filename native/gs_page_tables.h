@@ -15,7 +15,7 @@ struct PageTable {
   bool fast16;               // 16-pixel groups of a row follow kGroup16 (16-bit group stores)
   bool nibble_rows;          // PSMT4: every pixel of a row is in the same half of its byte
   bool fast_packed;          // PSMT8, PSMT4: aligned groups of a row follow PackedGroupAt
-  bool fast_columns;         // PSMT8, PSMT4: the four rows of a column fill it (ColumnLanesAt)
+  bool fast_columns;         // the rows of a column fill it: four (ColumnLanesAt), 32-bit two
   uint32_t width_shift;      // log2(width)
   uint32_t height_shift;     // log2(height)
 };

@@ -104,10 +104,11 @@ TEST_F(Tracker, StreamCutAtEveryQwordGivesTheSameMemory) {
   }
 }
 
-TEST_F(Tracker, EightAndFourBitTransfersOverNoiseEqualPerPixelWrites) {
-  // Their rows gather in bands of four and go out whole columns at a time: the bytes of rows
-  // outside the transfer and of partial columns must keep the noise, also where the data
-  // arrives in two calls that cut a band.
+TEST_F(Tracker, TransfersStoredByColumnsEqualPerPixelWritesOverNoise) {
+  // 8-, 4- and 24-bit rows gather in bands of four and go out whole columns at a time: the
+  // bytes of rows outside the transfer, of partial columns and the top bytes under 24-bit
+  // pixels must keep the noise, also where the data arrives in two calls that cut a band
+  // (and a 24-bit pixel).
   std::vector<uint8_t> noise(mrvnative::kGsMemoryBytes);
   Rng rng(5);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(rng.Next());
@@ -117,10 +118,11 @@ TEST_F(Tracker, EightAndFourBitTransfersOverNoiseEqualPerPixelWrites) {
       {0x840, 2, 96, 62, 64, 7},         // bands on either side of a page row
       {0x3FE0, 10, 2016, 2045, 48, 6},   // past x and y 2047: continues at 0; last page wraps memory
       {0x20, 1, 3, 2, 1, 9},             // one pixel a row: 4-bit rows start a nibble apart
+      {0x60, 3, 7, 3, 90, 5},            // odd row lengths: 24-bit pixels across qwords
       {0x40, 2, 0, 0, 2048, 5},          // the widest rows that gather
   };
   uint64_t seed = 300;
-  for (uint32_t psm : {gs::kPsmT8, gs::kPsmT4}) {
+  for (uint32_t psm : {gs::kPsmT8, gs::kPsmT4, gs::kPsmCt24, gs::kPsmZ24}) {
     for (const Shape& s : shapes) {
       const std::vector<uint32_t> px = Pixels(psm, s.w * s.h, seed++);
       const Packet whole = Upload(s.dbp, s.dbw, psm, s.x, s.y, s.w, s.h, px);

@@ -211,13 +211,14 @@ TEST(GsMemory, PackedRowsEqualPerPixelWrites) {
       {0, 2, 31, 0, 2, 4},          // two pixels on either side of a column edge
       {7, 16, 1001, 124, 1047, 8},  // to the end of a 2048-wide row, from a block inside a page
       {0, 2, 0, 3, 64, 2},          // a band's last row and the next's first
+      {0, 2, 7, 1, 2, 2},           // two pixels on either side of a 24-bit column edge
   };
   std::mt19937 rng(11);
-  constexpr uint32_t kStride = 2048;
+  constexpr uint32_t kStride = 2048 * 3;
   std::vector<uint8_t> src(kStride * 11);
   for (auto& v : src) v = static_cast<uint8_t>(rng());
   Memory a, b;
-  for (uint32_t psm : {gs::kPsmT8, gs::kPsmT4}) {
+  for (uint32_t psm : {gs::kPsmT8, gs::kPsmT4, gs::kPsmCt24, gs::kPsmZ24}) {
     for (const Case& c : cases) {
       a.bytes = Noise();
       b.bytes = Noise();
@@ -225,7 +226,9 @@ TEST(GsMemory, PackedRowsEqualPerPixelWrites) {
       for (uint32_t r = 0; r < c.rows; ++r) {
         const uint8_t* row = src.data() + r * kStride;
         for (uint32_t x = c.x; x < c.x + c.count; ++x) {
-          const uint32_t v = psm == gs::kPsmT4 ? (row[x >> 1] >> (4 * (x & 1))) & 0xF : row[x];
+          const uint32_t v = psm == gs::kPsmT4   ? (row[x >> 1] >> (4 * (x & 1))) & 0xF
+                             : psm == gs::kPsmT8 ? row[x]
+                                                 : row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
           b.Write(c.bp, c.bw, x, c.y + r, psm, v);
         }
       }
