@@ -279,17 +279,18 @@ void StoreColumn(uint8_t* column, const BandRows& l, uint32_t at) {
     GroupWords<kNibbles>(LaneRow<kNibbles>(l.row[2] + at, l.rotate[2]), LaneRow<kNibbles>(l.row[3] + at, l.rotate[3]),
                          &b0, &b1);
   }
-  const __m128i v[4] = {_mm_unpacklo_epi64(a0, b0), _mm_unpackhi_epi64(a0, b0), _mm_unpacklo_epi64(a1, b1),
-                        _mm_unpackhi_epi64(a1, b1)};
   __m128i* out = reinterpret_cast<__m128i*>(column);
-  for (uint32_t q = 0; q < 4; ++q) {
+  const auto store = [out](uint32_t q, __m128i v) {
     if constexpr (kPsm == kPsmCt24) {
       const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000));
-      _mm_storeu_si128(out + q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(out + q), top), v[q]));
-    } else {
-      _mm_storeu_si128(out + q, v[q]);
+      v = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(out + q), top), v);
     }
-  }
+    _mm_storeu_si128(out + q, v);
+  };
+  store(0, _mm_unpacklo_epi64(a0, b0));
+  store(1, _mm_unpackhi_epi64(a0, b0));
+  store(2, _mm_unpacklo_epi64(a1, b1));
+  store(3, _mm_unpackhi_epi64(a1, b1));
 }
 
 // The rows of a column from y, a multiple of their count: the partial columns at either end
