@@ -9,12 +9,12 @@ namespace mrvhost {
 
 namespace {
 
-// Row nodes per source pixel: two between taps, so every kink of the taps' bilinear samples
-// (at the texels' centres) falls on a node and the final pass's quadratic holds between.
-constexpr uint32_t kRowNodesPerPixel = 4;
-constexpr uint32_t kRowRun = 32;   // nodes of one parity per invocation of crt_rows.comp
+// Row nodes per texel: every kink of the taps' bilinear samples (at the texels' centres)
+// falls on every other node, where the final pass's quadratics meet, and each holds between.
+constexpr uint32_t kRowNodesPerTexel = 4;
+constexpr uint32_t kRowRun = 32;   // nodes sharing taps per invocation of crt_rows.comp
 constexpr uint32_t kRowGroup = 32;  // crt_rows.comp's workgroup width
-constexpr uint32_t kTileSide = 8;   // crt_glow_source.comp's and crt_glow.comp's workgroup side
+constexpr uint32_t kTileSide = 8;   // the glow passes' workgroup side
 
 // Specialization constants of crt.frag.
 enum CrtConstant : unsigned { kConstantStyle, kConstantMask, kConstantGlow, kConstantCurved, kConstantPartial, kConstantCount };
@@ -24,6 +24,7 @@ struct RowsPush {
   float half_line;
   float step;
   float softness;
+  int32_t tap_nodes;
 };
 
 struct GlowPush {
@@ -98,14 +99,30 @@ bool PrepareCrtPass(Vulkan::CommandBuffer& cmd, CrtWork& work, const Vulkan::Ima
   // Beam rows -1 .. floor(beam_lines - 0.5) + 1: the final pass reads the row above and
   // the row below every point of the picture.
   const uint32_t rows = static_cast<uint32_t>(std::floor(std::max(beam_lines, 0.5f) - 0.5f)) + 3;
-  const uint32_t nodes = kRowNodesPerPixel * source_width + 1;
   const Vulkan::Image& picture = source.get_image();
+  // Texels per source pixel across: a whole number keeps the taps (half a source pixel
+  // apart) on nodes; otherwise the nodes are a quarter source pixel apart.
+  uint32_t texels_across =
+      picture.get_width() % source_width == 0 ? picture.get_width() / source_width : 1;
+  if (uint64_t{kRowNodesPerTexel} * texels_across * source_width + 1 >
+      device.get_gpu_properties().limits.maxImageDimension2D) {
+    texels_across = 1;
+  }
+  const uint32_t nodes = kRowNodesPerTexel * texels_across * source_width + 1;
+  const uint32_t tap_nodes = kRowNodesPerTexel * texels_across / 2;
   Vulkan::Program* rows_program = ComputeProgram(device, mrvshaders::kCrtRowsComp,
                                                  mrvshaders::kCrtRowsCompSize, sizeof(RowsPush));
+  // A picture with one texel per source pixel (the GS's own scan-out) has its glow blended
+  // from texels; any other size is sampled where the rings lie.
+  const bool texel_per_pixel =
+      picture.get_width() == source_width && picture.get_height() == source_lines;
   Vulkan::Program* glow_source_program =
       ComputeProgram(device, mrvshaders::kCrtGlowSourceComp, mrvshaders::kCrtGlowSourceCompSize, 0);
-  Vulkan::Program* glow_program = ComputeProgram(device, mrvshaders::kCrtGlowComp,
-                                                 mrvshaders::kCrtGlowCompSize, sizeof(GlowPush));
+  Vulkan::Program* glow_program =
+      texel_per_pixel ? ComputeProgram(device, mrvshaders::kCrtGlowTexelsComp,
+                                       mrvshaders::kCrtGlowTexelsCompSize, sizeof(GlowPush))
+                      : ComputeProgram(device, mrvshaders::kCrtGlowComp,
+                                       mrvshaders::kCrtGlowCompSize, sizeof(GlowPush));
   if (!rows_program || !glow_source_program || !glow_program ||
       !EnsureWorkImage(device, work.rows, nodes, rows) ||
       !EnsureWorkImage(device, work.glow_source, picture.get_width(), picture.get_height()) ||
@@ -120,17 +137,19 @@ bool PrepareCrtPass(Vulkan::CommandBuffer& cmd, CrtWork& work, const Vulkan::Ima
                       VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
   }
   const RowsPush rows_push{beam_lines, push.interlace != 0 ? 0.5f / push.source_lines : 0.0f,
-                           1.0f / static_cast<float>(nodes - 1), push.softness};
-  const uint32_t runs = 2 * Groups(nodes, 2 * kRowRun);
+                           1.0f / static_cast<float>(nodes - 1), push.softness,
+                           static_cast<int32_t>(tap_nodes)};
+  const uint32_t runs = tap_nodes * Groups(nodes, tap_nodes * kRowRun);
   Dispatch(cmd, rows_program, source, *work.rows, &rows_push, sizeof rows_push, Groups(runs, kRowGroup), rows);
   WrittenFor(cmd, *work.rows, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
   if (GlowOn(push)) {
+    const GlowPush glow_push{push.source_lines, push.source_width, push.bloom, push.halation};
     Dispatch(cmd, glow_source_program, source, *work.glow_source, nullptr, 0,
              Groups(picture.get_width(), kTileSide), Groups(picture.get_height(), kTileSide));
     WrittenFor(cmd, *work.glow_source, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT);
-    const GlowPush glow_push{push.source_lines, push.source_width, push.bloom, push.halation};
-    Dispatch(cmd, glow_program, work.glow_source->get_view(), *work.glow, &glow_push, sizeof glow_push,
-             Groups(work.glow->get_width(), kTileSide), Groups(work.glow->get_height(), kTileSide));
+    Dispatch(cmd, glow_program, work.glow_source->get_view(), *work.glow, &glow_push,
+             sizeof glow_push, Groups(work.glow->get_width(), kTileSide),
+             Groups(work.glow->get_height(), kTileSide));
   }
   // Bound for the final pass also when it does not read it (no glow).
   WrittenFor(cmd, *work.glow, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);

@@ -13,7 +13,7 @@ namespace mrvhost {
 
 // The passes' images, kept while the source's size stays the same.
 struct CrtWork {
-  Vulkan::ImageHandle rows;         // per beam row, a node every quarter source pixel
+  Vulkan::ImageHandle rows;         // per beam row, a node every quarter texel
   Vulkan::ImageHandle glow_source;  // the picture raised to 1.1
   Vulkan::ImageHandle glow;         // the glow at the source pixels' centres
 };

@@ -8,7 +8,7 @@ layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 o_color;
 
 layout(set = 0, binding = 0) uniform sampler2D u_source;
-layout(set = 0, binding = 1) uniform sampler2D u_rows;  // square roots, nodes a quarter pixel apart
+layout(set = 0, binding = 1) uniform sampler2D u_rows;  // square roots, nodes a quarter texel apart
 layout(set = 0, binding = 2) uniform sampler2D u_glow;  // square roots, at the pixels' centres
 
 layout(constant_id = 0) const int kStyle = 0;         // the mask's arrangement
@@ -60,8 +60,8 @@ vec3 Mask(vec3 color) {
 }
 
 // The square root of a beam row's colour at node position x: the quadratic through the
-// half-pixel nodes around x and the quarter-pixel node between them (the signal bends
-// sharply only at half-pixel nodes).
+// half-texel nodes around x and the quarter-texel node between them (the signal bends
+// sharply only at half-texel nodes).
 vec3 RowRoot(float x, int row) {
   int n = min(int(x * 0.5), (textureSize(u_rows, 0).x - 1) / 2 - 1) * 2;
   float t = (x - float(n)) * 0.5;

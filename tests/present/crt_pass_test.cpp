@@ -23,13 +23,13 @@ protected:
   // passes, or with `reference` the look in one pass per output pixel.
   std::vector<uint32_t> Render(uint32_t sw, uint32_t sh, const std::vector<uint32_t>& texels,
                                uint32_t out_w, uint32_t out_h, CrtPushConstants push,
-                               bool reference = false) {
+                               bool reference = false, uint32_t texels_per_pixel = 1) {
     Vulkan::ImageHandle source = mrvtest::UploadImage(dev(), sw, sh, texels, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     auto info = Vulkan::ImageCreateInfo::render_target(out_w, out_h, VK_FORMAT_R8G8B8A8_UNORM);
     Vulkan::ImageHandle target = dev().create_image(info);
     Vulkan::CommandBufferHandle cmd = dev().request_command_buffer();
-    push.source_width = static_cast<float>(sw);
-    push.source_lines = static_cast<float>(sh);
+    push.source_width = static_cast<float>(sw / texels_per_pixel);
+    push.source_lines = static_cast<float>(sh / texels_per_pixel);
     CrtWork work;
     EXPECT_TRUE(reference || PrepareCrtPass(*cmd, work, source->get_view(), push));
     cmd->image_barrier(*target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
@@ -270,6 +270,36 @@ TEST_F(CrtPassTest, PassesKeepTheLookOfTheOnePassFilter) {
                                            Render(160, 112, detail, 360, 252, push, true));
       EXPECT_LE(on_detail.largest, c.detail_largest) << c.look << " interlace " << interlace;
       EXPECT_LT(on_detail.mean, 1.6) << c.look << " interlace " << interlace;
+    }
+  }
+}
+
+// A picture with more texels than source pixels (the native renderer's, here two per
+// pixel each way) is sampled where the taps and rings lie, not blended from texels, and its
+// rows have a node every quarter texel, so that the bends of its taps at every texel's
+// centre fall where the final pass's quadratics meet. Beams, mask and glass agree within 2
+// steps; the glow as closely as with one texel per pixel (measured: 9, 15, 9).
+TEST_F(CrtPassTest, LargerPictureKeepsTheLookOfTheOnePassFilter) {
+  const uint32_t w = 160, h = 112;
+  const std::vector<uint32_t> detail = DetailPicture(w, h);
+  std::vector<uint32_t> doubled(size_t{4} * w * h);
+  for (uint32_t y = 0; y < 2 * h; ++y) {
+    for (uint32_t x = 0; x < 2 * w; ++x) doubled[size_t{y} * 2 * w + x] = detail[size_t{y / 2} * w + x / 2];
+  }
+  struct Case {
+    const char* look;
+    int largest;
+  };
+  for (const Case& c : {Case{"scanlines", 11}, Case{"consumer", 17}, Case{"pvm", 11}}) {
+    for (bool glow : {true, false}) {
+      CrtSettings s;
+      s.look = c.look;
+      if (!glow) s.bloom = s.halation = 0;
+      const CrtPushConstants push = CrtParameters(s);
+      const Difference d = Compare(Render(2 * w, 2 * h, doubled, 360, 252, push, false, 2),
+                                   Render(2 * w, 2 * h, doubled, 360, 252, push, true, 2));
+      EXPECT_LE(d.largest, glow ? c.largest : 2) << c.look << " glow " << glow;
+      EXPECT_LT(d.mean, glow ? 1.6 : 0.3) << c.look << " glow " << glow;
     }
   }
 }
