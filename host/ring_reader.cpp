@@ -1,23 +1,13 @@
 #include "host/ring_reader.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <immintrin.h>
 
 #include "platform/os/futex.h"
 #include "platform/os/shared_word.h"
+#include "platform/os/spin_wait.h"
 
 namespace mrvhost {
-
-namespace {
-
-// How long the reader spins for the next message before it sleeps: a writer in the middle
-// of a burst publishes again within microseconds, sooner than a futex wait and wake would
-// take.
-constexpr auto kSpin = std::chrono::microseconds(20);
-
-}  // namespace
 
 RingReader::RingReader(GpuHeader* header, uint8_t* ring, uint32_t ring_size)
     : header_(header), ring_(ring), size_(ring_size), rd_(mrvos::LoadAcquire(&header->read_pos)),
@@ -86,19 +76,12 @@ void RingReader::Advance(const RingMessage& m) {
   if (mrvos::Load(&header_->writer_sleeping) != 0) mrvos::FutexWake(&header_->read_pos, 1);
 }
 
-bool RingReader::SpinForWrite() {
-  const auto until = std::chrono::steady_clock::now() + kSpin;
-  do {
-    for (int i = 0; i < 64; ++i) {
-      if (mrvos::LoadRelaxed(&header_->write_pos) != rd_) return true;
-      _mm_pause();
-    }
-  } while (std::chrono::steady_clock::now() < until);
-  return false;
-}
-
 bool RingReader::Sleep(int64_t timeout_ns) {
-  if (SpinForWrite()) return true;
+  uint32_t wr;
+  if (mrvos::SpinWhileEqual(&header_->write_pos, rd_, &wr)) {
+    wr_seen_ = wr;
+    return true;
+  }
   mrvos::Exchange(&header_->reader_sleeping, 1);
   // Re-check after announcing: a message written in between is seen here, or its writer
   // saw the flag and wakes us.

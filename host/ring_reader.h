@@ -56,7 +56,6 @@ public:
 
 private:
   RingStatus PeekBefore(uint32_t wr, RingMessage* out);
-  bool SpinForWrite();
 
   GpuHeader* header_;
   uint8_t* ring_;

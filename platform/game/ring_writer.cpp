@@ -4,6 +4,7 @@
 
 #include "platform/os/futex.h"
 #include "platform/os/shared_word.h"
+#include "platform/os/spin_wait.h"
 
 namespace mrvgame {
 
@@ -17,6 +18,7 @@ bool RingWriter::WaitForRoom(uint64_t bytes) {
     uint32_t rd = mrvos::LoadAcquire(&header_->read_pos);
     rd_seen_ = rd;
     if (size_ - static_cast<uint32_t>(wr_ - rd) >= bytes) return true;
+    if (mrvos::SpinWhileEqual(&header_->read_pos, rd, &rd)) continue;
     mrvos::Exchange(&header_->writer_sleeping, 1);
     // Re-check after announcing: the reader either moved on already, or sees the flag.
     rd = mrvos::Load(&header_->read_pos);
@@ -32,7 +34,19 @@ bool RingWriter::WaitForRoom(uint64_t bytes) {
 void RingWriter::Publish(uint32_t position) {
   wr_ = position;
   mrvos::Exchange(&header_->write_pos, wr_);  // full fence before reading the sleep flag
-  if (mrvos::Load(&header_->reader_sleeping) != 0) mrvos::FutexWake(&header_->write_pos, 1);
+  // A reader can lag by a ring at most: a wake further back than that has been answered.
+  if (wake_pending_ && wr_ - woken_at_ > size_) wake_pending_ = false;
+  if (mrvos::Load(&header_->reader_sleeping) == 0) return;
+  if (wake_pending_) {
+    // The reader sleeps only with everything up to the write position read, and stores
+    // read_pos before it raises the flag: while read_pos is still short of the position the
+    // last wake published, the flag is that woken sleep's, and its reader has yet to run.
+    const uint32_t rd = mrvos::LoadAcquire(&header_->read_pos);
+    if (woken_at_ - rd - 1 < size_) return;
+  }
+  mrvos::FutexWake(&header_->write_pos, 1);
+  wake_pending_ = true;
+  woken_at_ = wr_;
 }
 
 bool RingWriter::Write(uint32_t type, uint32_t a, uint32_t b, const void* payload, uint32_t size) {

@@ -42,6 +42,10 @@ private:
   // The read position as last loaded: room is known without loading it again (each load
   // pulls the cache line the reader stores to) until a message needs more.
   uint32_t rd_seen_;
+  // The write position the last wake of the reader published, while the reader may not
+  // have read up to it yet: until it has, another wake is not needed.
+  bool wake_pending_ = false;
+  uint32_t woken_at_ = 0;
   std::function<bool()> idle_check_;
   int64_t wait_ns_ = 100000000;
   uint64_t timeouts_ = 0;

@@ -32,12 +32,14 @@ struct TransferCase {
   uint32_t max_payload;
   uint32_t messages;
   uint32_t min_laps;
+  uint32_t pause_every = 0;  // the writer stops a while after this many messages (0: never)
 };
 
 class RingTransferTest : public ::testing::TestWithParam<TransferCase> {};
 
 // Writes the messages. On every second lap the message that can reach the ring's end is
-// sized to end exactly there; on the others sizes stay random (wraps, short rests).
+// sized to end exactly there; on the others sizes stay random (wraps, short rests). With
+// pauses, the reader runs dry and sleeps while the next burst is written.
 // Exits 0, or 1 when a wait for room timed out.
 [[noreturn]] void RunWriter(GpuHeader* header, uint8_t* ring, const TransferCase& c) {
   mrvgame::RingWriter writer(header, ring, c.ring_size);
@@ -51,6 +53,7 @@ class RingTransferTest : public ::testing::TestWithParam<TransferCase> {};
     if (lap % 2 == 0 && rest >= 16 && rest - 16 <= c.max_payload) size = rest - 16;
     FillPayload(i, payload.data(), size);
     if (!writer.Write(kGpuMsgGif, i, size, payload.data(), size)) _exit(2);
+    if (c.pause_every && i % c.pause_every == 0) usleep(200);
   }
   writer.Write(kGpuMsgQuit, 0, 0, nullptr, 0);
   _exit(writer.Timeouts() == 0 ? 0 : 1);
@@ -115,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rings, RingTransferTest,
     ::testing::Values(TransferCase{"small_ring", 4096, 1500, 30000, 4000},
                       TransferCase{"tiny_messages", 1024, 40, 50000, 1000},
+                      TransferCase{"bursts_into_a_sleeping_reader", 4096, 600, 20000, 1000, 16},
                       TransferCase{"full_ring", static_cast<uint32_t>(kGpuRingSize), 1 << 20, 400, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
