@@ -189,19 +189,6 @@ uint32_t PackedPixel(const uint8_t* row, uint32_t x) {
   }
 }
 
-// Pixels x .. x + count - 1 of a packed row, a pixel a word through WriteRun.
-template <uint32_t kPsm>
-void StorePackedRow(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm, const uint8_t* row,
-                    uint32_t count) {
-  uint32_t px[256];
-  for (uint32_t done = 0; done < count;) {
-    const uint32_t n = std::min<uint32_t>(count - done, 256);
-    for (uint32_t i = 0; i < n; ++i) px[i] = PackedPixel<kPsm>(row, x + done + i);
-    m.WriteRun(bp, bw, x + done, y, psm, px, n);
-    done += n;
-  }
-}
-
 // Sixteen PSMT8 or 32 PSMT4 pixels of a row in its lane's order: pixel k + 8m moved to
 // ((k + rotate) & 7) + 8m.
 template <bool kNibbles>
@@ -256,6 +243,52 @@ void Words24(const uint8_t* p, __m128i* w0, __m128i* w1) {
   *w1 = Widen24(_mm_unpacklo_epi64(_mm_srli_si128(b, 4), _mm_srli_si128(b, 10)));
 }
 
+// An aligned group of a packed row (16 PSMT8, 32 PSMT4 or 8 24-bit pixels from px) into the
+// group at page offset `first` (the table entry of its first pixel), keeping the bits of the
+// other rows that share its words.
+template <uint32_t kPsm>
+void StorePackedGroup(uint8_t* page, uint32_t first, const uint8_t* row, uint32_t px) {
+  __m128i w0, w1;
+  if constexpr (kPsm == kPsmCt24) {
+    Words24(row + 3 * px, &w0, &w1);
+    MergeGroup(page + first, w0, w1, 0, _mm_set1_epi32(0xFFFFFF));
+  } else {
+    constexpr bool kNibbles = kPsm == kPsmT4;
+    const PackedGroup p = PackedGroupAt(first, kNibbles);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (kNibbles ? px >> 1 : px)));
+    const __m128i zero = _mm_setzero_si128();
+    GroupWords<kNibbles>(p.shift ? zero : v, p.shift ? v : zero, &w0, &w1);
+    const __m128i mask = _mm_set1_epi32(kNibbles ? 0x0F0F0F0F : 0x00FF00FF);
+    MergeGroup(page + p.column, w0, w1, p.rotate, _mm_sll_epi32(mask, _mm_cvtsi32_si128(static_cast<int>(p.shift))));
+  }
+}
+
+// Pixels x .. x + count - 1 of a packed row: whole groups straight from the packed bytes
+// where the table allows it, the rest a pixel a word through StoreSegment.
+template <uint32_t kPsm>
+void StorePackedRow(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const PageTable& t,
+                    const uint8_t* row, uint32_t count) {
+  constexpr uint32_t kWide = kPsm == kPsmCt24 ? 8 : kPsm == kPsmT4 ? 32 : 16;  // pixels of a group
+  const bool groups = kPsm == kPsmCt24 ? t.fast32 : t.fast_packed;
+  const uint16_t* offsets = PageRow(t, y);
+  ForEachPageRun(t, bp, bw, x, y, count, [&](uint32_t base, uint32_t i, uint32_t n, uint32_t done) {
+    const auto words = [&](uint32_t k, uint32_t end) {
+      uint32_t px[128];  // a page row at most
+      for (uint32_t j = k; j < end; ++j) px[j - k] = PackedPixel<kPsm>(row, x + done + j);
+      StoreSegment<kPsm>(m.Data(), base, t, offsets, i + k, end - k, px);
+    };
+    uint32_t k = 0;
+    if (groups && base + kPageBytes <= kMemoryBytes) {
+      k = std::min(n, (kWide - i % kWide) % kWide);
+      words(0, k);
+      for (; k + kWide <= n; k += kWide) {
+        StorePackedGroup<kPsm>(m.Data() + base, offsets[i + k], row, x + done + k);
+      }
+    }
+    words(k, n);
+  });
+}
+
 // The rows of a band in the order their column stores take them: PSMT8 and PSMT4 by lane
 // (ColumnLanes), 24-bit the even row then the odd.
 struct BandRows {
@@ -297,8 +330,8 @@ void StoreColumn(uint8_t* column, const BandRows& l, uint32_t at) {
 // row by row, the whole ones between a column at a time (row by row too on a page that runs
 // past the end of memory).
 template <uint32_t kPsm>
-void StorePackedColumns(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm,
-                        const PageTable& t, const uint8_t* src, uint32_t stride, uint32_t count) {
+void StorePackedColumns(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const PageTable& t,
+                        const uint8_t* src, uint32_t stride, uint32_t count) {
   constexpr bool kWords = kPsm == kPsmCt24;
   constexpr uint32_t kRows = kWords ? 2 : 4;
   constexpr uint32_t kWide = kWords ? 8 : kPsm == kPsmT4 ? 32 : 16;  // pixels of a column's row
@@ -306,8 +339,8 @@ void StorePackedColumns(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_
   const uint32_t begin = std::min(end_x, (x + kWide - 1) & ~(kWide - 1));
   const uint32_t end = std::max(begin, end_x & ~(kWide - 1));
   for (uint32_t r = 0; r < kRows && (begin > x || end_x > end); ++r) {
-    StorePackedRow<kPsm>(m, bp, bw, x, y + r, psm, src + r * stride, begin - x);
-    StorePackedRow<kPsm>(m, bp, bw, end, y + r, psm, src + r * stride, end_x - end);
+    StorePackedRow<kPsm>(m, bp, bw, x, y + r, t, src + r * stride, begin - x);
+    StorePackedRow<kPsm>(m, bp, bw, end, y + r, t, src + r * stride, end_x - end);
   }
   const uint16_t* top = PageRow(t, y);
   BandRows l{};
@@ -325,7 +358,7 @@ void StorePackedColumns(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_
   ForEachPageRun(t, bp, bw, begin, y, end - begin, [&](uint32_t base, uint32_t i, uint32_t n, uint32_t done) {
     if (base + kPageBytes > kMemoryBytes) {
       for (uint32_t r = 0; r < kRows; ++r) {
-        StorePackedRow<kPsm>(m, bp, bw, begin + done, y + r, psm, src + r * stride, n);
+        StorePackedRow<kPsm>(m, bp, bw, begin + done, y + r, t, src + r * stride, n);
       }
       return;
     }
@@ -343,15 +376,15 @@ void StorePackedColumns(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_
 }
 
 template <uint32_t kPsm>
-void StorePackedRows(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t psm, const PageTable& t,
+void StorePackedRows(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const PageTable& t,
                      const uint8_t* src, uint32_t stride, uint32_t count, uint32_t rows) {
   const uint32_t column_rows = kPsm == kPsmCt24 ? 2 : 4;
   for (uint32_t r = 0; r < rows;) {
     if (t.fast_columns && (y + r) % column_rows == 0 && rows - r >= column_rows) {
-      StorePackedColumns<kPsm>(m, bp, bw, x, y + r, psm, t, src + r * stride, stride, count);
+      StorePackedColumns<kPsm>(m, bp, bw, x, y + r, t, src + r * stride, stride, count);
       r += column_rows;
     } else {
-      StorePackedRow<kPsm>(m, bp, bw, x, y + r, psm, src + r * stride, count);
+      StorePackedRow<kPsm>(m, bp, bw, x, y + r, t, src + r * stride, count);
       r += 1;
     }
   }
@@ -363,10 +396,10 @@ void Memory::WritePackedRows(uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, u
                              uint32_t stride, uint32_t count, uint32_t rows) {
   const PageTable* t = g_page_tables.by_psm[psm & 63];
   switch (psm) {
-    case kPsmT8: StorePackedRows<kPsmT8>(*this, bp, bw, x, y, psm, *t, src, stride, count, rows); break;
-    case kPsmT4: StorePackedRows<kPsmT4>(*this, bp, bw, x, y, psm, *t, src, stride, count, rows); break;
+    case kPsmT8: StorePackedRows<kPsmT8>(*this, bp, bw, x, y, *t, src, stride, count, rows); break;
+    case kPsmT4: StorePackedRows<kPsmT4>(*this, bp, bw, x, y, *t, src, stride, count, rows); break;
     case kPsmCt24: case kPsmZ24:
-      StorePackedRows<kPsmCt24>(*this, bp, bw, x, y, psm, *t, src, stride, count, rows);
+      StorePackedRows<kPsmCt24>(*this, bp, bw, x, y, *t, src, stride, count, rows);
       break;
     default:
       break;
