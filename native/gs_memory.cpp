@@ -7,25 +7,11 @@
 namespace ps2host::gs {
 namespace {
 
-uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Eight pixels of a 32-bit group (kGroup): four pairs of consecutive words.
 void StoreGroup32(uint8_t* g, const uint32_t* s) {
   for (uint32_t q = 0; q < 4; ++q) std::memcpy(g + 16 * q, s + 2 * q, 8);
-}
-
-// The same for 24-bit pixels: each word keeps its top byte.
-void StoreGroup24(uint8_t* g, const uint32_t* s) {
-  for (uint32_t q = 0; q < 4; ++q) {
-    const uint64_t v = (uint64_t{s[2 * q + 1]} << 32 | s[2 * q]) & 0x00FFFFFF00FFFFFFull;
-    Store64(g + 16 * q, (Load64(g + 16 * q) & 0xFF000000FF000000ull) | v);
-  }
 }
 
 // The low halfwords of eight words, in order (sign-extended first so the saturating pack
@@ -71,33 +57,103 @@ void MergeGroup(uint8_t* g, __m128i w0, __m128i w1, uint32_t rotate, __m128i mas
   }
 }
 
-// An aligned group of PSMT8 (16) or PSMT4 (32) pixels of a row (PackedGroupAt).
+// Eight 24-bit pixels of a group (kGroup) given a word a pixel: each word keeps its top byte.
+void StoreGroup24(uint8_t* g, const uint32_t* s) {
+  const __m128i low = _mm_set1_epi32(0xFFFFFF);
+  MergeGroup(g, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), low),
+             _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4)), low), 0, low);
+}
+
+// Sixteen PSMT8 or 32 PSMT4 pixels of a row in its lane's order: pixel k + 8m moved to
+// ((k + rotate) & 7) + 8m.
+template <bool kNibbles>
+__m128i LaneRow(const uint8_t* p, uint32_t rotate) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  if (!rotate) return v;
+  if constexpr (kNibbles) {
+    return _mm_or_si128(_mm_srli_epi32(v, 16), _mm_slli_epi32(v, 16));  // eight pixels a word
+  } else {
+    return _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));  // eight pixels two words
+  }
+}
+
+// The eight words (w0: 0-3, w1: 4-7) of a 32-bit group whose lanes at the low and the high
+// shift hold the rows lo and hi, each in its lane's order.
+template <bool kNibbles>
+void GroupWords(__m128i lo, __m128i hi, __m128i* w0, __m128i* w1) {
+  if constexpr (kNibbles) {
+    // Pixel k of both rows in one byte, lo's in the low nibble: even pixels, odd pixels.
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i even = _mm_or_si128(_mm_and_si128(lo, low), _mm_and_si128(_mm_slli_epi16(hi, 4), high));
+    const __m128i odd = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(lo, 4), low), _mm_and_si128(hi, high));
+    const __m128i p0 = _mm_unpacklo_epi8(even, odd);  // pixels 0-15
+    const __m128i p1 = _mm_unpackhi_epi8(even, odd);  // pixels 16-31
+    // Word j: pixels j, j + 8, j + 16 and j + 24.
+    const __m128i a = _mm_unpacklo_epi8(p0, _mm_unpackhi_epi64(p0, p0));
+    const __m128i b = _mm_unpacklo_epi8(p1, _mm_unpackhi_epi64(p1, p1));
+    *w0 = _mm_unpacklo_epi16(a, b);
+    *w1 = _mm_unpackhi_epi16(a, b);
+  } else {
+    // Word j: pixel j of lo, of hi, then pixel j + 8 of lo, of hi.
+    const __m128i a = _mm_unpacklo_epi8(lo, hi);
+    const __m128i b = _mm_unpackhi_epi8(lo, hi);
+    *w0 = _mm_unpacklo_epi16(a, b);
+    *w1 = _mm_unpackhi_epi16(a, b);
+  }
+}
+
+// Four 24-bit pixels, two in the low six bytes of each 64-bit half, as four words.
+__m128i Widen24(__m128i pairs) {
+  const __m128i first = _mm_set1_epi64x(0xFFFFFF);
+  const __m128i second = _mm_set1_epi64x(0x00FFFFFF00000000);
+  return _mm_or_si128(_mm_and_si128(pairs, first), _mm_and_si128(_mm_slli_epi64(pairs, 8), second));
+}
+
+// Eight 24-bit pixels (24 bytes at p, none read past them) as words 0-3 and 4-7.
+void Words24(const uint8_t* p, __m128i* w0, __m128i* w1) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));      // bytes 0-15
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));  // bytes 8-23
+  *w0 = Widen24(_mm_unpacklo_epi64(a, _mm_srli_si128(a, 6)));
+  *w1 = Widen24(_mm_unpacklo_epi64(_mm_srli_si128(b, 4), _mm_srli_si128(b, 10)));
+}
+
+// An aligned group of a packed row (16 PSMT8, 32 PSMT4 or 8 24-bit pixels from px) into the
+// group at page offset `first` (the table entry of its first pixel), keeping the bits of the
+// other rows that share its words.
+template <uint32_t kPsm>
+void StorePackedGroup(uint8_t* page, uint32_t first, const uint8_t* row, uint32_t px) {
+  __m128i w0, w1;
+  if constexpr (kPsm == kPsmCt24) {
+    Words24(row + 3 * px, &w0, &w1);
+    MergeGroup(page + first, w0, w1, 0, _mm_set1_epi32(0xFFFFFF));
+  } else {
+    constexpr bool kNibbles = kPsm == kPsmT4;
+    const PackedGroup p = PackedGroupAt(first, kNibbles);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (kNibbles ? px >> 1 : px)));
+    const __m128i zero = _mm_setzero_si128();
+    GroupWords<kNibbles>(p.shift ? zero : v, p.shift ? v : zero, &w0, &w1);
+    const __m128i mask = _mm_set1_epi32(kNibbles ? 0x0F0F0F0F : 0x00FF00FF);
+    MergeGroup(page + p.column, w0, w1, p.rotate, _mm_sll_epi32(mask, _mm_cvtsi32_si128(static_cast<int>(p.shift))));
+  }
+}
+
+// An aligned group of PSMT8 (16) or PSMT4 (32) pixels of a row given a word a pixel: packed
+// as a transfer packs them (two PSMT4 pixels a byte, the first in the low nibble), then
+// stored as such.
 template <bool kNibbles>
 void StoreGroupPacked(uint8_t* page, uint32_t first, const uint32_t* s) {
-  const PackedGroup p = PackedGroupAt(first, kNibbles);
-  const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(p.shift));
-  __m128i w0, w1, mask;
+  __m128i packed = LowBytes(s);
   if constexpr (kNibbles) {
-    // Word j holds pixels j, j + 8, j + 16 and j + 24 in the low nibbles of its bytes.
-    const __m128i nib = _mm_set1_epi8(0x0F);
-    const __m128i a = _mm_and_si128(LowBytes(s), nib);
-    const __m128i b = _mm_and_si128(LowBytes(s + 16), nib);
-    const __m128i ab = _mm_unpacklo_epi8(a, _mm_unpackhi_epi64(a, a));
-    const __m128i cd = _mm_unpacklo_epi8(b, _mm_unpackhi_epi64(b, b));
-    w0 = _mm_unpacklo_epi16(ab, cd);
-    w1 = _mm_unpackhi_epi16(ab, cd);
-    mask = nib;
-  } else {
-    // Word j holds pixels j and j + 8 in its bytes 0 and 2.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a = LowBytes(s);
-    const __m128i lo = _mm_unpacklo_epi8(a, zero);
-    const __m128i hi = _mm_unpackhi_epi8(a, zero);
-    w0 = _mm_unpacklo_epi16(lo, hi);
-    w1 = _mm_unpackhi_epi16(lo, hi);
-    mask = _mm_set1_epi32(0x00FF00FF);
+    const auto pairs = [](__m128i b) {
+      const __m128i t = _mm_and_si128(b, _mm_set1_epi8(0x0F));
+      return _mm_and_si128(_mm_or_si128(t, _mm_srli_epi16(t, 4)), _mm_set1_epi16(0x00FF));
+    };
+    packed = _mm_packus_epi16(pairs(packed), pairs(LowBytes(s + 16)));
   }
-  MergeGroup(page + p.column, _mm_sll_epi32(w0, shift), _mm_sll_epi32(w1, shift), p.rotate, _mm_sll_epi32(mask, shift));
+  uint8_t row[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row), packed);
+  StorePackedGroup<kNibbles ? kPsmT4 : kPsmT8>(page, first, row, 0);
 }
 
 // One pixel at page offset off (a nibble offset for PSMT4) of a page that lies wholly
@@ -186,80 +242,6 @@ uint32_t PackedPixel(const uint8_t* row, uint32_t x) {
     return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
   } else {
     return row[x];
-  }
-}
-
-// Sixteen PSMT8 or 32 PSMT4 pixels of a row in its lane's order: pixel k + 8m moved to
-// ((k + rotate) & 7) + 8m.
-template <bool kNibbles>
-__m128i LaneRow(const uint8_t* p, uint32_t rotate) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  if (!rotate) return v;
-  if constexpr (kNibbles) {
-    return _mm_or_si128(_mm_srli_epi32(v, 16), _mm_slli_epi32(v, 16));  // eight pixels a word
-  } else {
-    return _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));  // eight pixels two words
-  }
-}
-
-// The eight words (w0: 0-3, w1: 4-7) of a 32-bit group whose lanes at the low and the high
-// shift hold the rows lo and hi, each in its lane's order.
-template <bool kNibbles>
-void GroupWords(__m128i lo, __m128i hi, __m128i* w0, __m128i* w1) {
-  if constexpr (kNibbles) {
-    // Pixel k of both rows in one byte, lo's in the low nibble: even pixels, odd pixels.
-    const __m128i low = _mm_set1_epi8(0x0F);
-    const __m128i high = _mm_set1_epi8(static_cast<char>(0xF0));
-    const __m128i even = _mm_or_si128(_mm_and_si128(lo, low), _mm_and_si128(_mm_slli_epi16(hi, 4), high));
-    const __m128i odd = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(lo, 4), low), _mm_and_si128(hi, high));
-    const __m128i p0 = _mm_unpacklo_epi8(even, odd);  // pixels 0-15
-    const __m128i p1 = _mm_unpackhi_epi8(even, odd);  // pixels 16-31
-    // Word j: pixels j, j + 8, j + 16 and j + 24.
-    const __m128i a = _mm_unpacklo_epi8(p0, _mm_unpackhi_epi64(p0, p0));
-    const __m128i b = _mm_unpacklo_epi8(p1, _mm_unpackhi_epi64(p1, p1));
-    *w0 = _mm_unpacklo_epi16(a, b);
-    *w1 = _mm_unpackhi_epi16(a, b);
-  } else {
-    // Word j: pixel j of lo, of hi, then pixel j + 8 of lo, of hi.
-    const __m128i a = _mm_unpacklo_epi8(lo, hi);
-    const __m128i b = _mm_unpackhi_epi8(lo, hi);
-    *w0 = _mm_unpacklo_epi16(a, b);
-    *w1 = _mm_unpackhi_epi16(a, b);
-  }
-}
-
-// Four 24-bit pixels, two in the low six bytes of each 64-bit half, as four words.
-__m128i Widen24(__m128i pairs) {
-  const __m128i first = _mm_set1_epi64x(0xFFFFFF);
-  const __m128i second = _mm_set1_epi64x(0x00FFFFFF00000000);
-  return _mm_or_si128(_mm_and_si128(pairs, first), _mm_and_si128(_mm_slli_epi64(pairs, 8), second));
-}
-
-// Eight 24-bit pixels (24 bytes at p, none read past them) as words 0-3 and 4-7.
-void Words24(const uint8_t* p, __m128i* w0, __m128i* w1) {
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));      // bytes 0-15
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));  // bytes 8-23
-  *w0 = Widen24(_mm_unpacklo_epi64(a, _mm_srli_si128(a, 6)));
-  *w1 = Widen24(_mm_unpacklo_epi64(_mm_srli_si128(b, 4), _mm_srli_si128(b, 10)));
-}
-
-// An aligned group of a packed row (16 PSMT8, 32 PSMT4 or 8 24-bit pixels from px) into the
-// group at page offset `first` (the table entry of its first pixel), keeping the bits of the
-// other rows that share its words.
-template <uint32_t kPsm>
-void StorePackedGroup(uint8_t* page, uint32_t first, const uint8_t* row, uint32_t px) {
-  __m128i w0, w1;
-  if constexpr (kPsm == kPsmCt24) {
-    Words24(row + 3 * px, &w0, &w1);
-    MergeGroup(page + first, w0, w1, 0, _mm_set1_epi32(0xFFFFFF));
-  } else {
-    constexpr bool kNibbles = kPsm == kPsmT4;
-    const PackedGroup p = PackedGroupAt(first, kNibbles);
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (kNibbles ? px >> 1 : px)));
-    const __m128i zero = _mm_setzero_si128();
-    GroupWords<kNibbles>(p.shift ? zero : v, p.shift ? v : zero, &w0, &w1);
-    const __m128i mask = _mm_set1_epi32(kNibbles ? 0x0F0F0F0F : 0x00FF00FF);
-    MergeGroup(page + p.column, w0, w1, p.rotate, _mm_sll_epi32(mask, _mm_cvtsi32_si128(static_cast<int>(p.shift))));
   }
 }
 
