@@ -1,8 +1,9 @@
 // Throughput of the stream: GIF messages of 256 B to 64 KiB written by the game's ring
 // writer on one thread, read and dispatched into a GS that discards them on another, in
-// the real 64 MiB ring. Each run also times memcpy of the same bytes (the same chunks
-// into a buffer of the ring's size) and reports both, the ratio to memcpy and the ratio
-// to the PS2's GIF bus (about 1.2 GB/s): the two figures the stream is judged by.
+// the real 64 MiB ring. Each run also times memcpy of the same bytes (each payload from the
+// same source to the place it takes in the ring, in a buffer of the ring's size: the one
+// copy the writer cannot avoid) and reports both, the ratio to memcpy and the ratio to the
+// PS2's GIF bus (about 1.2 GB/s): the two figures the stream is judged by.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -78,9 +79,9 @@ void BM_RingGif(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     uint64_t at = 0;
     for (uint64_t i = 0; i < count; ++i) {
-      if (at + size > copy_target.size()) at = 0;
-      memcpy(copy_target.data() + at, payload.data(), size);
-      at += size;
+      if (at + kGpuMsgBytes + size > copy_target.size()) at = 0;
+      memcpy(copy_target.data() + at + kGpuMsgBytes, payload.data(), size);
+      at += kGpuMsgBytes + size;
     }
     benchmark::ClobberMemory();
     copy_s += Seconds(std::chrono::steady_clock::now() - t1);
