@@ -239,13 +239,19 @@ Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
 // for each output pixel (how the filter first stood), at the scale of a 640 x 448 picture
 // in a 1080-line window, for every look, with and without interlace. The beams, the mask
 // and the glass differ by at most 2 steps of 255 (the next test): the rows are
-// interpolated between nodes a quarter source pixel apart and kept as 8-bit square roots.
+// interpolated between nodes a quarter texel apart and kept as 8-bit square roots.
 // The glow is worked out once per source pixel and interpolated between, while the
 // one-pass look takes its sixteen ring samples at every output pixel and so follows the
-// bilinear shape inside each texel: next to bright single-pixel detail (the text's strokes,
-// lines, a checkerboard) the glow differs by more, most with the strongest glow
-// ("consumer"), at most by the steps stated per look. Everywhere else the pictures agree
-// to a step or two: the mean difference stays near half a step (1.4 on the detail).
+// bilinear shape inside each texel: each sample, raised to 2.2 after filtering, bends where
+// it crosses a texel's centre, and those bends lie between the pixels' centres (halfway
+// for the near ring's samples 1.5 pixels out along the axes, a quarter pixel off for the
+// far ring's diagonal ones, 6 x cos 45 = 4.24 pixels out). Next to bright single-pixel
+// detail (the text's strokes, lines, a checkerboard) the glow differs by more: ghost
+// copies of the detail six pixels away, which the one-pass look draws sharp and the passes
+// soft, most with the strongest glow ("consumer"), at most by the steps stated per look. A
+// grid at half-pixel spacing would halve that at four times the glow's cost. Everywhere else
+// the pictures agree to a step or two: the mean difference stays near half a step (1.4 on
+// the detail).
 TEST_F(CrtPassTest, PassesKeepTheLookOfTheOnePassFilter) {
   struct Case {
     const char* look;
