@@ -110,8 +110,11 @@ bool PrepareCrtPass(Vulkan::CommandBuffer& cmd, CrtWork& work, const Vulkan::Ima
   }
   const uint32_t nodes = kRowNodesPerTexel * texels_across * source_width + 1;
   const uint32_t tap_nodes = kRowNodesPerTexel * texels_across / 2;
-  Vulkan::Program* rows_program = ComputeProgram(device, mrvshaders::kCrtRowsComp,
-                                                 mrvshaders::kCrtRowsCompSize, sizeof(RowsPush));
+  Vulkan::Program* rows_program =
+      push.interlace != 0 ? ComputeProgram(device, mrvshaders::kCrtRowsFieldsComp,
+                                           mrvshaders::kCrtRowsFieldsCompSize, sizeof(RowsPush))
+                          : ComputeProgram(device, mrvshaders::kCrtRowsComp,
+                                           mrvshaders::kCrtRowsCompSize, sizeof(RowsPush));
   // A picture with one texel per source pixel (the GS's own scan-out) has its glow blended
   // from texels; any other size is sampled where the rings lie.
   const bool texel_per_pixel =
