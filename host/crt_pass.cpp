@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t kRowNodesPerTexel = 4;
 constexpr uint32_t kRowRun = 32;   // nodes sharing taps per invocation of crt_rows.comp
 constexpr uint32_t kRowGroup = 32;  // crt_rows.comp's workgroup width
-constexpr uint32_t kTileSide = 8;   // the glow passes' workgroup side
 
 // Specialization constants of crt.frag.
 enum CrtConstant : unsigned { kConstantStyle, kConstantMask, kConstantGlow, kConstantCurved, kConstantPartial, kConstantCount };
@@ -36,7 +35,7 @@ struct GlowPush {
 
 bool GlowOn(const CrtPushConstants& p) { return p.bloom > 0.0f || p.halation > 0.0f; }
 
-// An RGBA8 image the compute passes write and the later passes sample.
+// An RGBA8 image the rows pass stores to or the glow passes draw into, and later passes sample.
 bool EnsureWorkImage(Vulkan::Device& device, Vulkan::ImageHandle& image, uint32_t width,
                      uint32_t height) {
   if (image && image->get_width() == width && image->get_height() == height) return true;
@@ -44,7 +43,7 @@ bool EnsureWorkImage(Vulkan::Device& device, Vulkan::ImageHandle& image, uint32_
   info.width = width;
   info.height = height;
   info.format = VK_FORMAT_R8G8B8A8_UNORM;
-  info.usage = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  info.usage = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
   info.layout = Vulkan::ImageLayout::General;
   image = device.create_image(info);
   return bool(image);
@@ -58,6 +57,46 @@ Vulkan::Program* ComputeProgram(Vulkan::Device& device, const unsigned char* cod
   layout.sets[0].sampled_image_mask = 1u << 0;
   layout.sets[0].storage_image_mask = 1u << 1;
   return device.request_program(code, bytes, &layout);
+}
+
+// A pass with one fragment per texel of its target that samples set 0 binding 0. The glow
+// passes draw rather than dispatch: a CPU driver hands a draw's tiles to its threads as they
+// come free, a dispatch's workgroups in fixed shares, whose last ones leave most threads idle.
+Vulkan::Program* TexelProgram(Vulkan::Device& device, const unsigned char* code, size_t bytes,
+                              uint32_t push_size) {
+  Vulkan::ResourceLayout vert, frag;
+  frag.push_constant_size = push_size;
+  frag.sets[0].sampled_image_mask = 1u << 0;
+  frag.output_mask = 1u << 0;
+  return device.request_program(mrvshaders::kCrtVert, mrvshaders::kCrtVertSize, code, bytes, &vert,
+                                &frag);
+}
+
+void DrawTexels(Vulkan::CommandBuffer& cmd, Vulkan::Program* program, const Vulkan::ImageView& input,
+                const Vulkan::Image& output, const void* push, uint32_t push_size) {
+  Vulkan::RenderPassInfo rp;
+  rp.color_attachments[0] = &output.get_view();
+  rp.num_color_attachments = 1;
+  rp.store_attachments = 1;
+  cmd.begin_render_pass(rp);
+  cmd.set_opaque_state();
+  cmd.set_depth_test(false, false);
+  cmd.set_cull_mode(VK_CULL_MODE_NONE);
+  cmd.set_primitive_topology(VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+  cmd.set_program(program);
+  cmd.set_viewport({0.0f, 0.0f, static_cast<float>(output.get_width()),
+                    static_cast<float>(output.get_height()), 0.0f, 1.0f});
+  cmd.set_texture(0, 0, input, Vulkan::StockSampler::LinearClamp);
+  if (push_size) cmd.push_constants(push, 0, push_size);
+  cmd.draw(3, 1);
+  cmd.end_render_pass();
+}
+
+// The image's colour writes made visible to the given stage's sampling.
+void DrawnFor(Vulkan::CommandBuffer& cmd, const Vulkan::Image& image, VkPipelineStageFlags2 stage) {
+  cmd.image_barrier(image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL,
+                    VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                    VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, stage, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
 }
 
 uint32_t Groups(uint32_t n, uint32_t group) { return (n + group - 1) / group; }
@@ -120,12 +159,12 @@ bool PrepareCrtPass(Vulkan::CommandBuffer& cmd, CrtWork& work, const Vulkan::Ima
   const bool texel_per_pixel =
       picture.get_width() == source_width && picture.get_height() == source_lines;
   Vulkan::Program* glow_source_program =
-      ComputeProgram(device, mrvshaders::kCrtGlowSourceComp, mrvshaders::kCrtGlowSourceCompSize, 0);
+      TexelProgram(device, mrvshaders::kCrtGlowSourceFrag, mrvshaders::kCrtGlowSourceFragSize, 0);
   Vulkan::Program* glow_program =
-      texel_per_pixel ? ComputeProgram(device, mrvshaders::kCrtGlowTexelsComp,
-                                       mrvshaders::kCrtGlowTexelsCompSize, sizeof(GlowPush))
-                      : ComputeProgram(device, mrvshaders::kCrtGlowComp,
-                                       mrvshaders::kCrtGlowCompSize, sizeof(GlowPush));
+      texel_per_pixel ? TexelProgram(device, mrvshaders::kCrtGlowTexelsFrag,
+                                     mrvshaders::kCrtGlowTexelsFragSize, sizeof(GlowPush))
+                      : TexelProgram(device, mrvshaders::kCrtGlowFrag, mrvshaders::kCrtGlowFragSize,
+                                     sizeof(GlowPush));
   if (!rows_program || !glow_source_program || !glow_program ||
       !EnsureWorkImage(device, work.rows, nodes, rows) ||
       !EnsureWorkImage(device, work.glow_source, picture.get_width(), picture.get_height()) ||
@@ -134,10 +173,13 @@ bool PrepareCrtPass(Vulkan::CommandBuffer& cmd, CrtWork& work, const Vulkan::Ima
   }
 
   // The previous frame's passes read these images; their contents are written anew.
-  for (const Vulkan::Image* image : {work.rows.get(), work.glow_source.get(), work.glow.get()}) {
+  cmd.image_barrier(*work.rows, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL,
+                    VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT, 0, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                    VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+  for (const Vulkan::Image* image : {work.glow_source.get(), work.glow.get()}) {
     cmd.image_barrier(*image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL,
-                      VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT, 0,
-                      VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+                      VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT, 0,
+                      VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
   }
   const RowsPush rows_push{beam_lines, push.interlace != 0 ? 0.5f / push.source_lines : 0.0f,
                            1.0f / static_cast<float>(nodes - 1), push.softness,
@@ -147,15 +189,12 @@ bool PrepareCrtPass(Vulkan::CommandBuffer& cmd, CrtWork& work, const Vulkan::Ima
   WrittenFor(cmd, *work.rows, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
   if (GlowOn(push)) {
     const GlowPush glow_push{push.source_lines, push.source_width, push.bloom, push.halation};
-    Dispatch(cmd, glow_source_program, source, *work.glow_source, nullptr, 0,
-             Groups(picture.get_width(), kTileSide), Groups(picture.get_height(), kTileSide));
-    WrittenFor(cmd, *work.glow_source, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT);
-    Dispatch(cmd, glow_program, work.glow_source->get_view(), *work.glow, &glow_push,
-             sizeof glow_push, Groups(work.glow->get_width(), kTileSide),
-             Groups(work.glow->get_height(), kTileSide));
+    DrawTexels(cmd, glow_source_program, source, *work.glow_source, nullptr, 0);
+    DrawnFor(cmd, *work.glow_source, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
+    DrawTexels(cmd, glow_program, work.glow_source->get_view(), *work.glow, &glow_push, sizeof glow_push);
   }
   // Bound for the final pass also when it does not read it (no glow).
-  WrittenFor(cmd, *work.glow, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
+  DrawnFor(cmd, *work.glow, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
   return true;
 }
 

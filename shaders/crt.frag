@@ -2,7 +2,7 @@
 // The CRT look: beams per source line with a soft horizontal signal, a phosphor mask,
 // glow, and the bent glass. All colour work is in linear light. What depends on the source
 // picture alone, each beam row's signal and the glow, comes from the passes at the
-// source's size (crt_rows.comp, crt_glow.comp); the features a look switches off are
+// source's size (crt_rows.comp, crt_glow.frag); the features a look switches off are
 // compiled out (specialization constants).
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 o_color;

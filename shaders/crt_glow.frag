@@ -3,9 +3,8 @@
 // one beyond each edge: the mean of eight samples on a near and on a far ring, bloom from
 // the near one squared, halation from the far one, in linear light. Stored as its square
 // root, as the rows are.
-layout(local_size_x = 8, local_size_y = 8) in;
 layout(set = 0, binding = 0) uniform sampler2D u_source;  // the picture raised to 1.1
-layout(set = 0, binding = 1, rgba8) uniform writeonly image2D u_glow;
+layout(location = 0) out vec4 o_color;  // one beyond each edge of the picture
 
 layout(push_constant) uniform Glow {
   float source_lines;
@@ -23,10 +22,8 @@ const vec2 kDirections[8] = vec2[8](vec2(1.0, 0.0), vec2(kDiagonal, kDiagonal), 
                                     vec2(kDiagonal, -kDiagonal));
 
 void main() {
-  ivec2 size = imageSize(u_glow);
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-  if (p.x >= size.x || p.y >= size.y) return;
-  vec2 uv = (vec2(p) - 0.5) / vec2(size - 2);
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec2 uv = (vec2(p) - 0.5) / max(floor(vec2(pc.source_width, pc.source_lines)), vec2(1.0));
   vec2 t = vec2(1.0 / pc.source_width, 1.0 / pc.source_lines);
   vec3 near = vec3(0.0), far = vec3(0.0);
   for (int i = 0; i < 8; ++i) {
@@ -37,5 +34,5 @@ void main() {
   }
   near /= 8.0;
   far /= 8.0;
-  imageStore(u_glow, p, vec4(sqrt(0.45 * pc.bloom * near * near + 0.35 * pc.halation * far), 1.0));
+  o_color = vec4(sqrt(0.45 * pc.bloom * near * near + 0.35 * pc.halation * far), 1.0);
 }

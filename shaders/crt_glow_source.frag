@@ -2,13 +2,10 @@
 // The picture raised to 1.1 for the CRT filter's glow: the square of a filtered sample of
 // it is the filtered picture in linear light (2.2 = 1.1 x 2) to within a few percent at
 // the sharpest edges, and a multiplication costs far less than pow on a CPU driver.
-layout(local_size_x = 8, local_size_y = 8) in;
 layout(set = 0, binding = 0) uniform sampler2D u_source;
-layout(set = 0, binding = 1, rgba8) uniform writeonly image2D u_out;
+layout(location = 0) out vec4 o_color;
 
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-  ivec2 size = imageSize(u_out);
-  if (p.x >= size.x || p.y >= size.y) return;
-  imageStore(u_out, p, vec4(pow(max(texelFetch(u_source, p, 0).rgb, vec3(0.0)), vec3(1.1)), 1.0));
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  o_color = vec4(pow(max(texelFetch(u_source, p, 0).rgb, vec3(0.0)), vec3(1.1)), 1.0);
 }

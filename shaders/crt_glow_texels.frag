@@ -2,9 +2,8 @@
 // The CRT filter's glow as crt_glow.comp works it out, for a picture with one texel per
 // source pixel: every ring sample then lies at the same place between texels for every
 // node, so it is a fixed blend of texels fetched without filtering.
-layout(local_size_x = 8, local_size_y = 8) in;
 layout(set = 0, binding = 0) uniform sampler2D u_source;  // the picture raised to 1.1
-layout(set = 0, binding = 1, rgba8) uniform writeonly image2D u_glow;
+layout(location = 0) out vec4 o_color;  // one beyond each edge of the picture
 
 layout(push_constant) uniform Glow {
   float source_lines;
@@ -21,9 +20,7 @@ vec3 Texel(int dx, int dy) { return texelFetch(u_source, clamp(g_at + ivec2(dx, 
 vec3 Sq(vec3 v) { return v * v; }
 
 void main() {
-  ivec2 size = imageSize(u_glow);
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-  if (p.x >= size.x || p.y >= size.y) return;
+  ivec2 p = ivec2(gl_FragCoord.xy);
   g_at = p - 1;
   g_last = textureSize(u_source, 0) - 1;
   const float a = 1.5 * 0.70710678 - 1.0;  // near diagonal, past one texel
@@ -47,5 +44,5 @@ void main() {
   }
   near /= 8.0;
   far /= 8.0;
-  imageStore(u_glow, p, vec4(sqrt(0.45 * pc.bloom * near * near + 0.35 * pc.halation * far), 1.0));
+  o_color = vec4(sqrt(0.45 * pc.bloom * near * near + 0.35 * pc.halation * far), 1.0);
 }
