@@ -245,12 +245,19 @@ uint32_t PackedPixel(const uint8_t* row, uint32_t x) {
   }
 }
 
+// Of a packed format (PSMT8, PSMT4 or kPsmCt24 for both 24-bit ones): the pixels of a row
+// in one aligned group, and the rows that fill a column together.
+template <uint32_t kPsm>
+constexpr uint32_t kPackedGroupPixels = kPsm == kPsmCt24 ? 8 : kPsm == kPsmT4 ? 32 : 16;
+template <uint32_t kPsm>
+constexpr uint32_t kColumnRows = kPsm == kPsmCt24 ? 2 : 4;
+
 // Pixels x .. x + count - 1 of a packed row: whole groups straight from the packed bytes
 // where the table allows it, the rest a pixel a word through StoreSegment.
 template <uint32_t kPsm>
 void StorePackedRow(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const PageTable& t,
                     const uint8_t* row, uint32_t count) {
-  constexpr uint32_t kWide = kPsm == kPsmCt24 ? 8 : kPsm == kPsmT4 ? 32 : 16;  // pixels of a group
+  constexpr uint32_t kWide = kPackedGroupPixels<kPsm>;
   const bool groups = kPsm == kPsmCt24 ? t.fast32 : t.fast_packed;
   const uint16_t* offsets = PageRow(t, y);
   ForEachPageRun(t, bp, bw, x, y, count, [&](uint32_t base, uint32_t i, uint32_t n, uint32_t done) {
@@ -315,8 +322,8 @@ template <uint32_t kPsm>
 void StorePackedColumns(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const PageTable& t,
                         const uint8_t* src, uint32_t stride, uint32_t count) {
   constexpr bool kWords = kPsm == kPsmCt24;
-  constexpr uint32_t kRows = kWords ? 2 : 4;
-  constexpr uint32_t kWide = kWords ? 8 : kPsm == kPsmT4 ? 32 : 16;  // pixels of a column's row
+  constexpr uint32_t kRows = kColumnRows<kPsm>;
+  constexpr uint32_t kWide = kPackedGroupPixels<kPsm>;
   const uint32_t end_x = x + count;
   const uint32_t begin = std::min(end_x, (x + kWide - 1) & ~(kWide - 1));
   const uint32_t end = std::max(begin, end_x & ~(kWide - 1));
@@ -360,11 +367,11 @@ void StorePackedColumns(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_
 template <uint32_t kPsm>
 void StorePackedRows(Memory& m, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, const PageTable& t,
                      const uint8_t* src, uint32_t stride, uint32_t count, uint32_t rows) {
-  const uint32_t column_rows = kPsm == kPsmCt24 ? 2 : 4;
+  constexpr uint32_t kRows = kColumnRows<kPsm>;
   for (uint32_t r = 0; r < rows;) {
-    if (t.fast_columns && (y + r) % column_rows == 0 && rows - r >= column_rows) {
+    if (t.fast_columns && (y + r) % kRows == 0 && rows - r >= kRows) {
       StorePackedColumns<kPsm>(m, bp, bw, x, y + r, t, src + r * stride, stride, count);
-      r += column_rows;
+      r += kRows;
     } else {
       StorePackedRow<kPsm>(m, bp, bw, x, y + r, t, src + r * stride, count);
       r += 1;

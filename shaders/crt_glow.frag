@@ -1,17 +1,8 @@
 #version 450
 // The CRT filter's glow, once per source picture, at the centre of every source pixel and
-// one beyond each edge: the mean of eight samples on a near and on a far ring, bloom from
-// the near one squared, halation from the far one, in linear light. Stored as its square
-// root, as the rows are.
-layout(set = 0, binding = 0) uniform sampler2D u_source;  // the picture raised to 1.1
-layout(location = 0) out vec4 o_color;  // one beyond each edge of the picture
-
-layout(push_constant) uniform Glow {
-  float source_lines;
-  float source_width;
-  float bloom;
-  float halation;
-} pc;
+// one beyond each edge: the mean of eight samples on a near and on a far ring.
+#extension GL_GOOGLE_include_directive : require
+#include "crt_glow.glsl"
 
 // The eight directions at multiples of 45 degrees, as constants: a CPU driver would
 // otherwise work out their sines and cosines in every invocation.
@@ -32,7 +23,5 @@ void main() {
     near += n * n;
     far += f * f;
   }
-  near /= 8.0;
-  far /= 8.0;
-  o_color = vec4(sqrt(0.45 * pc.bloom * near * near + 0.35 * pc.halation * far), 1.0);
+  o_color = GlowColour(near, far);
 }

@@ -1,16 +1,9 @@
 #version 450
-// The CRT filter's glow as crt_glow.comp works it out, for a picture with one texel per
+// The CRT filter's glow as crt_glow.frag works it out, for a picture with one texel per
 // source pixel: every ring sample then lies at the same place between texels for every
 // node, so it is a fixed blend of texels fetched without filtering.
-layout(set = 0, binding = 0) uniform sampler2D u_source;  // the picture raised to 1.1
-layout(location = 0) out vec4 o_color;  // one beyond each edge of the picture
-
-layout(push_constant) uniform Glow {
-  float source_lines;
-  float source_width;
-  float bloom;
-  float halation;
-} pc;
+#extension GL_GOOGLE_include_directive : require
+#include "crt_glow.glsl"
 
 ivec2 g_at;
 ivec2 g_last;
@@ -42,7 +35,5 @@ void main() {
       far += Sq(mix(top, bottom, b));
     }
   }
-  near /= 8.0;
-  far /= 8.0;
-  o_color = vec4(sqrt(0.45 * pc.bloom * near * near + 0.35 * pc.halation * far), 1.0);
+  o_color = GlowColour(near, far);
 }
