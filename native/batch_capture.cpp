@@ -17,6 +17,7 @@
 #include "native/mrvskin.h"
 #include "native/native_frame.h"
 #include "native/native_records.h"
+#include "platform/os/log_gate.h"
 
 namespace mrvnative {
 namespace {
@@ -64,15 +65,8 @@ uint32_t Bits(uint64_t v, uint32_t lo, uint32_t n) {
 
 // A peer must not be able to flood the log: each kind of refusal is logged once a vsync.
 bool FirstThisVsync(Refusal kind) {
-  static uint32_t vsync = 0xFFFFFFFF;
-  static uint32_t logged = 0;
-  if (VsyncCount() != vsync) {
-    vsync = VsyncCount();
-    logged = 0;
-  }
-  if (logged & kind) return false;
-  logged |= kind;
-  return true;
+  static mrvos::LogGate gate;
+  return gate.First(VsyncCount(), kind);
 }
 
 // --- texture caches ------------------------------------------------------------------
