@@ -47,6 +47,9 @@ const OptionRow kOptions[] = {
      [](GameOptions& o, const char*) { o.settings = true; }},
     {"--open-menu", "V[,V...]", "at these vsyncs the game asks mrv-gpu to open its menu",
      [](GameOptions& o, const char* v) { o.open_menu = v; }},
+    {"--hostile", "CASE", "scene hostile: the hostile input added to its frames (none: the baseline "
+     "alone)",
+     [](GameOptions& o, const char* v) { o.hostile = v; }},
     {"--help", nullptr, "show this help", [](GameOptions& o, const char*) { o.help = true; }},
 };
 

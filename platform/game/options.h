@@ -22,6 +22,7 @@ struct GameOptions {
   std::string input;                  // --input LIST: keys and clicks in mrv-gpu's window
   bool settings = false;              // --settings: log GpuSettings and the settings file
   std::string open_menu;              // --open-menu V[,V...]: the game asks for the menu
+  std::string hostile;                // --hostile CASE: the hostile scene's input
   std::vector<std::string> gpu_args;  // after "--": more arguments for mrv-gpu
   bool help = false;                  // --help
 };

@@ -1,0 +1,67 @@
+#include "platform/game/hostile_scene.h"
+
+#include "platform/game/demo_play.h"
+#include "platform/game/menu_list.h"
+#include "platform/game/menus_scene.h"
+
+namespace mrvgame::hostile {
+namespace {
+
+const Case* g_case = nullptr;
+
+// The menus scene's item list, past its fade in and before its fade out, at frame n.
+uint32_t BaselineFrame(uint32_t n) {
+  return menus::kFadeVsyncs + n % (menus::kScreenVsyncs - 2 * menus::kFadeVsyncs);
+}
+
+bool SendFrame(GameSession& game, uint32_t n) {
+  const menus::Frame f = menus::MenuAt(BaselineFrame(n));
+  WriteMenu(game, f.list, n + 1, f.fade, n + 1);
+  if (!demo::SendPackets(game, menus::FramePackets(BaselineFrame(n)))) return false;
+  return !g_case || !g_case->frame || g_case->frame(game, n);
+}
+
+}  // namespace
+
+std::vector<Case> Cases() {
+  std::vector<Case> all(UiCases().begin(), UiCases().end());
+  all.insert(all.end(), NativeCases().begin(), NativeCases().end());
+  return all;
+}
+
+const Case* FindCase(std::string_view name) {
+  for (std::span<const Case> table : {UiCases(), NativeCases()}) {
+    for (const Case& c : table) {
+      if (name == c.name) return &c;
+    }
+  }
+  return nullptr;
+}
+
+std::string CaseNames() {
+  std::string out;
+  for (const Case& c : Cases()) out += (out.empty() ? "" : ", ") + std::string(c.name);
+  return out;
+}
+
+std::string SettingsFor(const Case* c) {
+  const uint32_t needs = c ? c->needs : 0;
+  std::string ini = "[display]\nui = rebuilt\n";  // the baseline's menu is redrawn
+  ini += needs & kNativeRenderer ? "[renderer]\nnative = 1\n" : "[renderer]\nnative = 0\n";
+  return ini;
+}
+
+bool Play(GameSession& game, const Case* c, uint32_t vsyncs, bool paced) {
+  if (!menus::SendArt(game)) return false;
+  if (c && c->start && !c->start(game)) return false;
+  g_case = c;
+  demo::Run run;
+  run.vsyncs = vsyncs;
+  run.paced = paced;
+  run.send_frame = SendFrame;
+  const bool ok = demo::Play(game, run);
+  g_case = nullptr;
+  return ok;
+}
+
+}  // namespace mrvgame::hostile

@@ -1,0 +1,52 @@
+// The hostile scene: a game process that is buggy or hostile. A baseline of ordinary frames
+// (the menus scene's item list over the demo, drawn by the GS and published as the menu
+// block) with one hostile input added every vsync, chosen by name from a table of cases.
+// The rebuilt UI's cases are in hostile_ui.cpp, the native renderer's in hostile_native.cpp;
+// tests and benchmarks play them against mrv-gpu through Play.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/game/game_session.h"
+
+namespace mrvgame::hostile {
+
+// What mrv-gpu must run with for a case to reach the code it aims at.
+enum Needs : uint32_t {
+  kRebuiltUi = 1,       // display.ui = rebuilt
+  kNativeRenderer = 2,  // renderer.native = on
+};
+
+struct Case {
+  const char* name;
+  const char* help;
+  uint32_t needs;  // Needs bits
+  // Once, before the first frame; null: nothing. False when mrv-gpu went away.
+  bool (*start)(GameSession& game);
+  // Every vsync n, after the baseline's frame and before its Vsync message; null: nothing.
+  // False when mrv-gpu went away.
+  bool (*frame)(GameSession& game, uint32_t n);
+};
+
+std::span<const Case> UiCases();      // hostile_ui.cpp
+std::span<const Case> NativeCases();  // hostile_native.cpp
+// Every case, the UI's first.
+std::vector<Case> Cases();
+const Case* FindCase(std::string_view name);
+// The names of all cases, joined by ", ".
+std::string CaseNames();
+
+// The settings file (INI text) that gives mrv-gpu what a case needs; null: the baseline's.
+std::string SettingsFor(const Case* c);
+
+constexpr uint32_t kDefaultVsyncs = 300;
+
+// Plays vsyncs frames of the baseline with the case's input (null: the baseline alone),
+// paced at 60 a second when asked, else as fast as mrv-gpu takes them. False when mrv-gpu
+// went away.
+bool Play(GameSession& game, const Case* c, uint32_t vsyncs, bool paced);
+
+}  // namespace mrvgame::hostile
