@@ -3,7 +3,8 @@
 // resolve) and the GS's vsync, the GPU waited for; at scales 1, 2 and 4 with shadows on and
 // off, beside the GS's own vsync of the same traffic with the native renderer off.
 // The CPU column is the whole process's, lavapipe's threads included: a loaded machine
-// stretches it less than the wall clock.
+// stretches it less than the wall clock; per_gs_vsync is the native vsync over the GS's own
+// vsync of the same frame, timed in the same iteration.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/game/characters_scene.h"
 #include "platform/game/demo_scene.h"
 #include "platform/gs/gs_interface.h"
+#include "tests/native/vsync_bench.h"
 #include "tests/vulkan/kit_fixture.h"
 
 namespace {
@@ -27,42 +29,46 @@ constexpr uint32_t kFrames = 60;  // a second of the scene, played round
 struct Bench {
   kittest::KitDevice kit;
   ParallelGS::GSInterface gs;
+  ParallelGS::GSInterface ref;  // the GS alone, fed the same frames
   std::vector<std::vector<SceneMessage>> frames;
   uint32_t n = 0;
 
   Bench() {
-    setenv("GRANITE_VULKAN_NO_VALIDATION", "1", 1);
+    vsyncbench::WithoutValidation();
     if (!kit.Init()) std::abort();
     mrvcfg::Set("renderer.native", "1");
-    if (!mrvnative::Init(kit.device.get()) || !gs.init(kit.device.get(), ParallelGS::GSOptions{})) std::abort();
+    if (!mrvnative::Init(kit.device.get()) || !gs.init(kit.device.get(), ParallelGS::GSOptions{}) ||
+        !ref.init(kit.device.get(), ParallelGS::GSOptions{})) {
+      std::abort();
+    }
     gs.flush();
     mrvnative::SeedMirror(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)));
-    for (const auto& [offset, value] : DisplaySetup()) gs.get_priv_register_state().Write(offset, value);
+    for (const auto& [offset, value] : DisplaySetup()) {
+      gs.get_priv_register_state().Write(offset, value);
+      ref.get_priv_register_state().Write(offset, value);
+    }
     const std::vector<uint8_t> textures = TextureUploads().Bytes();
     mrvnative::Gif(3, textures.data(), static_cast<uint32_t>(textures.size()), gs);
+    ref.gif_transfer(3, textures.data(), textures.size());
     for (uint32_t i = 0; i < kFrames; ++i) frames.push_back(CharactersFrame(i));
   }
 
-  void Vsync(bool native) {
-    for (const SceneMessage& m : frames[n % kFrames]) {
-      if (m.type == kGpuMsgGif) {
-        if (native) {
-          mrvnative::Gif(m.a, m.payload.data(), static_cast<uint32_t>(m.payload.size()), gs);
-        } else {
-          gs.gif_transfer(m.a, m.payload.data(), m.payload.size());
-        }
-      } else if (native && m.type == kGpuMsgNativeBatch) {
-        mrvnative::Batch(m.a, m.b, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
-      }
+  // Frame n of the scene through the native renderer, or to the GS alone (ref).
+  void Vsync(uint32_t frame, bool native) {
+    ParallelGS::GSInterface& g = native ? gs : ref;
+    for (const SceneMessage& m : frames[frame % kFrames]) {
+      const uint32_t bytes = static_cast<uint32_t>(m.payload.size());
+      if (m.type == kGpuMsgGif && native) mrvnative::Gif(m.a, m.payload.data(), bytes, g);
+      if (m.type == kGpuMsgGif && !native) g.gif_transfer(m.a, m.payload.data(), m.payload.size());
+      if (m.type == kGpuMsgNativeBatch && native) mrvnative::Batch(m.a, m.b, m.payload.data(), bytes);
     }
-    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, ShownBuffer(n));
-    if (native) mrvnative::Vsync(n + 1, gs, true);
+    g.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, ShownBuffer(frame));
+    if (native) mrvnative::Vsync(frame + 1, g, true);
     ParallelGS::VSyncInfo info{};
-    info.phase = n & 1;
-    benchmark::DoNotOptimize(gs.vsync(info));
+    info.phase = frame & 1;
+    benchmark::DoNotOptimize(g.vsync(info));
     kit.device->wait_idle();
     kit.device->next_frame_context();
-    ++n;
   }
 };
 
@@ -76,8 +82,16 @@ void BM_CharactersVsync(benchmark::State& state) {
   mrvcfg::Set("renderer.native_scale", std::to_string(state.range(0)));
   mrvcfg::Set("renderer.shadows", state.range(1) ? "80" : "0");
   mrvnative::Apply(b.gs);
-  for (int i = 0; i < 2; ++i) b.Vsync(true);  // targets and pipelines of this scale made
-  for (auto _ : state) b.Vsync(true);
+  for (int i = 0; i < 2; ++i) b.Vsync(b.n++, true);  // targets and pipelines of this scale made
+  vsyncbench::Pair pair;
+  for (auto _ : state) {
+    const uint32_t frame = b.n++;
+    state.PauseTiming();
+    pair.Gs([&] { b.Vsync(frame, false); });
+    state.ResumeTiming();
+    pair.Native([&] { b.Vsync(frame, true); });
+  }
+  pair.Report(state);
 }
 BENCHMARK(BM_CharactersVsync)
     ->ArgNames({"scale", "shadows"})
@@ -86,14 +100,10 @@ BENCHMARK(BM_CharactersVsync)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-// The same traffic with the native renderer off: the GS alone.
+// The same traffic to the GS alone.
 void BM_CharactersGsVsync(benchmark::State& state) {
   Bench& b = Shared();
-  mrvcfg::Set("renderer.native", "0");
-  mrvnative::Apply(b.gs);
-  for (auto _ : state) b.Vsync(false);
-  mrvcfg::Set("renderer.native", "1");
-  mrvnative::Apply(b.gs);
+  for (auto _ : state) b.Vsync(b.n++, false);
 }
 BENCHMARK(BM_CharactersGsVsync)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -2,7 +2,8 @@
 // directly, and through the walker (with the tracker), without and with the ownership GS.
 // The replay starts once per process: run each walked benchmark in a process of its own
 // (--benchmark_filter=BM_GifWalker/, =BM_GifWalkerWithOwnershipGs); its label says which
-// ran. Argument 0 is the effects scene's traffic, 1 texture uploads alone.
+// ran. Argument 0 is the effects scene's traffic, 1 texture uploads alone. Like mrv-gpu,
+// they run without the validation layer.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/game/demo_scene.h"
 #include "platform/game/effects_scene.h"
 #include "tests/native/fx_fixture.h"
+#include "tests/native/vsync_bench.h"
 #include "platform/vulkan/kit.h"
 
 namespace {
@@ -83,6 +85,7 @@ BENCHMARK(BM_GifPlainGs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 
 // owner: "0" walker alone, "1" with the ownership GS on its thread.
 void Walked(benchmark::State& state, const char* owner) {
+  vsyncbench::WithoutValidation();
   static fxtest::Rig* rig = new fxtest::Rig(owner);  // the replay's state lives for the process
   SendTextures(rig->gs, true);
   uint32_t vsync = 1;
@@ -107,10 +110,12 @@ BENCHMARK(BM_GifWalker)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_GifWalkerWithOwnershipGs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The replay alone on the GPU: the effects scene's glow and fade over a composite at the
-// scale (scale 1 and 2), one command buffer waited for each time.
+// scale (scales 1, 2 and 4), one command buffer waited for each time. The CPU column is the
+// whole process's: lavapipe's threads do the replay's work.
 void BM_ReplayGlowAndFade(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   static Vulkan::Device& dev = *[] {
+    vsyncbench::WithoutValidation();
     Vulkan::Context::init_loader(nullptr);
     auto* ctx = new Vulkan::Context();  // lives with the replay's state for the process
     ctx->set_num_thread_indices(1);
@@ -146,7 +151,13 @@ void BM_ReplayGlowAndFade(benchmark::State& state) {
   state.SetLabel(std::to_string(mrvfx::PostCount(fbp)) + " post draws, " +
                  std::to_string(mrvfx::OverlayOf(fbp) ? mrvfx::OverlayOf(fbp)->prims.size() : 0) + " deferred");
 }
-BENCHMARK(BM_ReplayGlowAndFade)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplayGlowAndFade)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/game/demo_scene.h"
 #include "platform/game/native_scene.h"
 #include "platform/gs/gs_interface.h"
+#include "tests/native/vsync_bench.h"
 #include "tests/vulkan/kit_fixture.h"
 
 namespace {
@@ -26,33 +27,51 @@ using namespace mrvgame::demo;
 struct World {
   kittest::KitDevice kit;
   ParallelGS::GSInterface gs;
+  ParallelGS::GSInterface ref;  // the GS alone, fed the same frames
   uint32_t frame = 0;
 
   World() {
+    vsyncbench::WithoutValidation();
     mrvcfg::Set("renderer.native", "1");
-    if (!kit.Init() || !gs.init(kit.device.get(), ParallelGS::GSOptions{})) std::abort();
+    if (!kit.Init() || !gs.init(kit.device.get(), ParallelGS::GSOptions{}) ||
+        !ref.init(kit.device.get(), ParallelGS::GSOptions{})) {
+      std::abort();
+    }
     gs.flush();
     mrvnative::SeedMirror(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)));
     if (!mrvnative::Init(kit.device.get())) std::abort();
-    for (const auto& [offset, value] : DisplaySetup()) gs.get_priv_register_state().Write(offset, value);
+    for (const auto& [offset, value] : DisplaySetup()) {
+      gs.get_priv_register_state().Write(offset, value);
+      ref.get_priv_register_state().Write(offset, value);
+    }
     const std::vector<uint8_t> textures = TextureUploads().Bytes();
     mrvnative::Gif(3, textures.data(), static_cast<uint32_t>(textures.size()), gs);
+    ref.gif_transfer(3, textures.data(), textures.size());
   }
-  // The next frame of the scene's first phase: its traffic to the renderer (native) or to
-  // the GS alone, and the flip.
-  uint32_t Feed(bool native) {
+  // The next frame of the scene's first phase to the renderer and the flip; its number.
+  uint32_t Feed() {
     const uint32_t n = frame++ % kFadeStart;
     for (const SceneMessage& m : NativeFrame(n)) {
-      if (m.type == kGpuMsgGif && native) {
-        mrvnative::Gif(m.a, m.payload.data(), static_cast<uint32_t>(m.payload.size()), gs);
-      } else if (m.type == kGpuMsgGif) {
-        gs.gif_transfer(m.a, m.payload.data(), m.payload.size());
-      } else if (m.type == kGpuMsgNativeBatch && native) {
-        mrvnative::Batch(m.a, m.b, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
-      }
+      const uint32_t bytes = static_cast<uint32_t>(m.payload.size());
+      if (m.type == kGpuMsgGif) mrvnative::Gif(m.a, m.payload.data(), bytes, gs);
+      if (m.type == kGpuMsgNativeBatch) mrvnative::Batch(m.a, m.b, m.payload.data(), bytes);
     }
     gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, ShownBuffer(n));
     return n;
+  }
+  // Frame n's GS traffic to the GS alone, and the flip.
+  void FeedRef(uint32_t n) {
+    for (const SceneMessage& m : NativeFrame(n)) {
+      if (m.type == kGpuMsgGif) ref.gif_transfer(m.a, m.payload.data(), m.payload.size());
+    }
+    ref.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, ShownBuffer(n));
+  }
+  // The GS's own vsync: its flush and scan-out, waited for.
+  void RefVsync() {
+    ParallelGS::VSyncInfo info{};
+    ref.flush();
+    benchmark::DoNotOptimize(ref.vsync(info).image);
+    kit.device->wait_idle();
   }
 };
 
@@ -65,29 +84,37 @@ void BM_NativeVsync(benchmark::State& state) {
   World& w = TheWorld();
   mrvcfg::Set("renderer.native_scale", std::to_string(state.range(0)));
   mrvnative::Apply(w.gs);
-  for (auto _ : state) {
-    state.PauseTiming();
-    const uint32_t n = w.Feed(true);
+  for (int i = 0; i < 2; ++i) {  // targets and pipelines of this scale made
+    const uint32_t n = w.Feed();
     w.gs.flush();
-    state.ResumeTiming();
     mrvnative::Vsync(n + 1, w.gs, true);
     w.kit.device->wait_idle();
   }
+  vsyncbench::Pair pair;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const uint32_t n = w.Feed();
+    w.gs.flush();
+    w.FeedRef(n);
+    pair.Gs([&] { w.RefVsync(); });
+    state.ResumeTiming();
+    pair.Native([&] {
+      mrvnative::Vsync(n + 1, w.gs, true);
+      w.kit.device->wait_idle();
+    });
+  }
+  pair.Report(state);
   state.SetLabel("scale " + std::to_string(mrvnative::Scale()));
 }
 BENCHMARK(BM_NativeVsync)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_GsVsync(benchmark::State& state) {
   World& w = TheWorld();
-  ParallelGS::VSyncInfo info{};
   for (auto _ : state) {
     state.PauseTiming();
-    w.Feed(false);
+    w.FeedRef(w.frame++ % kFadeStart);
     state.ResumeTiming();
-    w.gs.flush();
-    ParallelGS::ScanoutResult out = w.gs.vsync(info);
-    benchmark::DoNotOptimize(out.image);
-    w.kit.device->wait_idle();
+    w.RefVsync();
   }
 }
 BENCHMARK(BM_GsVsync)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
