@@ -82,8 +82,10 @@ uint32_t Bind(Vulkan::CommandBuffer& cmd, const Draw& draw);
 // the draw's own, lighting and motion are off.
 uint32_t BindShadow(Vulkan::CommandBuffer& cmd, const Draw& draw, const float light[4][4],
                     const float* viewport_scale, const float* viewport_offset);
-// Turns the native motion target into the motion image of the whole composite (and draws
-// it over the composite when debug.mv_view is on).
+// Turns the native motion target into the motion image of the whole composite. With
+// debug.mv_view on it is resolved in cmd and drawn over the composite; otherwise only the
+// inputs are kept (the caller's images and buffer stay referenced) and ShotMv resolves them
+// when it dumps, since nothing else reads the motion image.
 void ResolveMv(Vulkan::CommandBuffer& cmd, Vulkan::Image& composite, Vulkan::Image& colour, Vulkan::Image& depth,
                const Vulkan::ImageHandle& motion, Vulkan::Buffer& gs_planes, int scale, float inv_zscale, bool owner,
                int width, int margin);

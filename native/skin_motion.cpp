@@ -1,5 +1,6 @@
 // Motion vectors of the whole composite: the resolve pass after the live composite, its
-// on-screen view, and the dumps the diagnostic shots write.
+// on-screen view, and the dumps the diagnostic shots write. Only the view and the dumps read
+// the resolved motion, so without the view a composite's resolve waits for a shot.
 #include "native/skin_motion.h"
 
 #include <algorithm>
@@ -40,6 +41,13 @@ bool g_view = false;
 float g_view_full = 16.0f;
 Vulkan::ImageHandle g_mv;     // the resolved motion of the last composite
 Vulkan::ImageHandle g_rawmv;  // the native motion target of the last composite
+
+// What the last composite's motion is resolved from, until it is resolved.
+struct MvInputs {
+  Vulkan::ImageHandle composite, colour, depth, motion;
+  Vulkan::BufferHandle planes;
+  MvPush push;
+} g_pending;
 
 uint32_t Groups(uint32_t n) { return (n + kGroup - 1) / kGroup; }
 
@@ -129,6 +137,44 @@ void DumpMv(Vulkan::Device& device, const Vulkan::Image& image, VkImageLayout la
                static_cast<double>(max), prefix.c_str());
 }
 
+// Resolves the pending inputs into g_mv (and draws the view into the composite when it was
+// on for that composite).
+void Resolve(Vulkan::CommandBuffer& cmd) {
+  MvInputs in = std::move(g_pending);
+  g_pending = {};
+  const uint32_t w = static_cast<uint32_t>(in.push.width), h = static_cast<uint32_t>(in.push.height);
+  if (g_mv && g_mv->get_width() == w && g_mv->get_height() == h) {
+    cmd.image_barrier(*g_mv, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                      VK_ACCESS_2_MEMORY_READ_BIT, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                      VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+  } else {
+    Vulkan::ImageCreateInfo info;
+    info.width = w;
+    info.height = h;
+    info.format = VK_FORMAT_R16G16_SFLOAT;
+    info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT;
+    info.layout = Vulkan::ImageLayout::General;
+    g_mv = cmd.get_device().create_image(info);
+    if (!g_mv) return;
+    cmd.image_barrier(*g_mv, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_2_NONE, 0,
+                      VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+  }
+  cmd.barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+              VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+              VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+  cmd.set_program(MotionProgram());
+  cmd.set_texture(0, 0, in.colour->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd.set_texture(0, 1, in.depth->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd.set_texture(0, 2, in.motion->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd.set_storage_buffer(0, 5, *in.planes);
+  cmd.set_storage_texture(0, 3, in.composite->get_view());
+  cmd.set_storage_texture(0, 4, g_mv->get_view());
+  cmd.push_constants(&in.push, 0, sizeof in.push);
+  cmd.dispatch(Groups(w), Groups(h), 1);
+  cmd.barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+              VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_READ_BIT);
+}
+
 }  // namespace
 
 bool ReadMvView() {
@@ -147,49 +193,33 @@ float MvViewGain() { return g_view_full; }
 void ResolveMv(Vulkan::CommandBuffer& cmd, Vulkan::Image& composite, Vulkan::Image& colour, Vulkan::Image& depth,
                const Vulkan::ImageHandle& motion, Vulkan::Buffer& planes, int scale, float inv_zscale, bool owner,
                int width, int margin) {
-  Vulkan::Program* program = MotionProgram();
-  if (!program || !motion) return;
-  Vulkan::Device& device = cmd.get_device();
+  if (!MotionProgram() || !motion) return;
   const uint32_t w = std::max(1u, composite.get_width()), h = std::max(1u, composite.get_height());
   if (width == 0) width = static_cast<int>(w) / std::max(scale, 1);
   g_rawmv = motion;
-  if (g_mv && g_mv->get_width() == w && g_mv->get_height() == h) {
-    cmd.image_barrier(*g_mv, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
-                      VK_ACCESS_2_MEMORY_READ_BIT, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
-                      VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
-  } else {
-    Vulkan::ImageCreateInfo info;
-    info.width = w;
-    info.height = h;
-    info.format = VK_FORMAT_R16G16_SFLOAT;
-    info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT;
-    info.layout = Vulkan::ImageLayout::General;
-    g_mv = device.create_image(info);
-    if (!g_mv) return;
-    cmd.image_barrier(*g_mv, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_2_NONE, 0,
-                      VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
-  }
-  cmd.barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
-              VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
-              VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
-  cmd.set_program(program);
-  cmd.set_texture(0, 0, colour.get_view(), Vulkan::StockSampler::NearestClamp);
-  cmd.set_texture(0, 1, depth.get_view(), Vulkan::StockSampler::NearestClamp);
-  cmd.set_texture(0, 2, motion->get_view(), Vulkan::StockSampler::NearestClamp);
-  cmd.set_storage_buffer(0, 5, planes);
-  cmd.set_storage_texture(0, 3, composite.get_view());
-  cmd.set_storage_texture(0, 4, g_mv->get_view());
-  const MvPush push{static_cast<int32_t>(w), static_cast<int32_t>(h), g_view ? 1 : 0,
-                    static_cast<float>(scale) * g_view_full, scale, inv_zscale, owner ? 1 : 0, width, margin};
-  cmd.push_constants(&push, 0, sizeof push);
-  cmd.dispatch(Groups(w), Groups(h), 1);
-  cmd.barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
-              VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_READ_BIT);
+  g_pending = {composite.reference_from_this(),
+               colour.reference_from_this(),
+               depth.reference_from_this(),
+               motion,
+               planes.reference_from_this(),
+               {static_cast<int32_t>(w), static_cast<int32_t>(h), g_view ? 1 : 0,
+                static_cast<float>(scale) * g_view_full, scale, inv_zscale, owner ? 1 : 0, width, margin}};
+  // Only the view draws the motion into the picture; otherwise a shot resolves it when it
+  // dumps it.
+  if (g_view) Resolve(cmd);
 }
 
 void ShotMv(const std::string& prefix) {
   Vulkan::Device* device = SkinDevice();
   if (!device) return;
+  if (g_pending.composite) {
+    Vulkan::CommandBufferHandle cmd = device->request_command_buffer();
+    cmd->barrier(VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_WRITE_BIT,
+                 VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                 VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_READ_BIT);
+    Resolve(*cmd);
+    device->submit(cmd);
+  }
   if (g_mv) DumpMv(*device, *g_mv, VK_IMAGE_LAYOUT_GENERAL, prefix);
   if (g_rawmv) DumpMv(*device, *g_rawmv, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, prefix + "raw");
 }

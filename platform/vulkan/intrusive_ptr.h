@@ -13,6 +13,9 @@
 namespace Util {
 
 template <typename T>
+class IntrusivePtr;
+
+template <typename T>
 struct DefaultDeleter {
   void operator()(T* p) const { delete p; }
 };
@@ -29,6 +32,11 @@ public:
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) Deleter()(static_cast<T*>(this));
   }
   uint32_t reference_count() const { return refs_.load(std::memory_order_relaxed); }
+  // One more handle to an object that a handle already holds (one reached by reference).
+  IntrusivePtr<T> reference_from_this() {
+    add_reference();
+    return IntrusivePtr<T>(static_cast<T*>(this));
+  }
 
 protected:
   ~IntrusivePtrEnabled() = default;

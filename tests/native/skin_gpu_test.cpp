@@ -290,10 +290,23 @@ TEST_F(SkinGpu, MotionIsTheDisplacementSinceThePreviousFrameTimesTheScale) {
   EXPECT_NEAR(m.second, 1.0f * scale, 0.02f);
 }
 
-// The resolve keeps the native motion where the composite shows the native surface and
-// gives none where the GS's surface is in front; the view draws it over the composite; the
-// shot dumps both images.
-TEST_F(SkinGpu, ResolvedMotionViewAndDumps) {
+// What a composite's motion resolve leaves: the dumps a shot writes afterwards and the
+// composite itself.
+struct Resolved {
+  uint32_t width = 0, height = 0;
+  std::vector<float> mv;  // the dump of the resolved motion, x and y a pixel
+  std::string log;
+  std::vector<uint32_t> composite;
+  std::pair<float, float> At(uint32_t x, uint32_t y) const {
+    const size_t i = 2 * (size_t{y} * width + x);
+    return {mv[i], mv[i + 1]};
+  }
+};
+
+// A quad moved by (3, -2) since the previous frame, drawn at scale 2 over a composite of
+// 0xFF102030 whose GS frame has depth in front of the quad on the left half and none on the
+// right (no ownership plane); resolved with the view on or off, then shot.
+Resolved ResolveAndShoot(Vulkan::Device& dev, bool view) {
   const int scale = 2;
   std::vector<uint8_t> pal = Palette();
   mrvskin::Message(kGpuNativeSkinPalette, 0, pal.data(), kGpuSkinPaletteBytes);
@@ -306,8 +319,6 @@ TEST_F(SkinGpu, ResolvedMotionViewAndDumps) {
   a.SetHeader(h);
   mrvnative::Stored r = Record(mrvskin::Message(kGpuNativeSkinDraw, 4, a.data(), a.bytes));
 
-  // The GS frame's planes at 1x: depth in front of the quad on the left half, none on the
-  // right; no ownership plane.
   std::vector<uint32_t> planes(3 * kW * kH, 0);
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW / 2; ++x) planes[kW * kH + y * kW + x] = 0xFFFFFF;
@@ -316,64 +327,82 @@ TEST_F(SkinGpu, ResolvedMotionViewAndDumps) {
   info.domain = Vulkan::BufferDomain::Host;
   info.size = planes.size() * 4;
   info.usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
-  Vulkan::BufferHandle gs = Dev().create_buffer(info, planes.data());
+  Vulkan::BufferHandle gs = dev.create_buffer(info, planes.data());
   Vulkan::ImageCreateInfo ci;
   ci.width = kW * scale;
   ci.height = kH * scale;
   ci.format = VK_FORMAT_R8G8B8A8_UNORM;
   ci.usage = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
   ci.layout = Vulkan::ImageLayout::General;
-  Vulkan::ImageHandle composite = Dev().create_image(ci);
+  const std::vector<uint32_t> background(size_t{ci.width} * ci.height, 0xFF102030);
+  const Vulkan::ImageInitialData initial{background.data()};
+  Vulkan::ImageHandle composite = dev.create_image(ci, &initial);
 
-  mrvcfg::Set("debug.mv_view", "32");
-  ASSERT_TRUE(mrvskin::ReadMvView());
-  EXPECT_EQ(mrvskin::MvViewGain(), 32.0f);
+  mrvcfg::Set("debug.mv_view", view ? "32" : "0");
+  EXPECT_EQ(mrvskin::ReadMvView(), view);
   mrvcfg::Set("debug.native_mv_dump", "1");
-  Vulkan::CommandBufferHandle cmd = Dev().request_command_buffer();
+  Vulkan::CommandBufferHandle cmd = dev.request_command_buffer();
   const mrvnative::GpuTarget t = mrvnative::RenderGpu(*cmd, {&r}, TestRegion(kW, kH), scale, nullptr);
-  cmd->image_barrier(*composite, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_2_NONE, 0,
-                     VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
   mrvskin::ResolveMv(*cmd, *composite, *t.colour, *t.depth, t.motion, *gs, scale, 16777216.0f, false, 0, 0);
   Vulkan::Fence fence;
-  Dev().submit(cmd, &fence);
+  dev.submit(cmd, &fence);
   fence->wait();
   mrvcfg::Set("debug.mv_view", "0");
   mrvskin::ReadMvView();
 
+  Resolved out;
   mrvtest::TempDir dir;
   testing::internal::CaptureStderr();
   mrvskin::ShotMv(dir.File("shot_"));
-  const std::string log = testing::internal::GetCapturedStderr();
+  out.log = testing::internal::GetCapturedStderr();
   std::ifstream f(dir.File("shot_mv.f32"), std::ios::binary);
   uint32_t size[2] = {};
   f.read(reinterpret_cast<char*>(size), sizeof size);
-  ASSERT_EQ(size[0], kW * scale);
-  ASSERT_EQ(size[1], kH * scale);
-  std::vector<float> mv(size_t{2} * size[0] * size[1]);
-  f.read(reinterpret_cast<char*>(mv.data()), static_cast<std::streamsize>(mv.size() * 4));
-  auto at = [&](uint32_t x, uint32_t y) {
-    const size_t i = 2 * (size_t{y} * size[0] + x);
-    return std::make_pair(mv[i], mv[i + 1]);
-  };
-  // The quad covers 1x columns 27 .. 45 around row 18; the GS's surface is in front left of
-  // column 32.
-  EXPECT_EQ(at(60, 36), std::make_pair(0.0f, 0.0f));
-  EXPECT_NEAR(at(76, 36).first, 3.0f * scale, 0.02f);
-  EXPECT_NEAR(at(76, 36).second, -2.0f * scale, 0.02f);
-  EXPECT_EQ(at(1, 1), std::make_pair(0.0f, 0.0f));            // nothing drawn there
-  EXPECT_NE(log.find("motion vectors 128x64: "), std::string::npos) << log;
-  EXPECT_NE(log.find("-> " + dir.File("shot_") + "mv.{png,f32}"), std::string::npos) << log;
-  EXPECT_NE(log.find("-> " + dir.File("shot_raw") + "mv.{png,f32}"), std::string::npos) << log;
+  out.width = size[0];
+  out.height = size[1];
+  out.mv.resize(size_t{2} * size[0] * size[1]);
+  f.read(reinterpret_cast<char*>(out.mv.data()), static_cast<std::streamsize>(out.mv.size() * 4));
+  EXPECT_NE(out.log.find("-> " + dir.File("shot_") + "mv.{png,f32}"), std::string::npos) << out.log;
+  EXPECT_NE(out.log.find("-> " + dir.File("shot_raw") + "mv.{png,f32}"), std::string::npos) << out.log;
+  out.composite = NativeGpuTest::ReadWords(*composite, VK_IMAGE_LAYOUT_GENERAL);
+  return out;
+}
 
-  // The view: moving pixels in the direction's hue at length / (scale x gain) brightness,
-  // still ones grey.
-  const std::vector<uint32_t> view = ReadWords(*composite, VK_IMAGE_LAYOUT_GENERAL);
-  EXPECT_EQ(view[36 * size[0] + 60] & 0xFFFFFF, 0x404040u);
-  const uint32_t moving = view[36 * size[0] + 76];
+// The resolve keeps the native motion where the composite shows the native surface and
+// gives none where the GS's surface is in front, whether it ran with the composite (the view
+// on) or only when the shot asked for it.
+TEST_F(SkinGpu, ResolvedMotionDumped) {
+  const int scale = 2;
+  for (const bool view : {false, true}) {
+    SCOPED_TRACE(view ? "view on" : "view off");
+    const Resolved r = ResolveAndShoot(Dev(), view);
+    ASSERT_EQ(r.width, kW * scale);
+    ASSERT_EQ(r.height, kH * scale);
+    // The quad covers 1x columns 27 .. 45 around row 18; the GS's surface is in front left
+    // of column 32.
+    EXPECT_EQ(r.At(60, 36), std::make_pair(0.0f, 0.0f));
+    EXPECT_NEAR(r.At(76, 36).first, 3.0f * scale, 0.02f);
+    EXPECT_NEAR(r.At(76, 36).second, -2.0f * scale, 0.02f);
+    EXPECT_EQ(r.At(1, 1), std::make_pair(0.0f, 0.0f));  // nothing drawn there
+    EXPECT_NE(r.log.find("motion vectors 128x64: "), std::string::npos) << r.log;
+  }
+}
+
+// The view draws the motion over the composite: moving pixels in the direction's hue at
+// length / (scale x gain) brightness, still ones grey. Without it the composite is left as
+// it was.
+TEST_F(SkinGpu, MotionViewDrawnOverTheComposite) {
+  const Resolved on = ResolveAndShoot(Dev(), true);
+  EXPECT_EQ(on.composite[36 * on.width + 60] & 0xFFFFFF, 0x404040u);
+  const uint32_t moving = on.composite[36 * on.width + 76];
   const int red = moving & 0xFF, green = (moving >> 8) & 0xFF, blue = (moving >> 16) & 0xFF;
   EXPECT_NE(moving & 0xFFFFFF, 0x404040u);
   // Length sqrt(6^2 + 4^2) = 7.2 of a full 64: brightness 0.25 + 0.75 x 0.11 = 0.33.
   EXPECT_NEAR(std::max({red, green, blue}), 0.334 * 255, 3);
+
+  const Resolved off = ResolveAndShoot(Dev(), false);
+  EXPECT_EQ(std::count(off.composite.begin(), off.composite.end(), 0xFF102030u),
+            static_cast<std::ptrdiff_t>(off.composite.size()));
 }
 
 }  // namespace
