@@ -75,7 +75,10 @@ void JisPair(uint8_t j1, uint8_t j2, std::string* out) {
   PutUtf8(Fold(units[0]), out);
 }
 
-void DecodeInto(const uint8_t* p, size_t n, std::string* out) {
+// report: log unknown symbol codes not reported yet. The rest of a text quoted in such a
+// line is decoded without reporting, so that each code is reported where the text reaches
+// it, with everything before it.
+void DecodeInto(const uint8_t* p, size_t n, std::string* out, bool report) {
   size_t i = 0;
   while (i < n) {
     const uint8_t b = p[i];
@@ -104,11 +107,11 @@ void DecodeInto(const uint8_t* p, size_t n, std::string* out) {
         continue;
       }
       out->push_back('?');
-      if (!g_reported[c]) {
+      if (report && !g_reported[c]) {
         g_reported[c] = true;
         const std::string before(*out, 0, out->size() - 1);
         std::string rest;
-        DecodeInto(p + i, n - i, &rest);
+        DecodeInto(p + i, n - i, &rest, false);
         Log("unknown symbol d1%02x in \"%s<?>%s\"", c, before.c_str(), rest.c_str());
       }
     } else if (b >= 0xA1 && b <= 0xFE) {
@@ -122,7 +125,7 @@ void DecodeInto(const uint8_t* p, size_t n, std::string* out) {
 
 std::string Decode(const char* text, size_t size) {
   std::string out;
-  if (text) DecodeInto(reinterpret_cast<const uint8_t*>(text), size, &out);
+  if (text) DecodeInto(reinterpret_cast<const uint8_t*>(text), size, &out, true);
   return out;
 }
 

@@ -2,20 +2,31 @@
 
 #include <iconv.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include "platform/os/log.h"
 
 namespace mrvtext {
 namespace {
 
+constexpr const char* kCharset = "CP932";
+
 std::mutex g_lock;
 iconv_t g_cd = reinterpret_cast<iconv_t>(-1);
 bool g_opened = false;
+const char* g_charset = kCharset;
 
 // Opened once: loading the gconv module costs far more than a conversion.
 iconv_t Converter() {
   if (!g_opened) {
     g_opened = true;
-    g_cd = iconv_open("UTF-16LE", "CP932");
+    g_cd = iconv_open("UTF-16LE", g_charset);
+    if (g_cd == reinterpret_cast<iconv_t>(-1)) {
+      mrvos::LogF("[text] ", "no converter from %s (iconv_open: %s): Japanese text shows as \"?\"", g_charset,
+                  strerror(errno));
+    }
   }
   return g_cd;
 }
@@ -44,3 +55,15 @@ bool Cp932ToUtf16(const char* bytes, size_t size, std::u16string* out) {
 }
 
 }  // namespace mrvtext
+
+namespace mrvtext::test {
+
+void UseCharset(const char* name) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (g_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(g_cd);
+  g_cd = reinterpret_cast<iconv_t>(-1);
+  g_opened = false;
+  g_charset = name ? name : kCharset;
+}
+
+}  // namespace mrvtext::test

@@ -8,7 +8,15 @@
 namespace mrvtext {
 
 // Appends the UTF-16 units of bytes[0, size) to *out. False, with *out unchanged, when the
-// bytes hold an invalid or incomplete character, or the converter is not available.
+// bytes hold an invalid or incomplete character, or the converter is not available (said
+// once in the log: every Japanese character then shows as "?").
 bool Cp932ToUtf16(const char* bytes, size_t size, std::u16string* out);
 
 }  // namespace mrvtext
+
+namespace mrvtext::test {
+
+// The converter is opened again, from this character set (null: "CP932"), at the next use.
+void UseCharset(const char* name);
+
+}  // namespace mrvtext::test

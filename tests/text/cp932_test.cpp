@@ -4,6 +4,9 @@
 
 #include <string>
 
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
 #include "platform/text/cp932.h"
 
 namespace {
@@ -40,6 +43,22 @@ TEST(Cp932, ConvertsAsWindowsDoes) {
       EXPECT_EQ(out, u"x" + c.units);
     }
   }
+}
+
+// Without the converter every conversion fails, and the log says so once, not per text.
+TEST(Cp932, MissingConverterIsReportedOnce) {
+  mrvtext::test::UseCharset("MRV-NO-SUCH-CHARSET");
+  CaptureStderr();
+  std::u16string out;
+  EXPECT_FALSE(mrvtext::Cp932ToUtf16("\x82\xA0", 2, &out));
+  EXPECT_FALSE(mrvtext::Cp932ToUtf16("A", 1, &out));
+  EXPECT_TRUE(out.empty());
+  const std::string log = GetCapturedStderr();
+  mrvtext::test::UseCharset(nullptr);
+  EXPECT_EQ(log,
+            "[text] no converter from MRV-NO-SUCH-CHARSET (iconv_open: Invalid argument): "
+            "Japanese text shows as \"?\"\n");
+  EXPECT_TRUE(mrvtext::Cp932ToUtf16("A", 1, &out)) << "the real converter opens again";
 }
 
 }  // namespace

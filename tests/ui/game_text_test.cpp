@@ -71,10 +71,16 @@ TEST(Decode, UnknownSymbolIsReportedOncePerCode) {
   EXPECT_EQ(mrvui::Decode(first.data(), first.size()), "a?b?");
   const std::string other = "\xA3\xC1\xD1\x51\xA4\xA2";
   EXPECT_EQ(mrvui::Decode(other.data(), other.size()), "A?\xE3\x81\x82");
+  // Two codes new to the run in one text: each reported where the text reaches it, with
+  // all the text before it.
+  const std::string two = "x\xD1\x52y\xD1\x53z";
+  EXPECT_EQ(mrvui::Decode(two.data(), two.size()), "x?y?z");
   const std::string log = GetCapturedStderr();
   EXPECT_EQ(log,
             "[ui] unknown symbol d150 in \"a<?>b?\"\n"
-            "[ui] unknown symbol d151 in \"A<?>\xE3\x81\x82\"\n");
+            "[ui] unknown symbol d151 in \"A<?>\xE3\x81\x82\"\n"
+            "[ui] unknown symbol d152 in \"x<?>y?z\"\n"
+            "[ui] unknown symbol d153 in \"x?y<?>z\"\n");
 }
 
 }  // namespace
