@@ -309,6 +309,7 @@ void SetOpen(bool open) {
     mrvinput::SetMenuOpen(false);
     Publish(false);
     Log("closed");
+    TestMenuClosed();
     return;
   }
   g_open_t = Now();

@@ -165,6 +165,16 @@ bool TestPageRunning() { return g_test.page >= 0; }
 
 bool TestOverlayPage() { return g_test.page == kOverlayPage; }
 
+void TestMenuClosed() {
+  TestState& t = g_test;
+  if (t.page < 0 || t.page >= kOverlayPage) return;
+  // Without the menu the remaining tab pages would show the game: they are not written.
+  Log("test hook: the menu was closed on page %d (%s); the test ends", t.page, kNames[t.page]);
+  t.shot.clear();
+  g_overlay = t.saved_overlay;
+  t.page = -1;
+}
+
 void TestAfterRender() {
   TestState& t = g_test;
   if (t.shot.empty()) return;

@@ -37,6 +37,9 @@ void TestFrameStart(uint32_t vsync);
 bool TestPageRunning();
 // The overlay page is showing.
 bool TestOverlayPage();
+// The menu closed: a test still on a tab page ends there (its frame size is no longer
+// forced and no more pages are written).
+void TestMenuClosed();
 // Frame step 32: after a page shot, the next page.
 void TestAfterRender();
 

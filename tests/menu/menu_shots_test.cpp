@@ -129,6 +129,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MenuPages, ::testing::Values(PageSize{1280, 960}
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
+// The menu closed by the player (here the script) in the middle of the page test ends the
+// test: the page shown is not written again every page's time, and no later page is.
+TEST(MenuScript, ClosingTheMenuEndsThePageTest) {
+  mrvtest::TempDir dir;
+  const std::string log = RunHeadless(
+      dir, "menu_test = 10:30:640x480\nmenu_test_dir = " + dir.Path() + "\nmenu_test_set = 55:OPEN=0\n", 200, false);
+  const auto count = [&log](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("wrote " + dir.File("menu_0_display.png") + " (640x480)"), 1u) << log;
+  EXPECT_EQ(count("wrote "), 1u) << log;
+  EXPECT_NE(log.find("[mrv-gpu] menu: test hook: the menu was closed on page 1 (renderer); the test ends"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("test hook: done"), std::string::npos) << log;
+}
+
 // The native renderer switched on by the menu's script starts the stage profiler within a
 // vsync: the times of that vsync and message were never read, so no line may report them.
 TEST(MenuScript, ProfilerSwitchedOnLiveReportsOnlyRealTimes) {
