@@ -1,6 +1,5 @@
 #include "menu/file_dialog.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -24,6 +23,7 @@ constexpr size_t kMaxOutput = 64 * 1024;
 constexpr size_t kKeptErrors = 4096;
 
 DialogRunner g_runner;
+thread_local std::string g_error;
 
 struct Answer {
   bool failed = false;
@@ -160,7 +160,7 @@ void ShowZenity(DialogCallback callback, void* userdata, const DialogFilter* fil
   std::thread([callback, userdata, args] {
     Answer answer = RunZenity(args);
     if (answer.failed) {
-      SDL_SetError("%s", answer.error.c_str());
+      SetFileDialogError(answer.error);
       callback(userdata, nullptr, -1);
       return;
     }
@@ -180,5 +180,9 @@ void ShowOpenFileDialog(DialogCallback callback, void* userdata, const DialogFil
 }
 
 void SetDialogRunner(DialogRunner runner) { g_runner = std::move(runner); }
+
+const char* FileDialogError() { return g_error.c_str(); }
+
+void SetFileDialogError(const std::string& error) { g_error = error; }
 
 }  // namespace mrvmenu

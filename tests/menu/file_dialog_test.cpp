@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <SDL.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -30,7 +28,7 @@ void Done(void* userdata, const char* const* files, int) {
   o->done = true;
   if (!files) {
     o->failed = true;
-    o->error = SDL_GetError();
+    o->error = mrvmenu::FileDialogError();
   } else if (!files[0]) {
     o->empty = true;
   } else {
