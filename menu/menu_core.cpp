@@ -177,14 +177,17 @@ bool MouseEvent(const SDL_Event& e) {
   return true;
 }
 
-// The system cursor: shown while the menu is open or the pointer is awake; an arrow in the
-// menu, a hand over something clickable.
+}  // namespace
+
+// The system cursor: shown on the setup screen, while the menu is open or while the pointer
+// is awake; an arrow there, a hand over something clickable in the game.
 void UpdateCursor() {
   static int shown = -1, cur = -1;
   static SDL_Cursor* arrow = nullptr;
   static SDL_Cursor* hand = nullptr;
   if (!g_win) return;
-  const int want = g_open || mrvui::PointerVisible() ? 1 : 0;
+  const bool setup = SetupActive();
+  const int want = setup || g_open || mrvui::PointerVisible() ? 1 : 0;
   if (want != shown) {
     SDL_ShowCursor(want ? SDL_ENABLE : SDL_DISABLE);
     shown = want;
@@ -193,13 +196,15 @@ void UpdateCursor() {
     arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   }
-  const int shape = !g_open && mrvui::PointerHot() ? 1 : 0;
+  const int shape = !setup && !g_open && mrvui::PointerHot() ? 1 : 0;
   if (shape != cur) {
     SDL_Cursor* c = shape ? hand : arrow;
     if (c) SDL_SetCursor(c);
     cur = shape;
   }
 }
+
+namespace {
 
 // The game's request to open the menu: every change of its count after the first read.
 void CheckOpenRequest() {

@@ -47,6 +47,9 @@ enum class FrameStart { kDrawn, kNoDisplay, kNoFonts };
 FrameStart BeginImGuiFrame(double now, float* scale, float* fb);
 void EndImGuiFrame();
 
+// The system cursor's visibility and shape for this frame (with a window).
+void UpdateCursor();
+
 // The open menu's window, tabs, rows and footer (inside the ImGui frame).
 void LayoutMenu(float scale);
 

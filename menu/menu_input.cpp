@@ -121,4 +121,14 @@ bool NavFocused(ImGuiID id) {
   return id != 0 && g.NavId == id && !g.NavDisableHighlight;
 }
 
+void NavFocus(ImGuiID id) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ImGui::FocusWindow(window);
+  ImGui::SetFocusID(id, window);
+  ImGuiContext& g = *GImGui;
+  g.NavDisableHighlight = false;
+  g.NavInitRequest = false;
+  g.NavInitResultId = 0;
+}
+
 }  // namespace mrvmenu

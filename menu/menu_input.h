@@ -37,5 +37,8 @@ void SetKeyOwner(MenuKey key);
 
 // The item has navigation focus and the navigation cursor shows (keyboard or pad in use).
 bool NavFocused(ImGuiID id);
+// The item of the current window takes navigation focus, with the navigation cursor shown;
+// it wins over the first item a window that has just appeared asks ImGui for.
+void NavFocus(ImGuiID id);
 
 }  // namespace mrvmenu

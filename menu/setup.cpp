@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <SDL.h>
-
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
@@ -14,6 +13,7 @@
 #include "menu/file_dialog.h"
 #include "menu/menu_log.h"
 #include "menu/mrvmenu.h"
+#include "menu/row_rules.h"
 #include "platform/os/folders.h"
 
 namespace mrvmenu {
@@ -31,14 +31,17 @@ constexpr DialogFilter kFilters[] = {
 
 SetupState g_setup;
 
-// The dialog's answer, handed over from its thread.
+// The dialog's answer, handed over from its thread, with the setup request it was opened
+// for: a dialog still showing when its screen ended must not answer a later one.
 struct DialogHandOver {
   std::mutex lock;
   bool done = false;
+  uintptr_t request = 0;
   std::string path;
   std::string error;
 };
 DialogHandOver g_dialog;
+uintptr_t g_request = 0;  // number of the setup request on screen (main thread)
 
 std::string Format(const char* fmt, ...) MRV_PRINTF(1, 2);
 std::string Format(const char* fmt, ...) {
@@ -72,9 +75,10 @@ void NoCandidate() {
   g_setup.path.clear();
   g_setup.state = kDiscNoCandidate;
   g_setup.headline = "No disc image found";
+  // The game's folder text is shown as a path is: printable, and no longer than one.
   g_setup.detail = g_setup.folder.empty()
                        ? std::string("Choose the disc image of Morvane Ardent (SLUS-31852).")
-                       : "No .iso file in " + g_setup.folder + ".";
+                       : "No .iso file in " + Printable(CutUtf8(g_setup.folder, kMaxPath)) + ".";
 }
 
 // The headline and detail of a verdict on `path`.
@@ -179,6 +183,9 @@ void SetupBegin(int reason, const std::string& path, const std::string& folder) 
   g_setup.result = 0;
   g_setup.folder = folder;
   g_setup.focus = 0;
+  // A dialog of an earlier request that is still showing belongs to that request.
+  ++g_request;
+  g_setup.dialog_open = false;
   RequestInputReset();
   if (reason != 1 && !path.empty())
     SetupCandidate(path, true);
@@ -220,29 +227,37 @@ void SetupChoose() {
   std::string folder = StartFolder();
   g_setup.dialog_open = true;
   Log("setup: file dialog");
-  ShowOpenFileDialog(SetupDialogDone, nullptr, kFilters, 2, folder.empty() ? nullptr : folder.c_str());
+  ShowOpenFileDialog(SetupDialogDone, reinterpret_cast<void*>(g_request), kFilters, 2,
+                     folder.empty() ? nullptr : folder.c_str());
 }
 
-void SetupDialogDone(void*, const char* const* files, int) {
+void SetupDialogDone(void* userdata, const char* const* files, int) {
   std::lock_guard<std::mutex> hold(g_dialog.lock);
   g_dialog.done = true;
+  g_dialog.request = reinterpret_cast<uintptr_t>(userdata);
   if (files) {
     g_dialog.path = files[0] ? files[0] : "";
     g_dialog.error.clear();
   } else {
     g_dialog.path.clear();
-    g_dialog.error = SDL_GetError();
+    g_dialog.error = FileDialogError();
   }
 }
 
 void SetupTakeDialog() {
   std::string path, error;
+  uintptr_t request = 0;
   {
     std::lock_guard<std::mutex> hold(g_dialog.lock);
     if (!g_dialog.done) return;  // still showing: it stays open
     g_dialog.done = false;
+    request = g_dialog.request;
     path.swap(g_dialog.path);
     error.swap(g_dialog.error);
+  }
+  if (request != g_request) {
+    Log("setup: the answer of a file dialog opened for an earlier setup request is dropped");
+    return;
   }
   g_setup.dialog_open = false;
   if (!path.empty()) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "menu/menu_core.h"
 #include "menu/menu_input.h"
@@ -35,8 +37,7 @@ constexpr uint32_t kButtonFill = 0xc82c0e0e;
 constexpr uint32_t kDisabledLabel = 0xff8c6a64;
 
 const char* const kHint = "A / Enter  select      Ctrl+O  choose";
-
-bool g_cursor_shown = false;
+const char* const kEllipsis = "\xE2\x80\xA6";
 
 ImFont* Font(ImFont* f) { return f ? f : ImGui::GetFont(); }
 float FontPx(const ImFont* f) {
@@ -67,10 +68,14 @@ bool Button(const char* id, const char* label, float width, bool enabled, bool p
   const ImGuiID item = ImGui::GetItemID();
   const bool hovered = ImGui::IsItemHovered();
   ImGui::EndDisabled();
+  // Asked again every frame until the button has the focus: on the window's first frame
+  // ImGui gives it to the first button once the frame ends.
   if (focus && enabled) {
-    ImGui::SetFocusID(item, ImGui::GetCurrentWindow());
-    GImGui->NavDisableHighlight = false;
-    SetupFocusTaken();
+    if (GImGui->NavId == item) {
+      SetupFocusTaken();
+    } else {
+      NavFocus(item);
+    }
   }
   ImDrawList* dl = ImGui::GetWindowDrawList();
   uint32_t text = enabled ? kTitle : kDisabledLabel;
@@ -89,28 +94,87 @@ bool Button(const char* id, const char* label, float width, bool enabled, bool p
   return clicked && enabled;
 }
 
-void Status(const SetupState& st, float s) {
+// Drops the last character (a whole UTF-8 sequence).
+void PopChar(std::string* text) {
+  while (!text->empty()) {
+    const unsigned char c = static_cast<unsigned char>(text->back());
+    text->pop_back();
+    if ((c & 0xC0) != 0x80) return;
+  }
+}
+
+// The text wrapped at `wrap` as ImGui draws it, in at most max_lines lines (none: no limit):
+// a longer text is cut at the end of its last line, which ends in an ellipsis. *lines is the
+// number of lines the result takes.
+std::string FitLines(ImFont* font, float size, const std::string& text, float wrap, int max_lines, int* lines) {
+  const float scale = size / font->FontSize;
+  const char* const begin = text.c_str();
+  const char* const end = begin + text.size();
+  const char* s = begin;
+  *lines = 0;
+  while (s < end) {
+    // A line ends at a line break or where ImGui's wrapping breaks it.
+    const char* para_end = static_cast<const char*>(memchr(s, '\n', static_cast<size_t>(end - s)));
+    if (!para_end) para_end = end;
+    const char* eol = para_end > s ? font->CalcWordWrapPositionA(scale, s, para_end, wrap) : s;
+    if (eol == s && s < para_end) eol = s + 1;
+    ++*lines;
+    if (max_lines > 0 && *lines == max_lines && eol < end) {
+      std::string last(s, eol);
+      while (!last.empty() && font->CalcTextSizeA(size, FLT_MAX, 0.0f, (last + kEllipsis).c_str()).x > wrap) {
+        PopChar(&last);
+      }
+      return std::string(begin, s) + last + kEllipsis;
+    }
+    s = eol;
+    // As ImGui does after a wrapped line: blanks are skipped, and one line break.
+    while (s < end && (*s == ' ' || *s == '\t')) ++s;
+    if (s < end && *s == '\n') ++s;
+  }
+  return text;
+}
+
+// The STATUS box, at most max_h high: the headline, and the detail under it in the small
+// font, each cut to the lines that fit (the headline first).
+void Status(const SetupState& st, float s, float max_h) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const float w = ImGui::GetContentRegionAvail().x;
-  const float pad = 16 * s;
+  const float pad = 16 * s, gap = 6 * s;
   const float fs = ImGui::GetFontSize(), ss = FontPx(g_small);
   const bool found = st.state == 0 && !st.dialog_open;
-  const char* headline = st.dialog_open ? "Waiting for the file dialog\xE2\x80\xA6" : st.headline.c_str();
-  const float wrap = w - 2 * pad;
-  const ImVec2 hs = ImGui::GetFont()->CalcTextSizeA(fs, FLT_MAX, wrap, headline);
-  ImVec2 ds(0, 0);
-  if (!st.dialog_open) ds = Font(g_small)->CalcTextSizeA(ss, FLT_MAX, wrap, st.detail.c_str());
-  const float h = std::max(std::round(110 * s), pad + hs.y + 6 * s + ds.y + pad);
+  const std::string headline = st.dialog_open ? "Waiting for the file dialog\xE2\x80\xA6" : st.headline;
+  const std::string detail = st.dialog_open ? std::string() : st.detail;
+  const float wrap = std::max(w - 2 * pad, 1.0f);
+  const float text_h = max_h - 2 * pad;
+  int head_lines = 0, detail_lines = 0;
+  FitLines(ImGui::GetFont(), fs, headline, wrap, 0, &head_lines);
+  FitLines(Font(g_small), ss, detail, wrap, 0, &detail_lines);
+  // The headline keeps at least one line, and leaves the detail one when it has any.
+  const float for_head = text_h - (detail_lines > 0 ? gap + ss : 0.0f);
+  const int head_max = std::max(1, std::min(head_lines, static_cast<int>(std::floor(for_head / fs))));
+  const std::string head_shown = FitLines(ImGui::GetFont(), fs, headline, wrap, head_max, &head_lines);
+  const int detail_max = detail_lines > 0 ? static_cast<int>(std::floor((text_h - head_lines * fs - gap) / ss)) : 0;
+  std::string detail_shown;
+  if (detail_max > 0) {
+    detail_shown = FitLines(Font(g_small), ss, detail, wrap, detail_max, &detail_lines);
+  } else {
+    detail_lines = 0;
+  }
+  const float needed = pad + head_lines * fs + (detail_lines > 0 ? gap + detail_lines * ss : 0.0f) + pad;
+  const float h = std::max(std::min(std::round(110 * s), max_h), needed);
   const ImVec2 max(p.x + w, p.y + h);
   dl->AddRectFilled(p, max, kStatusFill);
   dl->AddRect(p, max, found ? kFoundLine : kProblemLine, 0, 0, 1.0f);
-  dl->AddText(ImGui::GetFont(), fs, ImVec2(p.x + pad, p.y + pad), found ? kMark : kProblem, headline,
+  dl->PushClipRect(p, max, true);
+  dl->AddText(ImGui::GetFont(), fs, ImVec2(p.x + pad, p.y + pad), found ? kMark : kProblem, head_shown.c_str(),
               nullptr, wrap);
-  if (!st.dialog_open)
-    dl->AddText(Font(g_small), ss, ImVec2(p.x + pad, p.y + pad + hs.y + 6 * s), kBody, st.detail.c_str(),
-                nullptr, wrap);
-  ImGui::Dummy(ImVec2(w, h + 18 * s));
+  if (detail_lines > 0) {
+    dl->AddText(Font(g_small), ss, ImVec2(p.x + pad, p.y + pad + head_lines * fs + gap), kBody,
+                detail_shown.c_str(), nullptr, wrap);
+  }
+  dl->PopClipRect();
+  ImGui::Dummy(ImVec2(w, h));
 }
 
 void LayoutSetup(float s) {
@@ -156,7 +220,12 @@ void LayoutSetup(float s) {
   ImGui::Dummy(ImVec2(1, 10 * s));
 
   Section("STATUS", s);
-  Status(st, s);
+  // The buttons keep the bottom of the window whatever the texts above them; the STATUS box
+  // has the room between.
+  const float button_h = std::round(52 * s);
+  const float buttons_y = wpos.y + size.y - ImGui::GetStyle().WindowPadding.y - button_h;
+  Status(st, s, buttons_y - 18 * s - ImGui::GetCursorScreenPos().y);
+  ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, buttons_y));
 
   const int focus = st.focus;
   if (Button("##choose", "CHOOSE DISC IMAGE\xE2\x80\xA6", std::round(330 * s), !st.dialog_open, false, focus == 0, s))
@@ -181,10 +250,7 @@ void LayoutSetup(float s) {
 
 void SetupFrame(const Stats& stats) {
   SetupTakeDialog();
-  if (g_win && !g_cursor_shown) {
-    SDL_ShowCursor(SDL_ENABLE);
-    g_cursor_shown = true;
-  }
+  UpdateCursor();
   float scale = 1.0f, fb = 1.0f;
   const FrameStart start = BeginImGuiFrame(Now(), &scale, &fb);
   if (start == FrameStart::kNoFonts) {

@@ -3,8 +3,6 @@
 // dialog's answer handed over from its own thread.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -39,12 +37,14 @@ struct ScriptedDialog {
   std::string folder;
   std::vector<std::pair<std::string, std::string>> filters;
   mrvmenu::DialogCallback callback = nullptr;
+  void* userdata = nullptr;
 
   void Install() {
-    mrvmenu::SetDialogRunner([this](mrvmenu::DialogCallback cb, void*, const mrvmenu::DialogFilter* f,
+    mrvmenu::SetDialogRunner([this](mrvmenu::DialogCallback cb, void* data, const mrvmenu::DialogFilter* f,
                                     int n, const char* start) {
       ++opened;
       callback = cb;
+      userdata = data;
       folder = start ? start : "(none)";
       filters.clear();
       for (int i = 0; i < n; ++i) filters.emplace_back(f[i].name, f[i].pattern);
@@ -55,10 +55,10 @@ struct ScriptedDialog {
     std::thread([this, file, error] {
       const char* list[2] = {file, nullptr};
       if (error) {
-        SDL_SetError("%s", error);
-        callback(nullptr, nullptr, -1);
+        mrvmenu::SetFileDialogError(error);
+        callback(userdata, nullptr, -1);
       } else {
-        callback(nullptr, list, -1);
+        callback(userdata, list, -1);
       }
     }).join();
   }
@@ -104,6 +104,10 @@ TEST_F(SetupStateTest, RequestReasons) {
       {2, dir_.File("old.iso"), "", 2, "The disc image set before is gone",
        dir_.File("old.iso") + " was moved or deleted. Choose it again.", 0},
       {3, "", "/games/iso", 1, "No disc image found", "No .iso file in /games/iso.", 0},
+      // The game's folder text is shown as a path is: printable, at most 4095 bytes.
+      {1, "", "/games/\x1b[2J\tiso", 1, "No disc image found", "No .iso file in /games/?[2J?iso.", 0},
+      {1, "", "/" + std::string(5000, 'f'), 1, "No disc image found", "No .iso file in /" + std::string(4094, 'f') + ".",
+       0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.reason);
@@ -214,6 +218,31 @@ TEST_F(SetupStateTest, DialogAnswerIsTakenOnTheScreensFrame) {
   EXPECT_EQ(SetupNow().detail,
             "Drop the .iso file on this window instead.  (cannot run zenity: No such file or directory)");
   EXPECT_EQ(dialog_.opened, 3);
+}
+
+// A screen that ended while its dialog was still showing leaves nothing to the next setup
+// request: CHOOSE is enabled again, and the late answer of that dialog is dropped.
+TEST_F(SetupStateTest, ALaterRequestStartsWithoutTheEarlierDialog) {
+  std::string good = BuildIso(dir_, "good.iso", GameFiles());
+  std::string out;
+  mrvmenu::SetupBegin(1, "", "");
+  mrvmenu::SetupAction("choose");
+  mrvmenu::SetupAction("quit");
+  EXPECT_EQ(mrvmenu::SetupResult(&out), -1);
+
+  mrvmenu::SetupBegin(1, "", "");
+  EXPECT_FALSE(SetupNow().dialog_open);
+  dialog_.Answer(good.c_str());
+  mrvmenu::SetupTakeDialog();
+  EXPECT_EQ(SetupNow().state, 1u) << "an answer for the earlier screen";
+  EXPECT_EQ(SetupNow().path, "");
+
+  mrvmenu::SetupChoose();
+  EXPECT_EQ(dialog_.opened, 2);
+  dialog_.Answer(good.c_str());
+  mrvmenu::SetupTakeDialog();
+  EXPECT_EQ(SetupNow().state, 0u);
+  EXPECT_EQ(SetupNow().path, good);
 }
 
 TEST_F(SetupStateTest, DialogStartFolder) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "iso_image.h"
 #include "platform/game/game_session.h"
 #include "screen_image.h"
+#include "screen_input.h"
 #include "temp_dir.h"
 #include "window_launch.h"
 #include "xvfb_display.h"
@@ -65,17 +67,19 @@ protected:
     }
   }
 
-  // Starts mrv-gpu with these settings lines and sends the setup request from a thread of
-  // the game's own, which then waits for the reply.
-  void Start(const std::string& settings, const std::vector<std::string>& env = {}) {
+  // Starts mrv-gpu with these settings lines and sends the setup request (by default: no
+  // image configured) from a thread of the game's own, which then waits for the reply.
+  void Start(const std::string& settings, const std::vector<std::string>& env = {}, uint32_t reason = 1,
+             const std::string& path = "") {
     WriteFile(dir_.File("settings.ini"), settings);
     std::string error;
     ASSERT_TRUE(game_.Create(&error)) << error;
     ASSERT_TRUE(game_.Start(WindowLaunch(dir_, env), &error)) << error;
     ASSERT_EQ(game_.WaitReady(), kGpuStatusReady) << Log();
-    reply_ = std::async(std::launch::async, [this] {
+    reply_ = std::async(std::launch::async, [this, reason, path] {
       GpuSetupRequest request{};
-      request.reason = 1;
+      request.reason = reason;
+      snprintf(request.path, sizeof request.path, "%s", path.c_str());
       const uint32_t token = game_.NewToken();
       GpuSetupReply reply{};
       reply.result = 99;
@@ -150,6 +154,42 @@ TEST_F(SetupWindowTest, DroppedImageThenContinue) {
   EXPECT_GT(a.found_outline, 1000);
   EXPECT_EQ(a.problem_outline, 0);
   EXPECT_EQ(a.warm_text, 0);
+}
+
+// The returning player's common case: the image the game remembered is still good, so
+// CONTINUE has the focus from the first frame and Enter starts the game. (A stand-in zenity
+// would answer a CHOOSE at once; the script quits should Enter not have continued.)
+TEST_F(SetupWindowTest, RememberedImageContinuesWithEnter) {
+  const std::string bin = dir_.File("bin");
+  std::filesystem::create_directory(bin);
+  WriteFile(bin + "/zenity", "#!/bin/sh\nexit 1\n");
+  chmod((bin + "/zenity").c_str(), 0755);
+  Start("[debug]\ninput_test = 20:KEY:Return:3\nmenu_test_set = 200:SETUP=quit\n",
+        {"PATH=" + bin + ":/usr/bin:/bin"}, 2, good_);
+  const GpuSetupReply reply = Reply();
+  EXPECT_EQ(reply.result, kGpuSetupChosen) << Log();
+  EXPECT_STREQ(reply.path, good_.c_str());
+  EXPECT_EQ(Log().find("setup: file dialog"), std::string::npos) << Log();
+}
+
+// However long the status texts (a file name of 300 characters in a headline of four lines,
+// its whole path below), the buttons keep their place at the window's bottom: QUIT is
+// where the layout puts it (in the 1024 x 896 window, x 523 to 656, y 583 to 626; the window
+// is centred on the screen) and a click there answers the game. (The script quits after
+// 10 s should the click miss.)
+TEST_F(SetupWindowTest, LongStatusTextsKeepTheButtons) {
+  const std::string gone = dir_.Path() + "/" + std::string(300, 'n') + ".iso";
+  Start("[debug]\nmenu_test_set = 600:SETUP=quit\n", {}, 2, gone);
+  ASSERT_TRUE(WaitLog("setup screen: Cannot read nnnn")) << Log();
+  const ScreenImage shown = GrabWhen(ShowsProblem);
+  const int x = (kScreenW - 1024) / 2 + 590, y = (kScreenH - 896) / 2 + 605;
+  ASSERT_TRUE(PointScreen(xvfb_.Name(), x, y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(ClickScreen(xvfb_.Name(), x, y));
+  const GpuSetupReply reply = Reply();
+  EXPECT_EQ(reply.result, kGpuSetupQuit) << Log();
+  EXPECT_EQ(Log().find("test: setup quit"), std::string::npos) << "the click did not reach QUIT\n" << Log();
+  EXPECT_TRUE(ShowsProblem(shown));
 }
 
 // QUIT reached with the keyboard: from the focused CHOOSE, Right passes the disabled
