@@ -124,6 +124,9 @@ void GlueEvent(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const int sc = e.key.keysym.scancode;
+      // A key held across a reset (the menu opening or closing) acts only once it has been
+      // released: its repeats are not fresh presses.
+      if (e.type == SDL_KEYDOWN && e.key.repeat && sc >= 0 && sc < SDL_NUM_SCANCODES && !g_keys[sc]) break;
       if (sc >= 0 && sc < SDL_NUM_SCANCODES) {
         g_keys[sc] = e.type == SDL_KEYDOWN;
         if (e.type == SDL_KEYDOWN) g_pressed[sc] = true;

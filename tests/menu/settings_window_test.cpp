@@ -202,4 +202,35 @@ TEST_F(MenuWindow, KeysAndClicksChangeSettingsAndReachTheGame) {
   }
 }
 
+// A key held down while the menu opens acts only after its release: Esc held for 1.5 s opens
+// the menu and its repeats do not close it; Q held across F1 does not switch the tab (else
+// Right would step the debug tab's first row, the overlay).
+TEST_F(MenuWindow, KeysHeldAcrossTheOpeningActOnlyAfterTheirRelease) {
+  const int code = Run("", "20:KEY:Escape:90,130:KEY:Escape,150:KEY:q:90,160:KEY:F1,250:KEY:Right,260:KEY:F1", 280);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  for (uint32_t v : {25u, 60u, 100u, 125u}) EXPECT_TRUE(OpenAt(v)) << v << "\n" << log;
+  EXPECT_FALSE(OpenAt(140)) << log;
+  EXPECT_TRUE(OpenAt(240)) << log;
+  EXPECT_FALSE(OpenAt(270)) << log;
+  EXPECT_EQ(mrvtest::ReadFile(Ini()).find("mode = fps"), std::string::npos) << mrvtest::ReadFile(Ini()) << log;
+}
+
+// Keys typed into a text field stay there: Q and E switch no tab, a right click and Esc do
+// not close the menu (Esc leaves the field, storing nothing). Left by Esc or Enter, the field
+// hands the focus back to its row, so Enter opens it again at once.
+TEST_F(MenuWindow, TextFieldKeepsTheMenusKeysAndHandsTheFocusBack) {
+  const int code = Run("",
+                       "20:KEY:F1,30:KEY:q,40:KEY:Down,48:KEY:Return,56:TYPE:qe,62:CLICK:512:448:3,"
+                       "70:KEY:Escape,80:KEY:Return,88:TYPE:/tmp/shots,102:KEY:Return,"
+                       "110:KEY:Return,118:KEY:End,122:TYPE:2,128:KEY:Return,136:KEY:F1",
+                       150);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  for (uint32_t v : {25u, 60u, 66u, 76u, 108u, 132u}) EXPECT_TRUE(OpenAt(v)) << v << "\n" << log;
+  EXPECT_FALSE(OpenAt(145)) << log;
+  const std::string file = mrvtest::ReadFile(Ini());
+  EXPECT_NE(file.find("screenshot_dir = /tmp/shots2\n"), std::string::npos) << file << log;
+}
+
 }  // namespace
