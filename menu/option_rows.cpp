@@ -2,13 +2,16 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "config/mrvcfg.h"
 #include "menu/menu_input.h"
@@ -29,7 +32,6 @@ constexpr uint32_t kHotGradient = Rgba(118, 214, 255, 46);
 constexpr uint32_t kIdleFill = Rgba(8, 8, 30, 80);
 constexpr uint32_t kTrack = Rgba(150, 180, 235, 40);
 constexpr uint32_t kFixedCell = Rgba(150, 180, 235, 18);
-constexpr size_t kEditBytes = 512;
 
 test::RowObserver g_observer = nullptr;
 
@@ -42,7 +44,9 @@ bool g_held = false;
 std::string g_hover, g_focus, g_first;  // description candidates of this frame
 std::string g_shown;                    // what the panel shows, kept across frames
 std::string g_edit_key;                 // key of the open text field, empty when none
-char g_edit_buf[kEditBytes];
+std::string g_edit_buf;                 // the text being edited, as long as it needs to be
+std::string g_edit_start;               // the value when the field opened
+std::string g_refocus_key;              // the row of a field left by key takes the focus back
 bool g_edit_focus = false;              // the field takes keyboard focus on its first frame
 bool g_edit_was_active = false;
 int g_edit_frames = 0;
@@ -61,16 +65,17 @@ struct RowGeom {
   float w = 0, h = 0;
 };
 
-void Report(const char* key, const char* label, char kind, const char* help, int lo = 0,
-            int hi = 0, bool labels = false) {
+// The row being drawn, described to the test observer once Row has laid it out.
+test::RowRecord g_record;
+bool g_record_open = false;
+
+void Report(const char* key, const char* label, char kind, const char* help) {
   if (!g_observer) return;
-  test::RowRecord r;
+  g_record = test::RowRecord{};
+  test::RowRecord& r = g_record;
   r.key = key;
   r.label = label;
   r.kind = kind;
-  r.lo = lo;
-  r.hi = hi;
-  r.labels = labels;
   r.help = help ? help : "";
   r.disabled = g_disable_note != nullptr;
   // The row's rectangle, as Row lays it out from the cursor.
@@ -79,24 +84,28 @@ void Report(const char* key, const char* label, char kind, const char* help, int
   r.y0 = p.y;
   r.x1 = r.x0 + ImGui::GetContentRegionAvail().x - 6 * g_scale;
   r.y1 = p.y + std::floor(2.15f * ImGui::GetFontSize());
-  g_observer(r);
+  g_record_open = true;
 }
 
-void TakeFocus(ImGuiID id) {
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  ImGui::FocusWindow(window);
-  ImGui::SetFocusID(id, window);
-  ImGuiContext& g = *GImGui;
-  g.NavDisableHighlight = false;
-  // A window that just appeared asked ImGui for its first item; this row is the answer.
-  g.NavInitRequest = false;
-  g.NavInitResultId = 0;
-  ImGui::SetScrollY(0.0f);
+void ReportDone(const std::string& value, float value_x0, float label_x1) {
+  if (!g_observer || !g_record_open) return;
+  g_record.value = value;
+  g_record.value_x0 = value_x0;
+  g_record.label_x1 = label_x1;
+  g_record_open = false;
+  g_observer(g_record);
+}
+
+// The first row of a list (scrolled to the top), or the row a text field was left on.
+void TakeFocus(ImGuiID id, bool first) {
+  NavFocus(id);
+  if (first) ImGui::SetScrollY(0.0f);
   g_take_first = false;
+  g_refocus_key.clear();
 }
 
-float TextWidth(float size, const char* text) {
-  return ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0.0f, text).x;
+float TextWidth(float size, std::string_view text) {
+  return ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
 }
 
 void Text(ImDrawList* dl, float size, ImVec2 pos, uint32_t colour, const char* text,
@@ -163,6 +172,17 @@ void StepKeys(int* result) {
   if (*result != kRowNone && (dir == ImGuiDir_Left || dir == ImGuiDir_Right)) ImGui::NavMoveRequestCancel();
 }
 
+// A value too wide for its row is shortened in the middle, so that the label and both ends
+// of the value stay visible: it leaves the label its width and a gap, but never takes less
+// than 40 % of the row's text span.
+std::string ShownValue(const char* value, const char* label, float label_x, float value_right, bool arrows) {
+  const float fs = ImGui::GetFontSize();
+  const float arrow = arrows ? 0.36f * fs + 0.5f * fs : 0.0f;  // the left arrow and its gap
+  const float span = value_right - arrow - label_x;
+  const float room = std::max(span - TextWidth(fs, label) - fs, 0.4f * span);
+  return FitMiddle(value, room, [fs](std::string_view t) { return TextWidth(fs, t); });
+}
+
 int Row(const char* key, const char* label, const char* help, const RowView& view,
         RowGeom* geom = nullptr) {
   const mrvcfg::KeyInfo* info = mrvcfg::Find(key);
@@ -181,7 +201,11 @@ int Row(const char* key, const char* label, const char* help, const RowView& vie
   const bool pressed = ImGui::InvisibleButton("##row", ImVec2(std::max(w, 1.0f), h));
   const ImGuiID id = ImGui::GetItemID();
   const bool hovered = ImGui::IsItemHovered();
-  if (g_take_first) TakeFocus(id);
+  if (g_take_first) {
+    TakeFocus(id, true);
+  } else if (!g_refocus_key.empty() && g_refocus_key == key) {
+    TakeFocus(id, false);
+  }
 
   int result = pressed && !disabled ? kRowActivate : kRowNone;
   g_held = false;
@@ -200,12 +224,16 @@ int Row(const char* key, const char* label, const char* help, const RowView& vie
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float y1 = p.y + 0.22f * fs, y2 = p.y + 1.22f * fs;
   const float xr = p.x + w - 16 * s;
+  const ImVec2 label_pos(p.x + 16 * s, y1);
   const bool has_value = view.value && *view.value;
-  const float value_w = has_value ? TextWidth(fs, view.value) : 0.0f;
-  float xv = xr, clip_end = xr;
-  if (view.arrows && has_value) {
-    const float a = 0.36f * fs, cy = y1 + 0.52f * fs, ah = 0.8f * a;
-    xv = xr - a - 0.5f * fs;
+  const bool arrows = view.arrows && has_value;
+  const float a = 0.36f * fs;
+  const float xv = arrows ? xr - a - 0.5f * fs : xr;
+  const std::string value = has_value ? ShownValue(view.value, label, label_pos.x, xv, arrows) : std::string();
+  const float value_w = has_value ? TextWidth(fs, value) : 0.0f;
+  float clip_end = xr;
+  if (arrows) {
+    const float cy = y1 + 0.52f * fs, ah = 0.8f * a;
     const float xl = xv - value_w - 0.5f * fs - a;
     const uint32_t arrow = disabled ? kDisabledText : hot ? kAccent : kIdleArrow;
     dl->AddTriangleFilled(ImVec2(xr - a, cy - ah), ImVec2(xr, cy), ImVec2(xr - a, cy + ah), arrow);
@@ -224,7 +252,7 @@ int Row(const char* key, const char* label, const char* help, const RowView& vie
   }
   if (has_value) {
     const uint32_t colour = disabled ? kDisabledText : view.is_default ? kValueDefault : kLightText;
-    Text(dl, fs, ImVec2(xv - value_w, y1), colour, view.value);
+    Text(dl, fs, ImVec2(xv - value_w, y1), colour, value.c_str());
   }
   const char* tag = view.tag ? view.tag : view.is_default ? "DEFAULT" : nullptr;
   if (tag) {
@@ -232,7 +260,6 @@ int Row(const char* key, const char* label, const char* help, const RowView& vie
     Text(dl, ts, ImVec2(xv - TextWidth(ts, tag), y2), view.tag ? kWarnAmber : kHeadingGrey, tag);
   }
   const ImVec4 label_clip(p.x, p.y, clip_end - 0.6f * fs, p.y + h);
-  const ImVec2 label_pos(p.x + 16 * s, y1);
   if (disabled) {
     Text(dl, fs, label_pos, kDisabledText, label, &label_clip);
     Text(dl, 0.7f * fs, ImVec2(label_pos.x, y2), kWarnAmber, note, &label_clip);
@@ -241,6 +268,7 @@ int Row(const char* key, const char* label, const char* help, const RowView& vie
     if (info && !info->live) Text(dl, 0.7f * fs, ImVec2(label_pos.x, y2), kHeadingGrey, "AFTER RESTART", &label_clip);
   }
   if (geom) *geom = RowGeom{p, w, h};
+  ReportDone(value, clip_end, label_pos.x + TextWidth(fs, label));
   ImGui::PopID();
   return disabled ? kRowNone : result;
 }
@@ -266,7 +294,7 @@ bool EditField(const char* key, const char* help) {
     ImGui::SetKeyboardFocusHere();
     g_edit_focus = false;
   }
-  const bool enter = ImGui::InputText("##edit", g_edit_buf, sizeof g_edit_buf, ImGuiInputTextFlags_EnterReturnsTrue);
+  const bool enter = ImGui::InputText("##edit", &g_edit_buf, ImGuiInputTextFlags_EnterReturnsTrue);
   const bool active = ImGui::IsItemActive();
   std::string desc = help ? help : "";
   desc += "\n\nEnter keeps the text, Esc cancels. Empty: the default.";
@@ -274,18 +302,25 @@ bool EditField(const char* key, const char* help) {
   ImGui::SetCursorScreenPos(p);
   ImGui::Dummy(ImVec2(w, h));
   ImGui::PopID();
+  ReportDone("", p.x + w, p.x);
 
   g_edit_was_active = g_edit_was_active || active;
   ++g_edit_frames;
   bool changed = false;
   if (enter) {
-    const std::string text = g_edit_buf;
     g_edit_key.clear();
-    changed = text != mrvcfg::Get(key) && mrvcfg::Set(key, text);
+    // Only a text the player changed is stored.
+    changed = g_edit_buf != g_edit_start && g_edit_buf != mrvcfg::Get(key) && mrvcfg::Set(key, g_edit_buf);
   } else if (!active && (g_edit_was_active || g_edit_frames > 2)) {
     g_edit_key.clear();  // Esc or a click elsewhere: nothing is stored
   }
-  if (g_edit_key.empty()) g_edit_closed_frame = ImGui::GetFrameCount();
+  if (g_edit_key.empty()) {
+    g_edit_closed_frame = ImGui::GetFrameCount();
+    // Left by Enter or Esc, the row takes the focus back (a click gave it to what was clicked).
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool clicked = std::any_of(std::begin(io.MouseClicked), std::end(io.MouseClicked), [](bool c) { return c; });
+    if (!clicked) g_refocus_key = key;
+  }
   return changed;
 }
 
@@ -388,9 +423,12 @@ bool opt_toggle(const char* key, const char* label, const char* help) {
 }
 
 bool opt_choice(const char* key, const char* label, const char* const* labels, const char* help) {
-  Report(key, label, 'c', help, 0, 0, labels != nullptr);
+  Report(key, label, 'c', help);
   const mrvcfg::KeyInfo* info = Info(key);
   const std::vector<std::string> options = DomainOptions(info ? info->domain : nullptr);
+  if (g_record_open && labels) {
+    for (size_t i = 0; i < options.size(); ++i) g_record.labels.emplace_back(labels[i]);
+  }
   const std::string cur = mrvcfg::Get(key);
   int index = -1, def_index = -1;
   for (int i = 0; i < static_cast<int>(options.size()); ++i) {
@@ -410,7 +448,14 @@ bool opt_choice(const char* key, const char* label, const char* const* labels, c
 
 bool opt_slider(const char* key, const char* label, int lo, int hi, int step, const char* fmt,
                 const char* help, const char* zero_text) {
-  Report(key, label, 's', help, lo, hi);
+  Report(key, label, 's', help);
+  if (g_record_open) {
+    g_record.lo = lo;
+    g_record.hi = hi;
+    g_record.step = step;
+    g_record.format = fmt;
+    g_record.zero_text = zero_text ? zero_text : "";
+  }
   const int v = mrvcfg::GetInt(key);
   char text[48];
   if (zero_text && v == 0) {
@@ -448,8 +493,8 @@ bool opt_edit(const char* key, const char* label, const char* help) {
   view.is_default = info && value == info->def;
   if (Row(key, label, help, view) != kRowActivate) return false;
   g_edit_key = key;
-  const std::string copy = CutUtf8(value, kEditBytes - 1);
-  memcpy(g_edit_buf, copy.c_str(), copy.size() + 1);
+  g_edit_buf = value;
+  g_edit_start = value;
   g_edit_focus = true;
   g_edit_was_active = false;
   g_edit_frames = 0;
@@ -541,7 +586,7 @@ int opt_bind_row(const char* id, const char* label, const char* help, const char
     const bool clicked = ImGui::InvisibleButton("##cell", ImVec2(std::max(cols.width, 1.0f), h));
     const ImGuiID cell = ImGui::GetItemID();
     ImGui::PopID();
-    if (g_take_first) TakeFocus(cell);
+    if (g_take_first) TakeFocus(cell, true);
     if (clicked) result = i;
     const bool focused = NavFocused(cell);
     if (focused && (KeyPressed(kKeyDelete, false) || KeyPressed(kKeyBackspace, false) ||

@@ -87,6 +87,32 @@ std::string CutUtf8(std::string_view text, size_t max_bytes) {
   return std::string(text.substr(0, end));
 }
 
+std::string FitMiddle(std::string_view text, float max_width, const std::function<float(std::string_view)>& width) {
+  if (width(text) <= max_width) return std::string(text);
+  std::vector<size_t> starts;  // byte offset of each character
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!Continuation(text[i])) starts.push_back(i);
+  }
+  const size_t chars = starts.size();
+  const auto shorten = [&](size_t kept) {
+    const size_t head = kept / 2, tail = kept - head;
+    const size_t head_end = head < chars ? starts[head] : text.size();
+    const size_t tail_start = tail == 0 ? text.size() : starts[chars - tail];
+    return std::string(text.substr(0, head_end)) + "\xE2\x80\xA6" + std::string(text.substr(tail_start));
+  };
+  // The most characters that fit, searched between none and all but one.
+  size_t lo = 0, hi = chars > 0 ? chars - 1 : 0;
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (width(shorten(mid)) <= max_width) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return shorten(lo);
+}
+
 std::string EditShown(std::string_view value) {
   if (value.empty()) return "(empty)";
   if (CountChars(value) <= 40) return std::string(value);

@@ -1,6 +1,7 @@
 // The rules of the menu's option rows that need no drawing: how a slider, a choice or a
 // list steps, the description text of a row, and how long texts are cut for display.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ std::string DescText(const char* help, const char* key, const char* note);
 
 // text cut to at most max_bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(std::string_view text, size_t max_bytes);
+// The text within max_width as `width` measures it: the text itself when it fits, else as
+// many of its first and last characters as fit around an ellipsis ("\u2026"), the end
+// getting the odd one (a path keeps its file name), so that both ends stay visible.
+std::string FitMiddle(std::string_view text, float max_width, const std::function<float(std::string_view)>& width);
 // An edited value as its row shows it: "(empty)", the text, or "..." and its last 37
 // characters when it is longer than 40.
 std::string EditShown(std::string_view value);

@@ -2,6 +2,8 @@
 // long values are cut for display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "config/mrvcfg_test.h"
 #include "menu/row_rules.h"
 
@@ -82,6 +84,22 @@ TEST(RowRules, CutTexts) {
   EXPECT_EQ(CutUtf8("ab\xE2\x80\x94z", 3), "ab");
   EXPECT_EQ(CutUtf8("ab\xE2\x80\x94z", 5), "ab\xE2\x80\x94");
   EXPECT_EQ(CutUtf8("abc", 511), "abc");
+}
+
+TEST(RowRules, FitMiddleKeepsBothEnds) {
+  using mrvmenu::FitMiddle;
+  // One unit per character, the ellipsis included.
+  const auto chars = [](std::string_view t) {
+    return static_cast<float>(std::count_if(t.begin(), t.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  const std::string ellipsis = "\xE2\x80\xA6";
+  EXPECT_EQ(FitMiddle("/games/ma.iso", 13, chars), "/games/ma.iso");
+  EXPECT_EQ(FitMiddle("/games/ma.iso", 12, chars), "/game" + ellipsis + "ma.iso") << "the end gets the odd one";
+  EXPECT_EQ(FitMiddle("/games/ma.iso", 5, chars), "/g" + ellipsis + "so");
+  EXPECT_EQ(FitMiddle("/games/ma.iso", 1, chars), ellipsis);
+  EXPECT_EQ(FitMiddle("/games/ma.iso", 0, chars), ellipsis) << "never less than the ellipsis";
+  // Characters are never split.
+  EXPECT_EQ(FitMiddle("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, chars), "\xC3\xA9" + ellipsis + "\xC3\xA9");
 }
 
 }  // namespace

@@ -44,14 +44,14 @@ protected:
     mrvcfg::test::Reset();
   }
 
-  // The rows tab i draws in one frame.
-  static std::vector<RowRecord> Rows(int tab) {
+  // The rows tab i draws in one frame, in a window of that width.
+  static std::vector<RowRecord> Rows(int tab, float width = 1280) {
     static void (*const kTabs[])(float) = {mrvmenu::TabDisplay, mrvmenu::TabRenderer, mrvmenu::TabGame,
                                            mrvmenu::TabControls, mrvmenu::TabInfo, mrvmenu::TabDebug};
     g_rows.clear();
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1280, 960));
+    ImGui::SetNextWindowSize(ImVec2(width, 960));
     ImGui::Begin("##tabs");
     kTabs[tab](1.0f);
     ImGui::End();
@@ -98,7 +98,7 @@ TEST_F(SettingsTabs, EveryKeyHasItsRowFittingTheTable) {
           EXPECT_GE(options.size(), 2u) << r.key;
           // Named rows show labels (one per value, else the row falls back to raw values);
           // the debug tab's generated rows show the values themselves.
-          EXPECT_EQ(r.labels, tab != 5 || r.key == "overlay.mode") << r.key;
+          EXPECT_EQ(!r.labels.empty(), tab != 5 || r.key == "overlay.mode") << r.key;
           break;
         case 's': {
           const char* dots = strstr(domain, "..");
@@ -125,6 +125,89 @@ TEST_F(SettingsTabs, EveryKeyHasItsRowFittingTheTable) {
     }
   }
   EXPECT_EQ(tabs_of.size(), static_cast<size_t>(mrvcfg::kKeyCount));
+}
+
+// Every slider's range, step and format and every choice's labels, as the tables give them.
+TEST_F(SettingsTabs, SlidersAndChoicesAsTheTablesGiveThem) {
+  struct Slider {
+    const char* key;
+    int lo, hi, step;
+    const char* format;
+    const char* zero_text;
+  };
+  const Slider sliders[] = {
+      {"display.window_scale", 1, 4, 1, "%dx", ""},
+      {"display.crt_strength", 0, 100, 5, "%d%%", ""},
+      {"display.crt_scanlines", -1, 100, 1, "%d", ""},
+      {"display.crt_mask", -1, 100, 1, "%d", ""},
+      {"display.crt_halation", -1, 100, 1, "%d", ""},
+      {"display.crt_bloom", -1, 100, 1, "%d", ""},
+      {"display.crt_curvature", -1, 100, 1, "%d", ""},
+      {"renderer.native_scale", 1, 8, 1, "%dx", ""},
+      {"renderer.shadows", 0, 100, 5, "%d%%", ""},
+      {"renderer.shadow_angle", 0, 85, 5, "%d\xC2\xB0", ""},
+      {"renderer.shadow_azimuth", 0, 355, 5, "%d\xC2\xB0", ""},
+      {"audio.master", 0, 100, 5, "%d %%", ""},
+      {"audio.music", 0, 100, 5, "%d %%", ""},
+      {"audio.effects", 0, 100, 5, "%d %%", ""},
+      {"audio.voice", 0, 100, 5, "%d %%", ""},
+      {"gamepad.deadzone", 0, 32000, 500, "%d", ""},
+      {"gamepad.trigger_threshold", 0, 32000, 500, "%d", ""},
+      {"mouse.run_radius", 16, 400, 8, "%d px", ""},
+      {"mouse.hide_after", 0, 30, 1, "%d s", "Never"},
+  };
+  const std::map<std::string, std::vector<std::string>> choices = {
+      {"display.present", {"Mailbox", "FIFO (vsync)", "Immediate", "Auto"}},
+      {"display.aspect", {"4:3", "16:9", "Stretch"}},
+      {"display.scale_mode", {"Fit", "Integer"}},
+      {"display.filter", {"Linear", "Nearest"}},
+      {"display.ui", {"Original", "Rebuilt"}},
+      {"display.prompts", {"Auto", "Xbox", "PlayStation", "Nintendo", "Keyboard"}},
+      {"display.prompt_style", {"Default", "Light", "Retro", "Alt", "Alt 2", "Drawn"}},
+      {"display.ui_layout", {"Game", "Wide"}},
+      {"display.crt", {"Off", "Scanlines", "Consumer TV", "Trinitron", "PVM", "Shadow mask"}},
+      {"renderer.gs", {"GPU (paraLLEl-GS)", "Software", "Both (compare)"}},
+      {"renderer.native", {"paraLLEl-GS", "Native"}},
+      {"renderer.lighting", {"PS2 (per vertex)", "Per pixel"}},
+      {"renderer.ssaa", {"Off", "2x", "4x", "8x", "16x"}},
+      {"game.fps_limit", {"60 (normal)", "30 (half speed)", "120 (double speed)", "Uncapped"}},
+      {"gamepad.layout", {"Xbox", "PlayStation", "Nintendo"}},
+      {"mouse.click_advances", {"Does nothing", "Confirms"}},
+      {"mouse.field", {"Off", "Hold the button", "Click a spot"}},
+      {"overlay.mode", {"Off", "FPS", "Full"}},
+  };
+  std::map<std::string, const Slider*> slider_of;
+  for (const Slider& s : sliders) slider_of[s.key] = &s;
+  std::map<std::string, int> seen;
+  for (int tab = 0; tab < mrvmenu::kTabCount; ++tab) {
+    for (const RowRecord& r : Rows(tab)) {
+      SCOPED_TRACE(r.key);
+      if (r.kind == 's') {
+        ++seen[r.key];
+        if (tab == 5) {
+          // Generated from the key's domain: whole steps of one, the number alone.
+          EXPECT_EQ(r.step, 1);
+          EXPECT_EQ(r.format, "%d");
+          EXPECT_EQ(r.zero_text, "");
+          continue;
+        }
+        const auto it = slider_of.find(r.key);
+        ASSERT_NE(it, slider_of.end()) << "a slider the tables do not list";
+        EXPECT_EQ(r.lo, it->second->lo);
+        EXPECT_EQ(r.hi, it->second->hi);
+        EXPECT_EQ(r.step, it->second->step);
+        EXPECT_EQ(r.format, it->second->format);
+        EXPECT_EQ(r.zero_text, it->second->zero_text);
+      } else if (r.kind == 'c' && !r.labels.empty()) {
+        ++seen[r.key];
+        const auto it = choices.find(r.key);
+        ASSERT_NE(it, choices.end()) << "a choice the tables do not list";
+        EXPECT_EQ(r.labels, it->second);
+      }
+    }
+  }
+  for (const Slider& s : sliders) EXPECT_EQ(seen[s.key], 1) << s.key;
+  for (const auto& [key, labels] : choices) EXPECT_EQ(seen[key], key == "overlay.mode" ? 2 : 1) << key;
 }
 
 TEST_F(SettingsTabs, DependentRowsAreDisabled) {
@@ -183,6 +266,79 @@ TEST_F(SettingsTabs, NewCrtStyleResetsItsTuning) {
                           "display.crt_bloom", "display.crt_curvature"}) {
     EXPECT_EQ(mrvcfg::Get(key), "-1") << key;
   }
+}
+
+// A value too wide for its row gives way in its middle: the label stays whole and left of
+// the value, and the value keeps its start and its end (the file name of a path).
+TEST_F(SettingsTabs, LongValuesKeepTheLabelAndTheirEnds) {
+  const std::string dir = "/home/player/" + std::string(60, 'd') + "/mrv";
+  ASSERT_EQ(setenv("MRV_CONFIG", (dir + "/settings.ini").c_str(), 1), 0);
+  mrvcfg::Load();
+  unsetenv("MRV_CONFIG");
+  const std::string path = mrvcfg::Path();
+  ASSERT_GE(path.size(), 90u);
+  for (float width : {1280.0f, 600.0f, 450.0f}) {
+    SCOPED_TRACE(width);
+    const std::vector<RowRecord> rows = Rows(4, width);
+    const RowRecord* ini = Find(rows, "##ini");
+    ASSERT_NE(ini, nullptr);
+    EXPECT_LT(ini->label_x1, ini->value_x0) << ini->value;
+    if (width < 1280) {
+      EXPECT_NE(ini->value.find("\xE2\x80\xA6"), std::string::npos) << "too wide to show whole: " << ini->value;
+    }
+    ASSERT_GE(ini->value.size(), 8u) << ini->value;
+    EXPECT_EQ(ini->value.substr(0, 3), "/ho") << ini->value;
+    EXPECT_EQ(ini->value.substr(ini->value.size() - 4), ".ini") << ini->value;
+  }
+  // A value that fits is shown as it is.
+  mrvcfg::Set("game.game_dir", "/games/ma");
+  const std::vector<RowRecord> rows = Rows(2, 600);
+  const RowRecord* row = Find(rows, "game.game_dir");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->value, "/games/ma");
+}
+
+// A text field holds the value whole, however long: opened and left with Enter, it stores
+// nothing; an added character keeps every byte before it.
+TEST_F(SettingsTabs, TextFieldKeepsALongValueWhole) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyMap[ImGuiKey_Enter] = 40;
+  io.KeyMap[ImGuiKey_End] = 77;
+  std::string value;
+  for (int i = 0; value.size() < 599; ++i) value += std::to_string(i) + ":k=v;";
+  value.resize(599);
+  mrvcfg::Set("game.game_dir", value);
+  const auto frames = [](int n) {
+    for (int i = 0; i < n; ++i) Rows(2);
+  };
+  const auto open = [&] {
+    const std::vector<RowRecord> rows = Rows(2);
+    const RowRecord* row = Find(rows, "game.game_dir");
+    ASSERT_NE(row, nullptr);
+    io.MousePos = ImVec2((row->x0 + row->x1) / 2, (row->y0 + row->y1) / 2);
+    io.MouseDown[0] = true;
+    Rows(2);
+    io.MouseDown[0] = false;
+    frames(3);  // the release opens the field, which then takes the keyboard
+  };
+  const auto key = [&](int scancode) {
+    io.KeysDown[scancode] = true;
+    frames(1);
+    io.KeysDown[scancode] = false;
+    frames(1);
+  };
+  open();
+  const uint32_t version = mrvcfg::Version();
+  key(40);
+  EXPECT_EQ(mrvcfg::Get("game.game_dir"), value);
+  EXPECT_EQ(mrvcfg::Version(), version) << "nothing stored";
+
+  open();
+  key(77);
+  io.AddInputCharacter('x');
+  frames(1);
+  key(40);
+  EXPECT_EQ(mrvcfg::Get("game.game_dir"), value + "x");
 }
 
 }  // namespace
