@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "embedded_fonts.h"
 #include "menu/menu_log.h"
 #include "menu/menu_look.h"
 #include "menu/menu_render.h"
+#include "menu/triangle_glyph.h"
 #include "ui/ui_fonts.h"
 
 namespace mrvmenu {
@@ -34,31 +36,39 @@ const FontFile kGameLabel{mrvassets::kSairaSemiCondensed500MediumTtf,
 const FontFile kGameNumber{mrvassets::kSairaSemiCondensed800ExtraBoldTtf,
                            mrvassets::kSairaSemiCondensed800ExtraBoldTtfSize};
 
-// Latin-1, dashes, quotes and the ellipsis, arrows, triangles and circles.
-const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2190, 0x2193, 0x25B2, 0x25CF, 0};
+// Latin-1, dashes, quotes and the ellipsis, arrows, the minus sign (a Nintendo key tag),
+// triangles and circles.
+const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2190, 0x2193, 0x2212, 0x2212, 0x25B2, 0x25CF, 0};
 
 float Px(float size) { return std::clamp(std::round(size), kMinFontPx, kMaxFontPx); }
 
-ImFont* Add(ImFontAtlas* atlas, const FontFile& file, float px) {
+// Adds a font, and reserves the triangle of the key tags when its face has none.
+ImFont* Add(ImFontAtlas* atlas, const FontFile& file, float px, std::vector<TriangleGlyph>* drawn) {
   ImFontConfig cfg;
   cfg.FontDataOwnedByAtlas = false;  // the data is the program's own constant bytes
   cfg.OversampleH = 2;
   cfg.GlyphRanges = kRanges;
-  return atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(file.data),
-                                     static_cast<int>(file.size), px, &cfg);
-}
-
-bool Build(ImFontAtlas* atlas, const FontSizes& s) {
-  atlas->Clear();
-  ImFont* body = Add(atlas, kFontBody, s.body);
-  g_head = Add(atlas, kFontHead, s.head);
-  g_small = Add(atlas, kFontHead, s.small);
-  const FontFile* ui[4] = {&kGameBody, &kGameBold, &kGameLabel, &kGameNumber};
-  for (int i = 0; i < 4; ++i) mrvui::g_ui_font[i] = Add(atlas, *ui[i], s.ui);
-  return body && atlas->Build();
+  ImFont* font = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(file.data),
+                                             static_cast<int>(file.size), px, &cfg);
+  const TriangleGlyph triangle = ReserveTriangle(atlas, font, file.data, file.size, px);
+  if (triangle.rect >= 0) drawn->push_back(triangle);
+  return font;
 }
 
 }  // namespace
+
+bool BuildFontAtlas(ImFontAtlas* atlas, const FontSizes& s) {
+  atlas->Clear();
+  std::vector<TriangleGlyph> drawn;
+  ImFont* body = Add(atlas, kFontBody, s.body, &drawn);
+  g_head = Add(atlas, kFontHead, s.head, &drawn);
+  g_small = Add(atlas, kFontHead, s.small, &drawn);
+  const FontFile* ui[4] = {&kGameBody, &kGameBold, &kGameLabel, &kGameNumber};
+  for (int i = 0; i < 4; ++i) mrvui::g_ui_font[i] = Add(atlas, *ui[i], s.ui, &drawn);
+  if (!body || !atlas->Build()) return false;
+  for (const TriangleGlyph& triangle : drawn) DrawTriangle(atlas, triangle);
+  return true;
+}
 
 FontSizes FontSizesFor(float scale, float dpi, float display_h) {
   const float f = scale * dpi;
@@ -78,7 +88,7 @@ bool FontsUp(float scale, float dpi) {
   bool built = false;
   // Should the atlas outgrow the device's largest texture, every size shrinks until it fits.
   for (int attempt = 0; attempt < 8 && !built; ++attempt) {
-    built = Build(io.Fonts, s) && io.Fonts->TexWidth <= limit && io.Fonts->TexHeight <= limit;
+    built = BuildFontAtlas(io.Fonts, s) && io.Fonts->TexWidth <= limit && io.Fonts->TexHeight <= limit;
     if (!built) {
       Log("font atlas %dx%d does not fit %d: smaller fonts", io.Fonts->TexWidth,
           io.Fonts->TexHeight, limit);

@@ -1,5 +1,6 @@
 // Font sizes of the shared atlas for a layout scale, pixel density and display height.
 #pragma once
+#include <imgui.h>
 
 namespace mrvmenu {
 
@@ -15,5 +16,9 @@ struct FontSizes {
 constexpr float kMinFontPx = 6.0f;
 constexpr float kMaxFontPx = 256.0f;
 FontSizes FontSizesFor(float scale, float dpi, float display_h);
+
+// Clears the atlas and builds the seven fonts at these sizes (the menu's body, heading and
+// small fonts, mrvui::g_ui_font): true when built. The texture is not uploaded.
+bool BuildFontAtlas(ImFontAtlas* atlas, const FontSizes& sizes);
 
 }  // namespace mrvmenu
