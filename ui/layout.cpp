@@ -73,14 +73,12 @@ ImVec2 Unmap(ImVec2 p, int anchor) {
 }
 
 int AnchorFor(float x0, float x1) {
+  // A piece spanning almost the whole width is split. Whatever else touches the left edge
+  // (x0 <= 8) is narrower than 440, so its centre lies below 228 and the thirds never
+  // anchor it right; one reaching the right edge as well (x1 >= 504) is split already.
   if (x1 - x0 >= 440) return kAnchorSplit;
   const float c = (x0 + x1) / 2;
   constexpr float kThird = 170.66667f, kTwoThirds = 341.33334f;
-  if (x0 <= 8) {
-    // A piece touching the left edge is never right-anchored.
-    if (x1 >= 504) return kAnchorSplit;
-    return c < kThird ? kAnchorLeft : kAnchorCentre;
-  }
   if (c < kThird) return kAnchorLeft;
   if (c > kTwoThirds) return kAnchorRight;
   return kAnchorCentre;

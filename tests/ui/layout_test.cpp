@@ -15,6 +15,7 @@ protected:
     mrvcfg::test::Reset();
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini left in the working folder
   }
   void TearDown() override {
     ImGui::DestroyContext();
@@ -110,6 +111,23 @@ TEST_F(Layout, MapAndUnmapRoundTripOnPlacedPictures) {
   }
 }
 
+// The 16:9 picture fitted to a 1280 x 1024 window: 1280 x 720 from y 152. The UI keeps its
+// 4:3 area (720 / 448 x 448 / 512 x 4 / 3 = 1.875 px a unit: 960 px) in the picture's middle.
+TEST_F(Layout, FitSixteenByNineWhereThePictureIs) {
+  const mrvhost::Placement p = mrvhost::PlacePicture(1280, 1024, 448, "16:9", false, false, false);
+  EXPECT_FLOAT_EQ(p.picture.x, 0);
+  EXPECT_FLOAT_EQ(p.picture.y, 152);
+  EXPECT_FLOAT_EQ(p.picture.w, 1280);
+  EXPECT_FLOAT_EQ(p.picture.h, 720);
+  Begin(1280, 1024, p.picture.x, p.picture.y, p.picture.w, p.picture.h);
+  EXPECT_FLOAT_EQ(mrvui::LayoutKx(), 1.875f);
+  ExpectPoint(mrvui::Map(0, 0, -1), 160, 152);
+  ExpectPoint(mrvui::Map(256, 224, 0), 640, 512);
+  ExpectPoint(mrvui::Map(512, 448, 1), 1120, 872);
+  ExpectPoint(mrvui::Unmap(ImVec2(640, 512), 0), 256, 224);
+  ExpectPoint(mrvui::Unmap(ImVec2(1120, 872), 1), 512, 448);
+}
+
 TEST_F(Layout, SplitUsesTheRightEdgeFromTheMiddle) {
   mrvcfg::Set("display.ui_layout", "wide");
   Begin(1920, 1080, 240, 0, 1440, 1080);
@@ -135,8 +153,13 @@ TEST(AnchorFor, Table) {
       {200, 310, 0},  // the middle third
       {400, 500, 1},  // the right third
       {100, 540, 2},  // spans exactly 440
-      {8, 400, 0},    // touches the left edge, centre in the middle: never right
+      {0, 504, 2},    // touches both edges
+      // Touching the left edge and as wide as a piece can be without being split: its centre
+      // (227.5) is in the middle third, as far right as such a piece reaches.
+      {8, 447, 0},
       {9, 20, -1},
+      {170, 171.3f, -1},  // centre just below a third
+      {341, 342, 1},      // centre just above two thirds
   };
   for (const Case& c : cases) EXPECT_EQ(mrvui::AnchorFor(c.x0, c.x1), c.anchor) << c.x0 << ".." << c.x1;
 }
