@@ -36,6 +36,7 @@ protected:
   void SetUp() override {
     mrvcfg::test::Reset();
     ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini left in the working folder
     // The fonts of a 1080-line window.
     ASSERT_TRUE(mrvmenu::BuildFontAtlas(ImGui::GetIO().Fonts, mrvmenu::FontSizesFor(1.0f, 1.0f, 1080.0f)));
   }

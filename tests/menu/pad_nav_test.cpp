@@ -67,6 +67,7 @@ protected:
     InputTest::SetUp();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini left in the working folder
     io.KeyRepeatDelay = 0.25f;
     io.KeyRepeatRate = 0.0625f;
     Start();

@@ -7,6 +7,7 @@ inline ImDrawList* FuzzFrameBegin() {
   static bool ready = [] {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     io.DisplaySize = ImVec2(1920, 1080);
     io.Fonts->AddFontDefault();

@@ -19,6 +19,7 @@ protected:
     mrvcfg::test::Reset();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini left in the working folder
     io.DisplaySize = ImVec2(1024, 896);
     font_ = io.Fonts->AddFontDefault();
     AddFonts(io.Fonts);

@@ -43,7 +43,10 @@ void UiFixture::TearDown() {
 }
 
 DrawList::DrawList() {
-  if (!ImGui::GetCurrentContext()) ImGui::CreateContext();
+  if (!ImGui::GetCurrentContext()) {
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini left in the working folder
+  }
   list_ = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
   list_->_ResetForNewFrame();
   list_->PushClipRect(ImVec2(-8192, -8192), ImVec2(8192, 8192));
