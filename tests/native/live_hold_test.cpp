@@ -49,7 +49,9 @@ TEST(DecideLive, WhatStaysOnScreen) {
     EXPECT_EQ(d.step, c.step) << c.name;
     EXPECT_EQ(d.good, c.good) << c.name;
     EXPECT_EQ(d.refused, c.refused) << c.name;
-    if (d.step == LiveStep::kCompose) EXPECT_EQ(d.post_state, c.post_state == 2 ? 0 : c.post_state) << c.name;
+    if (d.step == LiveStep::kCompose) {
+      EXPECT_EQ(d.post_state, c.post_state == 2 ? 0 : c.post_state) << c.name;
+    }
     // The costly facts are asked only where the decision needs them.
     EXPECT_LE(flat_asked, c.facts.list_empty ? 1 : 0) << c.name;
     EXPECT_EQ(post_asked, !c.facts.list_empty && !(c.facts.live_exists && c.facts.same_capture) ? 1 : 0) << c.name;
