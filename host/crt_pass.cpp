@@ -14,6 +14,8 @@ namespace {
 constexpr uint32_t kRowNodesPerTexel = 4;
 constexpr uint32_t kRowRun = 32;   // nodes sharing taps per invocation of crt_rows.comp
 constexpr uint32_t kRowGroup = 32;  // crt_rows.comp's workgroup width
+constexpr uint32_t kTexelRun = 64;  // texels an invocation of crt_rows_texels.comp walks, at most
+constexpr uint32_t kTexelGroup = 8;  // crt_rows_texels.comp's workgroup width
 
 // Specialization constants of crt.frag.
 enum CrtConstant : unsigned { kConstantStyle, kConstantMask, kConstantGlow, kConstantCurved, kConstantPartial, kConstantCount };
@@ -24,6 +26,12 @@ struct RowsPush {
   float step;
   float softness;
   int32_t tap_nodes;
+};
+
+struct TexelRowsPush {
+  float softness;
+  int32_t runs;
+  int32_t run_texels;
 };
 
 struct GlowPush {
@@ -149,15 +157,24 @@ bool PrepareCrtPass(Vulkan::CommandBuffer& cmd, CrtWork& work, const Vulkan::Ima
   }
   const uint32_t nodes = kRowNodesPerTexel * texels_across * source_width + 1;
   const uint32_t tap_nodes = kRowNodesPerTexel * texels_across / 2;
-  Vulkan::Program* rows_program =
-      push.interlace != 0 ? ComputeProgram(device, mrvshaders::kCrtRowsFieldsComp,
-                                           mrvshaders::kCrtRowsFieldsCompSize, sizeof(RowsPush))
-                          : ComputeProgram(device, mrvshaders::kCrtRowsComp,
-                                           mrvshaders::kCrtRowsCompSize, sizeof(RowsPush));
-  // A picture with one texel per source pixel (the GS's own scan-out) has its glow blended
-  // from texels; any other size is sampled where the rings lie.
+  // A picture with one texel per source pixel (the GS's own scan-out) has its rows and glow
+  // blended from texels; any other size is sampled where the taps and rings lie.
   const bool texel_per_pixel =
       picture.get_width() == source_width && picture.get_height() == source_lines;
+  Vulkan::Program* rows_program;
+  if (texel_per_pixel) {
+    rows_program = push.interlace != 0
+                       ? ComputeProgram(device, mrvshaders::kCrtRowsTexelsFieldsComp,
+                                        mrvshaders::kCrtRowsTexelsFieldsCompSize, sizeof(TexelRowsPush))
+                       : ComputeProgram(device, mrvshaders::kCrtRowsTexelsComp,
+                                        mrvshaders::kCrtRowsTexelsCompSize, sizeof(TexelRowsPush));
+  } else {
+    rows_program = push.interlace != 0
+                       ? ComputeProgram(device, mrvshaders::kCrtRowsFieldsComp,
+                                        mrvshaders::kCrtRowsFieldsCompSize, sizeof(RowsPush))
+                       : ComputeProgram(device, mrvshaders::kCrtRowsComp,
+                                        mrvshaders::kCrtRowsCompSize, sizeof(RowsPush));
+  }
   Vulkan::Program* glow_source_program =
       TexelProgram(device, mrvshaders::kCrtGlowSourceFrag, mrvshaders::kCrtGlowSourceFragSize, 0);
   Vulkan::Program* glow_program =
@@ -181,11 +198,22 @@ bool PrepareCrtPass(Vulkan::CommandBuffer& cmd, CrtWork& work, const Vulkan::Ima
                       VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT, 0,
                       VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
   }
-  const RowsPush rows_push{beam_lines, push.interlace != 0 ? 0.5f / push.source_lines : 0.0f,
-                           1.0f / static_cast<float>(nodes - 1), push.softness,
-                           static_cast<int32_t>(tap_nodes)};
-  const uint32_t runs = tap_nodes * Groups(nodes, tap_nodes * kRowRun);
-  Dispatch(cmd, rows_program, source, *work.rows, &rows_push, sizeof rows_push, Groups(runs, kRowGroup), rows);
+  if (texel_per_pixel) {
+    // Every node but the last lies in one of the picture's texels: one more texel's worth of
+    // nodes covers it, shared out in runs of about equal length.
+    const uint32_t texels = source_width + 1;
+    const uint32_t runs = Groups(texels, kTexelRun);
+    const TexelRowsPush rows_push{push.softness, static_cast<int32_t>(runs),
+                                  static_cast<int32_t>(Groups(texels, runs))};
+    Dispatch(cmd, rows_program, source, *work.rows, &rows_push, sizeof rows_push,
+             Groups(runs * rows, kTexelGroup), 1);
+  } else {
+    const RowsPush rows_push{beam_lines, push.interlace != 0 ? 0.5f / push.source_lines : 0.0f,
+                             1.0f / static_cast<float>(nodes - 1), push.softness,
+                             static_cast<int32_t>(tap_nodes)};
+    const uint32_t runs = tap_nodes * Groups(nodes, tap_nodes * kRowRun);
+    Dispatch(cmd, rows_program, source, *work.rows, &rows_push, sizeof rows_push, Groups(runs, kRowGroup), rows);
+  }
   WrittenFor(cmd, *work.rows, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
   if (GlowOn(push)) {
     const GlowPush glow_push{push.source_lines, push.source_width, push.bloom, push.halation};
