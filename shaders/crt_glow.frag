@@ -3,6 +3,7 @@
 // one beyond each edge: the mean of eight samples on a near and on a far ring.
 #extension GL_GOOGLE_include_directive : require
 #include "crt_glow.glsl"
+layout(location = 0) out vec4 o_color;
 
 // The eight directions at multiples of 45 degrees, as constants: a CPU driver would
 // otherwise work out their sines and cosines in every invocation.

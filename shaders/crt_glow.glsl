@@ -1,13 +1,14 @@
 // What the CRT filter's two glow programs share: their push constants and how the ring
-// means become the stored glow.
+// means become the stored glow, one node beyond each edge of the picture.
 layout(set = 0, binding = 0) uniform sampler2D u_source;  // the picture raised to 1.1
-layout(location = 0) out vec4 o_color;  // one beyond each edge of the picture
 
 layout(push_constant) uniform Glow {
   float source_lines;
   float source_width;
   float bloom;
   float halation;
+  int runs;        // crt_glow_texels.comp: runs per row
+  int run_texels;  // and nodes per run
 } pc;
 
 // Bloom from the near ring's mean squared, halation from the far one's, in linear light

@@ -6,16 +6,20 @@
 // texel once, linearises the blends at its four quarter positions, and sums every node
 // whose seven taps it then has from a window of the last sixteen quarter positions. A CPU
 // driver pays per fetch and per pow: this is one fetch per line for four nodes, where
-// filtered taps cost two samples of four texels per node.
+// filtered taps cost two samples of four texels per node. With the glow on, each texel it
+// linearises is also stored raised to 1.1 (the square root of its linear value) for the
+// glow, which then needs no pass of its own to read the picture.
 // Included by crt_rows_texels.comp and crt_rows_texels_fields.comp, which set kFieldLines.
 layout(local_size_x = 8) in;
 layout(set = 0, binding = 0) uniform sampler2D u_source;
 layout(set = 0, binding = 1, rgba8) uniform writeonly image2D u_rows;
+layout(set = 0, binding = 2, rgba8) uniform writeonly image2D u_glow_source;
 
 layout(push_constant) uniform Rows {
   float softness;
-  int runs;       // runs per beam row
-  int run_texels; // texels per run
+  int runs;        // runs per beam row
+  int run_texels;  // texels per run
+  int glow;        // nonzero: store the glow's source
 } pc;
 
 ivec2 g_last;  // the picture's last texel
@@ -23,6 +27,15 @@ ivec2 g_last;  // the picture's last texel
 vec3 Texel(int x, int y) { return texelFetch(u_source, clamp(ivec2(x, y), ivec2(0), g_last), 0).rgb; }
 
 vec3 Linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+
+// The glow's source at a texel of the run's own (runs overlap by the texels their first
+// nodes need), from its linear value.
+void StoreGlowSource(int x, int line, int first_texel, vec3 linear) {
+  if (pc.glow != 0 && x >= first_texel && x < first_texel + pc.run_texels && x <= g_last.x &&
+      line >= 0 && line <= g_last.y) {
+    imageStore(u_glow_source, ivec2(x, line), vec4(sqrt(linear), 1.0));
+  }
+}
 
 void main() {
   int index = int(gl_GlobalInvocationID.x);
@@ -53,7 +66,16 @@ void main() {
     vec3 b0 = Texel(texel + 1, line0);
     vec3 b1 = kFieldLines ? Texel(texel + 1, line1) : vec3(0.0);
     for (int m = 0; m < 12; ++m) window[m] = window[m + 4];
-    for (int j = 0; j < 4; ++j) {
+    vec3 l0 = Linear(a0);
+    StoreGlowSource(texel, line0, first_texel, l0);
+    if (kFieldLines) {
+      vec3 l1 = Linear(a1);
+      StoreGlowSource(texel, line1, first_texel, l1);
+      window[12] = 0.5 * (l0 + l1);
+    } else {
+      window[12] = l0;
+    }
+    for (int j = 1; j < 4; ++j) {
       float f = 0.25 * float(j);
       window[12 + j] = kFieldLines ? 0.5 * (Linear(mix(a0, b0, f)) + Linear(mix(a1, b1, f)))
                                    : Linear(mix(a0, b0, f));
