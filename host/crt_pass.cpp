@@ -47,7 +47,8 @@ struct GlowPush {
 
 bool GlowOn(const CrtPushConstants& p) { return p.bloom > 0.0f || p.halation > 0.0f; }
 
-// An RGBA8 image the rows pass stores to or the glow passes draw into, and later passes sample.
+// An RGBA8 image the rows pass stores to or the glow passes draw into, and later passes
+// sample (a copy source too, for tests to read it back).
 bool EnsureWorkImage(Vulkan::Device& device, Vulkan::ImageHandle& image, uint32_t width,
                      uint32_t height) {
   if (image && image->get_width() == width && image->get_height() == height) return true;
@@ -55,7 +56,8 @@ bool EnsureWorkImage(Vulkan::Device& device, Vulkan::ImageHandle& image, uint32_
   info.width = width;
   info.height = height;
   info.format = VK_FORMAT_R8G8B8A8_UNORM;
-  info.usage = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  info.usage = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+               VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
   info.layout = Vulkan::ImageLayout::General;
   image = device.create_image(info);
   return bool(image);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "gpu_fixture.h"
 #include "kit_fixture.h"
@@ -10,6 +11,7 @@
 #include "platform/game/demo_scene.h"
 #include "platform/gs/gs_core.h"
 #include "platform/gs/priv_registers.h"
+#include "png_file.h"
 
 namespace mrvhost {
 namespace {
@@ -21,16 +23,19 @@ class CrtPassTest : public kittest::KitTest {
 protected:
   // The CRT filter over a whole out_w x out_h target, from a source of sw x sh texels: its
   // passes, or with `reference` the look in one pass per output pixel.
+  // The passes' images are `work`'s when given (kept from an earlier picture of that size).
   std::vector<uint32_t> Render(uint32_t sw, uint32_t sh, const std::vector<uint32_t>& texels,
                                uint32_t out_w, uint32_t out_h, CrtPushConstants push,
-                               bool reference = false, uint32_t texels_per_pixel = 1) {
+                               bool reference = false, uint32_t texels_per_pixel = 1,
+                               CrtWork* kept = nullptr) {
     Vulkan::ImageHandle source = mrvtest::UploadImage(dev(), sw, sh, texels, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     auto info = Vulkan::ImageCreateInfo::render_target(out_w, out_h, VK_FORMAT_R8G8B8A8_UNORM);
     Vulkan::ImageHandle target = dev().create_image(info);
     Vulkan::CommandBufferHandle cmd = dev().request_command_buffer();
     push.source_width = static_cast<float>(sw / texels_per_pixel);
     push.source_lines = static_cast<float>(sh / texels_per_pixel);
-    CrtWork work;
+    CrtWork own;
+    CrtWork& work = kept ? *kept : own;
     EXPECT_TRUE(reference || PrepareCrtPass(*cmd, work, source->get_view(), push));
     cmd->image_barrier(*target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                        VK_PIPELINE_STAGE_2_NONE, 0, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
@@ -76,6 +81,38 @@ protected:
     cmd.set_texture(0, 0, source, Vulkan::StockSampler::LinearClamp);
     cmd.push_constants(&push, 0, sizeof push);
     cmd.draw(3, 1);
+  }
+
+  // Every texel of the passes' images transparent white, which the passes never store (their
+  // texels are opaque): what a node the next frame leaves out keeps. (Lavapipe keeps an
+  // image's memory through the passes' transitions from an undefined layout.)
+  void Mark(const CrtWork& work) {
+    Vulkan::CommandBufferHandle cmd = dev().request_command_buffer();
+    for (const Vulkan::ImageHandle* image : {&work.rows, &work.glow_source, &work.glow}) {
+      cmd->image_barrier(**image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL,
+                         VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_WRITE_BIT,
+                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+      Vulkan::RenderPassInfo rp;
+      rp.color_attachments[0] = &(*image)->get_view();
+      rp.num_color_attachments = 1;
+      rp.clear_attachments = 1;
+      rp.store_attachments = 1;
+      rp.clear_color[0] = {{1.0f, 1.0f, 1.0f, 0.0f}};
+      cmd->begin_render_pass(rp);
+      cmd->end_render_pass();
+    }
+    dev().submit(cmd);
+    dev().wait_idle();
+  }
+
+  // Texels of a pass's image that the last frame did not store.
+  size_t Unwritten(const Vulkan::Image& image) {
+    size_t n = 0;
+    for (uint32_t t : ReadImage(image, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                                VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT)) {
+      n += Channel(t, 3) != 255;
+    }
+    return n;
   }
 
   static CrtPushConstants Look(const char* look, int32_t strength = 100) {
@@ -235,6 +272,12 @@ Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
   return d;
 }
 
+// With MRV_TEST_GRABS naming a folder, a picture is written there as <name>.png to look at.
+void Keep(const std::vector<uint32_t>& picture, int width, int height, const std::string& name) {
+  const char* out = getenv("MRV_TEST_GRABS");
+  if (out) mrvtest::WritePng(std::string(out) + "/" + name + ".png", width, height, picture);
+}
+
 // The filter's passes against the look drawn in one pass, every tap sampled where it lies
 // for each output pixel (how the filter first stood), at the scale of a 640 x 448 picture
 // in a 1080-line window, for every look, with and without interlace. The beams, the mask
@@ -268,8 +311,12 @@ TEST_F(CrtPassTest, PassesKeepTheLookOfTheOnePassFilter) {
       s.look = c.look;
       s.interlace = interlace;
       const CrtPushConstants push = CrtParameters(s);
-      const Difference on_demo = Compare(Render(256, 224, demo, 576, 504, push),
-                                         Render(256, 224, demo, 576, 504, push, true));
+      const std::vector<uint32_t> passes = Render(256, 224, demo, 576, 504, push);
+      const std::vector<uint32_t> one_pass = Render(256, 224, demo, 576, 504, push, true);
+      const std::string name = std::string("crt_") + c.look + (interlace ? "_interlaced" : "");
+      Keep(passes, 576, 504, name + "_passes");
+      Keep(one_pass, 576, 504, name + "_one_pass");
+      const Difference on_demo = Compare(passes, one_pass);
       EXPECT_LE(on_demo.largest, c.demo_largest) << c.look << " interlace " << interlace;
       EXPECT_LT(on_demo.mean, 0.6) << c.look << " interlace " << interlace;
       const Difference on_detail = Compare(Render(160, 112, detail, 360, 252, push),
@@ -306,6 +353,43 @@ TEST_F(CrtPassTest, LargerPictureKeepsTheLookOfTheOnePassFilter) {
                                    Render(2 * w, 2 * h, doubled, 360, 252, push, true, 2));
       EXPECT_LE(d.largest, glow ? c.largest : 2) << c.look << " glow " << glow;
       EXPECT_LT(d.mean, glow ? 1.6 : 0.3) << c.look << " glow " << glow;
+    }
+  }
+}
+
+// Pictures whose widths share out unevenly into the passes' runs along the rows, and ones
+// narrower and lower than the glow's far ring, kept from one frame to the next: every node
+// of the rows and of the glow is stored anew, up to the edges (a node the final pass reads
+// only near an edge barely shows in the picture), and the look holds.
+TEST_F(CrtPassTest, PicturesOfAnySizeAreWorkedOutWhole) {
+  struct Size {
+    uint32_t w, h;
+  };
+  for (const Size size : {Size{5, 3}, Size{63, 17}, Size{127, 45}, Size{130, 61}}) {
+    const std::vector<uint32_t> detail = DetailPicture(size.w, size.h);
+    const uint32_t out_w = size.w * 9 / 4, out_h = size.h * 9 / 4;
+    for (bool interlace : {true, false}) {
+      for (bool glow : {true, false}) {
+        CrtSettings s;
+        s.look = "consumer";
+        s.interlace = interlace;
+        if (!glow) s.bloom = s.halation = 0;
+        const CrtPushConstants push = CrtParameters(s);
+        CrtWork work;
+        Render(size.w, size.h, detail, out_w, out_h, push, false, 1, &work);
+        Mark(work);
+        const Difference d = Compare(Render(size.w, size.h, detail, out_w, out_h, push, false, 1, &work),
+                                     Render(size.w, size.h, detail, out_w, out_h, push, true));
+        const std::string what = std::to_string(size.w) + "x" + std::to_string(size.h) +
+                                 (interlace ? " interlaced" : "") + (glow ? " glow" : "");
+        EXPECT_EQ(Unwritten(*work.rows), 0u) << what;
+        if (glow) {
+          EXPECT_EQ(Unwritten(*work.glow_source), 0u) << what;
+          EXPECT_EQ(Unwritten(*work.glow), 0u) << what;
+        }
+        EXPECT_LE(d.largest, glow ? 12 : 2) << what;
+        EXPECT_LT(d.mean, glow ? 1.6 : 0.3) << what;
+      }
     }
   }
 }

@@ -6,14 +6,22 @@
 //   windowed_vsync   Renderer::Vsync in a 1920 x 1080 window under Xvfb (flush, scan-out,
 //                    blit, present), plus the same GIF
 //   windowed_crt     the same with the CRT filter ("trinitron")
+//   crt_passes       the CRT filter alone on a 640 x 448 picture drawn at 1440 x 1080
+//                    ("trinitron", interlaced; /0 without glow): the passes at the source's
+//                    size (prepare_*) and the final pass (final_*), each submitted and waited
+//                    for on its own; wall and process CPU time (with LP_NUM_THREADS=1 the
+//                    CPU time is the driver's work, little disturbed by a busy machine)
 // Each reports its share of one PS2 vsync (16.7 ms), the figure it is judged by.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "config/mrvcfg.h"
@@ -37,6 +45,13 @@ void ReportVsyncShare(benchmark::State& state, Clock::time_point t0) {
   if (state.iterations() > 0) {
     state.counters["of_vsync"] = s / static_cast<double>(state.iterations()) / kVsyncSeconds;
   }
+}
+
+// The process's CPU time (every thread, the driver's too) in milliseconds.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // A+D writes: the frame buffer, a full-screen sprite in `rgba`.
@@ -163,6 +178,93 @@ void HeadlessPicture(benchmark::State& state, bool crt) {
 void BM_HeadlessPicture(benchmark::State& state) { HeadlessPicture(state, false); }
 void BM_HeadlessCrt(benchmark::State& state) { HeadlessPicture(state, true); }
 
+// One stage's wall and process CPU time over the iterations: the means, and the CPU time of
+// the fastest iteration (the figure a busy machine disturbs least).
+struct StageTime {
+  double wall = 0, cpu = 0, fastest_cpu = 1e30;
+  Clock::time_point t;
+  double c = 0;
+
+  void Start() {
+    t = Clock::now();
+    c = ProcessCpuMs();
+  }
+  void Stop() {
+    wall += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    const double used = ProcessCpuMs() - c;
+    cpu += used;
+    fastest_cpu = std::min(fastest_cpu, used);
+  }
+  void Report(benchmark::State& state, const std::string& name) const {
+    if (state.iterations() == 0) return;
+    const double n = static_cast<double>(state.iterations());
+    state.counters[name + "_ms"] = wall / n;
+    state.counters[name + "_cpu"] = cpu / n;
+    state.counters[name + "_cpu_min"] = fastest_cpu;
+  }
+};
+
+void BM_CrtPasses(benchmark::State& state) {
+  Bench b;
+  if (!b.Start(false)) return state.SkipWithError("no device");
+  Vulkan::Device& dev = *b.r->device;
+  std::vector<uint32_t> texels(size_t{kWidth} * kHeight);
+  uint32_t seed = 1;
+  for (uint32_t& t : texels) {
+    seed = seed * 1664525u + 1013904223u;
+    t = (seed >> 8) | 0xFF000000u;
+  }
+  auto info = Vulkan::ImageCreateInfo::immutable_2d_image(kWidth, kHeight, VK_FORMAT_R8G8B8A8_UNORM);
+  info.initial_layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+  Vulkan::ImageInitialData data{texels.data()};
+  Vulkan::ImageHandle source = dev.create_image(info, &data);
+  Vulkan::ImageHandle target =
+      mrvhost::CreatePictureImage(dev, 1920, 1080, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+  mrvhost::CrtSettings s;
+  s.look = "trinitron";
+  if (state.range(0) == 0) s.bloom = s.halation = 0;
+  mrvhost::CrtPushConstants push = mrvhost::CrtParameters(s);
+  push.source_lines = kHeight;
+  push.source_width = kWidth;
+  Vulkan::Program* program = mrvhost::CreateCrtProgram(dev);
+  mrvhost::CrtWork work;
+  const mrvhost::Rect viewport{240, 0, 1440, 1080};
+  StageTime prepare, final;
+  const Clock::time_point t0 = Clock::now();
+  for (auto _ : state) {
+    prepare.Start();
+    Vulkan::CommandBufferHandle cmd = dev.request_command_buffer();
+    if (!mrvhost::PrepareCrtPass(*cmd, work, source->get_view(), push)) return state.SkipWithError("prepare");
+    Vulkan::Fence fence;
+    dev.submit(cmd, &fence);
+    fence->wait();
+    prepare.Stop();
+    final.Start();
+    cmd = dev.request_command_buffer();
+    cmd->image_barrier(*target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                       VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, 0,
+                       VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+    Vulkan::RenderPassInfo rp;
+    rp.color_attachments[0] = &target->get_view();
+    rp.num_color_attachments = 1;
+    rp.store_attachments = 1;
+    cmd->begin_render_pass(rp);
+    mrvhost::DrawCrtPass(*cmd, program, source->get_view(), work, viewport, push);
+    cmd->end_render_pass();
+    dev.submit(cmd, &fence);
+    fence->wait();
+    final.Stop();
+    dev.next_frame_context();
+  }
+  ReportVsyncShare(state, t0);
+  prepare.Report(state, "prepare");
+  final.Report(state, "final");
+  work = {};
+  source.reset();
+  target.reset();
+  b.Stop();
+}
+
 void WindowedVsync(benchmark::State& state, const char* crt) {
   Bench b;
   if (!b.Start(true)) return state.SkipWithError("no window");
@@ -183,6 +285,7 @@ void BM_WindowedCrt(benchmark::State& state) { WindowedVsync(state, "trinitron")
 BENCHMARK(BM_GsVsync)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_HeadlessPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_HeadlessCrt)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_CrtPasses)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_WindowedVsync)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_WindowedCrt)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
