@@ -123,6 +123,12 @@ bool Renderer::PollWindow() {
 void Renderer::DrawableSize(uint32_t* width, uint32_t* height) const {
   *width = platform ? platform->width : 0;
   *height = platform ? platform->height : 0;
+  // What is drawn is the swapchain: SDL's idea of the window's size can differ from it (a
+  // full screen that no window manager carried out leaves the window as it was).
+  if (wsi && wsi->get_width() > 0 && wsi->get_height() > 0) {
+    *width = wsi->get_width();
+    *height = wsi->get_height();
+  }
 }
 
 const char* Renderer::PresentModeName() const {

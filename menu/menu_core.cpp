@@ -255,7 +255,14 @@ float SetDisplay(double now) {
   if (!TestPageRunning() && g_st.live_window) {
     if (!g_win) return 1.0f;
     GlueNewFrame();
-    return io.DisplayFramebufferScale.y > 0.0f ? io.DisplayFramebufferScale.y : 1.0f;
+    const float fb = io.DisplayFramebufferScale.y > 0.0f ? io.DisplayFramebufferScale.y : 1.0f;
+    // The display is the picture's: the host's output (its swapchain) at the window's pixel
+    // density, whatever size SDL believes the window has.
+    if (io.DisplaySize.x > 0.0f && io.DisplaySize.y > 0.0f && g_st.out_w > 0 && g_st.out_h > 0) {
+      io.DisplaySize = ImVec2(static_cast<float>(g_st.out_w) / fb, static_cast<float>(g_st.out_h) / fb);
+      io.DisplayFramebufferScale = ImVec2(fb, fb);
+    }
+    return fb;
   }
   io.DisplaySize = ImVec2(static_cast<float>(g_st.out_w), static_cast<float>(g_st.out_h));
   io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);

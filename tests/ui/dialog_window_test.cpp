@@ -28,7 +28,8 @@ bool Bright(uint32_t rgb) { return (rgb >> 16 & 0xFF) > 200 && (rgb >> 8 & 0xFF)
 
 class DialogWindow : public uitest::UiWindowTest {
 protected:
-  void SetUp() override { Start(Script()); }
+  void SetUp() override { Start(Script(), Settings()); }
+  virtual std::string Settings() const { return ""; }
 
   // Settings changes at the vsyncs the test reaches: the rebuilt UI on and off while a frame
   // is held, and a bigger window.
@@ -131,6 +132,28 @@ TEST_F(DialogWindow, RebuiltBoxFollowsTheLayoutAndGoesWhenStale) {
   const mrvtest::ScreenImage stale = Grab();
   EXPECT_TRUE(stale.pixels == original_big.pixels) << "a stale stamp hides the rebuilt box";
 
+  ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
+  EXPECT_EQ(game_.WaitExit(), 0) << Log();
+}
+
+// Full screen asked of an X server without a window manager: SDL takes the window for the
+// whole screen, which it never becomes (the picture stays in a 1024 x 896 window). The
+// rebuilt box is drawn where that picture is, not squeezed into a part of it.
+class DialogFullscreenWindow : public DialogWindow {
+protected:
+  std::string Settings() const override { return "[display]\nfullscreen = 1\n"; }
+};
+
+TEST_F(DialogFullscreenWindow, RebuiltBoxWhereThePictureIs) {
+  for (uint32_t n = 0; n <= kHeld; ++n) Send(n, n + 1, true);
+  const mrvtest::ScreenImage original = Grab();
+  Send(kHeld, 62, true);
+  Send(kHeld, 63, true);
+  const mrvtest::ScreenImage rebuilt = Grab();
+  Keep(rebuilt, "dialog_fullscreen");
+  const Box pic = Lit(original);
+  EXPECT_LT(pic.x1 - pic.x0, 1025) << "the window stayed as it was";
+  ExpectRebuiltOver(original, rebuilt);
   ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
   EXPECT_EQ(game_.WaitExit(), 0) << Log();
 }
