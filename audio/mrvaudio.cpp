@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "audio/ring_reader.h"
+#include "audio/sound_device.h"
 #include "platform/os/log.h"
 
 namespace mrvaudio {
@@ -43,6 +44,10 @@ void Poll() {
   if (std::atomic_ref<uint32_t>(g_ring->enabled).load(std::memory_order_acquire) == 0) return;
   g_tried = true;
 
+  if (!SoundDeviceAvailable()) {
+    Log("no sound device; the game plays without sound");
+    return;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log("SDL audio: %s (no sound)", SDL_GetError());
     return;

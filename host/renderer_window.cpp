@@ -8,6 +8,7 @@
 #include "config/mrvcfg.h"
 #include "host/host_log.h"
 #include "host/renderer.h"
+#include "host/startup.h"
 #include "platform/os/log.h"
 
 namespace mrvhost {
@@ -37,6 +38,10 @@ void QuitCallback() {
 }  // namespace
 
 bool Renderer::InitWindow() {
+  if (!DisplayAvailable()) {
+    Log("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    return false;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     Log("SDL_Init: %s", SDL_GetError());
     return false;

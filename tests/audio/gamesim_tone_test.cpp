@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "../input/gamesim_run.h"
 #include "audio/ring_reader.h"
+#include "audio/sound_device.h"
 #include "platform/game/game_audio.h"
 #include "temp_dir.h"
 
@@ -68,6 +70,33 @@ TEST(GamesimTone, DiskDriverPlaysTheRingsFrames) {
     int16_t right = n < kFade ? static_cast<int16_t>(Tone(n).right * gain) : Tone(n).right;
     ASSERT_EQ(out[2 * (start + n)], left) << "frame " << n;
     ASSERT_EQ(out[2 * (start + n) + 1], right) << "frame " << n;
+  }
+}
+
+// A first demo on a machine without a display or a sound device: mrv-gpu starts headless at
+// once (SDL's video drivers untried) and says in one line that it has no sound device,
+// with none of the audio libraries' complaints.
+TEST(GamesimTone, WithoutDisplayOrSoundDeviceStartsQuietly) {
+  TempDir dir;
+  std::ofstream(dir.File("settings.ini")) << "";
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("PULSE_SERVER");
+  setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+  const bool sound = mrvaudio::SoundDeviceAvailable();
+  RunResult run = RunGamesim({"--headless", "--scene", "demo", "--vsyncs", "30"},
+                             {{"MRV_CONFIG", dir.File("settings.ini")}, {"LOCALAPPDATA", dir.Path()}});
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("[mrv-gpu] no display (DISPLAY and WAYLAND_DISPLAY are not set)\n"
+                            "[mrv-gpu] no window; running headless\n"),
+            std::string::npos)
+      << run.output;
+  for (const char* noise : {"SDL_CreateWindow", "SDL_Init", "XDG_RUNTIME_DIR", "ALSA lib", "SDL_OpenAudioDevice"}) {
+    EXPECT_EQ(run.output.find(noise), std::string::npos) << noise << "\n" << run.output;
+  }
+  // This machine's own sound card would play the tone (and not be reported missing).
+  if (!sound) {
+    EXPECT_NE(run.output.find("[audio] no sound device; the game plays without sound\n"), std::string::npos)
+        << run.output;
   }
 }
 

@@ -1,0 +1,55 @@
+#include "audio/sound_device.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace mrvaudio {
+
+namespace {
+
+bool Set(const char* value) { return value && *value; }
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// An ALSA playback device: "pcmC<card>D<device>p".
+bool AlsaPlayback(const std::string& snd) {
+  DIR* dir = opendir(snd.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* e = readdir(dir)) {
+    const size_t n = strlen(e->d_name);
+    if (n > 4 && strncmp(e->d_name, "pcmC", 4) == 0 && e->d_name[n - 1] == 'p') {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+bool SoundDeviceAvailable(const SoundPlaces& p) {
+  if (Set(p.driver) || Set(p.pulse_server)) return true;
+  if (Set(p.runtime_dir)) {
+    const std::string run = p.runtime_dir;
+    if (Exists(run + "/pulse/native") || Exists(run + "/pipewire-0")) return true;
+  }
+  return AlsaPlayback(p.dev + "/snd") || Exists(p.dev + "/dsp");
+}
+
+bool SoundDeviceAvailable() {
+  SoundPlaces p;
+  p.driver = getenv("SDL_AUDIODRIVER");
+  p.pulse_server = getenv("PULSE_SERVER");
+  p.runtime_dir = getenv("XDG_RUNTIME_DIR");
+  return SoundDeviceAvailable(p);
+}
+
+}  // namespace mrvaudio
