@@ -194,6 +194,9 @@ void Record(PostFrame& pf, uint32_t fbp, const Vtx* v, int n, uint32_t prim, boo
 void Refuse(PostFrame& pf, const char* reason);
 // The draw in the walker's queue becomes a deferred effect draw (true) or not.
 bool Defer(int n, uint32_t prim);
+// The draw in the walker's queue (the current context's state) meets the start conditions
+// of a post phase, whatever the frame's post record says.
+bool StartsPhase(const Vtx* v, int n, uint32_t prim);
 // A post phase starts: what the walker's start does to the record.
 void StartPhase(PostFrame& pf, uint32_t path, const Vtx* v, int n, uint32_t prim);
 // At the snapshot point: the pre-effect copies of every phase that has none yet.

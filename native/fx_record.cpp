@@ -67,11 +67,16 @@ bool IsIndexed(uint32_t psm) {
   return psm == gs::kPsmT8 || psm == gs::kPsmT4 || psm == gs::kPsmT8H || psm == gs::kPsmT4HL || psm == gs::kPsmT4HH;
 }
 
+// Re-read when the settings change, as the edge setting is: a switch from the menu or a
+// test takes effect at the next draw.
 bool DeferOn() {
-  static const bool on = [] {
+  static uint32_t version = 0;
+  static bool on = true;
+  if (version != mrvcfg::Version()) {
+    version = mrvcfg::Version();
     const std::string v = mrvcfg::Get("debug.fx_defer");
-    return v.empty() || std::strtol(v.c_str(), nullptr, 0) != 0;
-  }();
+    on = v.empty() || std::strtol(v.c_str(), nullptr, 0) != 0;
+  }
   return on;
 }
 
@@ -340,9 +345,11 @@ bool Defer(int n, uint32_t prim) {
   if (!candidate || fbmsk == 0xFFFFFFFF) return false;
   const auto it = g_post.find(fbp);
   if (it == g_post.end() || it->second.vsync != g_frame || it->second.active) return false;
+  // A draw that starts a post phase leaves no veto box: the overlay colour plane must still
+  // take the frame without the deferred draws, which the phase's replay follows.
   auto veto = [&](int counter) {
     if (counter >= 0) g_nrefuse[counter] += 1;
-    Veto(fbp, n);
+    if (!StartsPhase(g.queue, n, prim)) Veto(fbp, n);
     return false;
   };
   if ((fbmsk & 0xFFFFFF) != 0 && !alpha_only) return veto(-1);

@@ -180,6 +180,26 @@ bool BlendIsNoop(uint64_t alpha) {
   return d == 1 && (a == b || (c == 2 && Bits(alpha, 32, 8) == 0));
 }
 
+}  // namespace
+
+bool StartsPhase(const Vtx* v, int n, uint32_t prim) {
+  const uint64_t frame = g.Ctx(reg::kFrame), zbuf = g.Ctx(reg::kZbuf);
+  const uint32_t fbp = Bits(frame, 0, 9);
+  const bool writes = (frame >> 32) != 0xFFFFFFFF || !Bits(zbuf, 32, 1);
+  const uint64_t prim_reg = g.reg[reg::kPrim];
+  const Box b = VertexBox(v, n, g.Ctx(reg::kXyOffset));
+  const float w = std::clamp(b.x1, 0.0f, float(kScreenW)) - std::clamp(b.x0, 0.0f, float(kScreenW));
+  const float h = std::clamp(b.y1, 0.0f, float(kScreenH)) - std::clamp(b.y0, 0.0f, float(kScreenH));
+  const float area = std::max(0.0f, w) * std::max(0.0f, h);
+  if (prim_reg & kPrimTme) {
+    const BlockRange t = TextureBlocks(g.Ctx(reg::kTex0));
+    if (area >= kStartTexturedArea && (t.OverlapsFrame(fbp) || t.OverlapsFrame(Bits(zbuf, 0, 9)))) return true;
+  }
+  return writes && prim == 6 && (prim_reg & kPrimAbe) && area >= kStartBlendArea && !BlendIsNoop(g.Ctx(reg::kAlpha));
+}
+
+namespace {
+
 // The classification of one drawn primitive by its frame buffer.
 void Draw(uint32_t path, const Vtx* v, int n, uint32_t prim) {
   g_ndraw += 1;
@@ -202,21 +222,7 @@ void Draw(uint32_t path, const Vtx* v, int n, uint32_t prim) {
     ForActive([&](uint32_t, PostFrame& other) { other.drawn_after.set(fbp); });
     if (FrameReadBox() && (prim_reg & kPrimTme) && Bits(g.Ctx(reg::kTest), 14, 1)) FrameRead(fbp, v, n, prim);
   }
-  if (!pf || pf->vsync != g_frame) return;
-  // Start conditions of a post phase over a frame the native renderer drew into.
-  const Box b = VertexBox(v, n, g.Ctx(reg::kXyOffset));
-  const float w = std::clamp(b.x1, 0.0f, float(kScreenW)) - std::clamp(b.x0, 0.0f, float(kScreenW));
-  const float h = std::clamp(b.y1, 0.0f, float(kScreenH)) - std::clamp(b.y0, 0.0f, float(kScreenH));
-  const float area = std::max(0.0f, w) * std::max(0.0f, h);
-  bool start = false;
-  if (prim_reg & kPrimTme) {
-    const BlockRange t = TextureBlocks(g.Ctx(reg::kTex0));
-    start = area >= kStartTexturedArea && (t.OverlapsFrame(fbp) || t.OverlapsFrame(Bits(zbuf, 0, 9)));
-  }
-  if (!start && writes && prim == 6 && (prim_reg & kPrimAbe) && area >= kStartBlendArea) {
-    start = !BlendIsNoop(g.Ctx(reg::kAlpha));
-  }
-  if (!start) return;
+  if (!pf || pf->vsync != g_frame || !StartsPhase(v, n, prim)) return;
   StartPhase(*pf, path, v, n, prim);
   g_snap_req = true;
 }

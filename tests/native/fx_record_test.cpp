@@ -244,9 +244,15 @@ TEST(FxRecord, DrawsThatCannotBeDeferredLeaveVetoBoxes) {
   p.Ad({{0x47, TestReg()}});
   p.Tag(1, gif::kFlgReglist, 3, 0x550).Q(kSprite | kAbe, Px(200) | uint64_t{Px(10)} << 16);  // REGLIST kicks
   p.Q(Px(210) | uint64_t{Px(20)} << 16, 0);
+  // A blended full-screen read of the frame the GS drew into cannot be deferred either, but
+  // it starts the post phase, which is replayed over the frame without the deferred draws:
+  // a veto box would keep their colour in that frame.
+  p.Ad({{0x06, TexRegister(kFbp * 32, 8, 0, 9, 9)}});
+  TexSprite(p, kAbe, 0, 0, 512, 448, 0, 0, 512, 448, 0x80808080);
   rig.Send(p);
   rig.Vsync(1);
   EXPECT_FALSE(mrvfx::Overlay(kFbp));
+  EXPECT_EQ(mrvfx::PostState(kFbp, nullptr), 1);
   uint32_t vsync = 0;
   const std::vector<mrvfx::Box>* veto = mrvfx::VetoBoxes(kFbp, &vsync);
   ASSERT_NE(veto, nullptr);
@@ -254,6 +260,7 @@ TEST(FxRecord, DrawsThatCannotBeDeferredLeaveVetoBoxes) {
   EXPECT_EQ((*veto)[0].x0, 10);
   EXPECT_EQ((*veto)[1].x0, 100);
   EXPECT_EQ((*veto)[2].x0, 200);
+  EXPECT_EQ((*veto)[2].x1, 210);
 }
 
 TEST(FxRecord, NothingIsDeferredWithDeferralOff) {
