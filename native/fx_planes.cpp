@@ -41,25 +41,28 @@ bool IsMarker(uint32_t pixel, uint32_t mask) {
   return (pixel & mask) == (kMarker & mask) || (pixel & mask) == (kMarkerFog & mask);
 }
 
-// The ownership GS's memory: as it was when fbp's post effect began, when there is such a
-// copy, else as it is now.
-const uint8_t* PlaneMemory(uint32_t fbp, bool owner) {
+// The ownership GS's memory of the moment the composite's frame comes from (PreVram): as it
+// was when fbp's post effect began, when the effect is replayed from there; else as it is
+// now. *after_effect says whether a post effect has been drawn into it since.
+const uint8_t* PlaneMemory(uint32_t fbp, bool* after_effect) {
   const auto pf = g_post.find(fbp);
+  const bool effect = pf != g_post.end() && pf->second.valid;
   OwnSync();
-  if (pf != g_post.end() && pf->second.valid && pf->second.snapshotted && (!owner || !pf->second.refused)) {
+  if (effect && pf->second.snapshotted && !pf->second.refused) {
     const auto s = g_snap.find(fbp);
-    if (s != g_snap.end() && s->second->own.size() == kGsBytes) return s->second->own.data();
+    if (s != g_snap.end() && s->second->own.size() == kGsBytes) {
+      *after_effect = false;
+      return s->second->own.data();
+    }
   }
+  *after_effect = effect;
   mrvprof::Scope timer(mrvprof::kOwnRead);
   OwnGs()->flush();
   return static_cast<const uint8_t*>(OwnGs()->map_vram_read(0, kGsBytes));
 }
 
 // Marks [floor(x0) - 1, ceil(x1) + 2) x [floor(y0) - 1, ceil(y1) + 2) inside the frame.
-struct Rect {
-  int32_t x0, y0, x1, y1;
-};
-Rect Mark(std::vector<uint8_t>& plane, uint32_t width, uint32_t height, const Box& b) {
+PixelBox Mark(std::vector<uint8_t>& plane, uint32_t width, uint32_t height, const Box& b) {
   // A box off the frame (a draw beside it) marks nothing.
   const int32_t x0 = std::clamp(static_cast<int32_t>(std::floor(b.x0)) - 1, 0, static_cast<int32_t>(width));
   const int32_t y0 = std::clamp(static_cast<int32_t>(std::floor(b.y0)) - 1, 0, static_cast<int32_t>(height));
@@ -91,7 +94,8 @@ uint32_t GsDepth(const uint8_t* mem, uint32_t zbp, uint32_t fbw, uint32_t zpsm, 
 
 bool OwnerPlane(const Surface& s, std::vector<uint32_t>& plane) {
   if (!OwnOn()) return false;
-  const uint8_t* mem = PlaneMemory(s.fbp, true);
+  bool after_effect = false;
+  const uint8_t* mem = PlaneMemory(s.fbp, &after_effect);
   const size_t at = plane.size();
   plane.resize(at + size_t{s.width} * s.height);
   uint32_t* out = plane.data() + at;
@@ -100,7 +104,7 @@ bool OwnerPlane(const Surface& s, std::vector<uint32_t>& plane) {
   mrvnative::ParallelRows(s.height, [&](uint32_t y0, uint32_t y1) {
     for (uint32_t y = y0; y < y1; ++y) {
       for (uint32_t x = 0; x < s.width; ++x) {
-        out[size_t{y} * s.width + x] = IsMarker(GsPixel(mem, s.fbp, s.fbw, s.psm, x, y), mask) ? 1 : 0;
+        out[size_t{y} * s.width + x] = IsMarker(GsPixel(mem, s.fbp, s.fbw, s.psm, x, y), mask) ? kOwnerNative : 0;
       }
     }
   });
@@ -129,12 +133,13 @@ bool OwnerPlane(const Surface& s, std::vector<uint32_t>& plane) {
   return true;
 }
 
-void OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
+PixelBox OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
   const PostFrame* ov = OverlayOf(s.fbp);
   const size_t n = size_t{s.width} * s.height;
-  if (!ov || !OwnOn() || planes.size() < n || n == 0) return;
-  const uint8_t* mem = PlaneMemory(s.fbp, false);
-  if (!mem) return;
+  if (!ov || !OwnOn() || planes.size() < n || n == 0) return {};
+  bool after_effect = false;
+  const uint8_t* mem = PlaneMemory(s.fbp, &after_effect);
+  if (!mem) return {};
   const std::vector<Box>* boxes = OverlayBoxes(s.fbp);
   uint32_t veto_vsync = 0xFFFFFFFF;
   const std::vector<Box>* veto = VetoBoxes(s.fbp, &veto_vsync);
@@ -148,29 +153,37 @@ void OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
   if (veto && veto_vsync == ov->vsync) {
     for (const Box& b : *veto) Mark(vetoed, s.width, s.height, b);
   }
-  Rect u{INT32_MAX, INT32_MAX, 0, 0};
+  PixelBox u{INT32_MAX, INT32_MAX, 0, 0};
   if (boxes) {
     for (const Box& b : *boxes) {
-      const Rect r = Mark(marked, s.width, s.height, b);
-      if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
+      const PixelBox r = Mark(marked, s.width, s.height, b);
+      if (r.Empty()) continue;
       u = {std::min(u.x0, r.x0), std::min(u.y0, r.y0), std::max(u.x1, r.x1), std::max(u.y1, r.y1)};
     }
   }
-  if (u.x0 >= u.x1 || u.y0 >= u.y1) return;
+  if (u.Empty()) return {};
   const uint32_t mask = MarkerMask(s.psm);
   uint32_t* colour = planes.data();
   uint32_t* depth = planes.size() >= 2 * n ? planes.data() + n : nullptr;
+  uint32_t* owner = planes.size() >= 3 * n ? planes.data() + 2 * n : nullptr;
   mrvnative::ParallelRows(static_cast<uint32_t>(u.y1 - u.y0), [&](uint32_t r0, uint32_t r1) {
     for (uint32_t y = u.y0 + r0; y < u.y0 + r1; ++y) {
       for (uint32_t x = u.x0; x < static_cast<uint32_t>(u.x1); ++x) {
         const size_t i = size_t{y} * s.width + x;
         if (!marked[i]) continue;
+        // After a (refused) post effect the ownership GS's colours are no longer the frame
+        // without the deferred draws: the main GS's colour, which holds them, stays.
         const uint32_t px = GsPixel(mem, s.fbp, s.fbw, s.psm, x, y);
-        if (!IsMarker(px, mask) && !vetoed[i]) colour[i] = px;
-        if (depth) depth[i] = GsDepth(mem, s.zbp, s.fbw, s.zpsm, x, y);
+        if (!after_effect && !IsMarker(px, mask) && !vetoed[i]) {
+          colour[i] = px;
+        } else if (owner) {
+          owner[i] |= kOwnerHoldsEffects;
+        }
+        if (depth && !after_effect) depth[i] = GsDepth(mem, s.zbp, s.fbw, s.zpsm, x, y);
       }
     }
   });
+  return u;
 }
 
 }  // namespace mrvfx

@@ -203,10 +203,12 @@ void BuildReplayProgram(Vulkan::Device* device) {
 }
 
 void Replay(Vulkan::CommandBuffer& cmd, uint32_t fbp, int scale, uint32_t width, uint32_t height,
-            const Vulkan::Image& colour, const Vulkan::Image& depth, uint32_t margin) {
+            const Vulkan::Image& colour, const Vulkan::Image& depth, uint32_t margin,
+            const std::function<void()>& after_overlay) {
   if (const PostFrame* ov = OverlayOf(fbp)) {
     ReplayList(cmd, fbp, *ov, scale, width, height, colour, depth, margin);
     StorageBarrier(cmd);
+    if (after_overlay) after_overlay();
   }
   const auto pf = g_post.find(fbp);
   if (pf != g_post.end() && pf->second.valid && !pf->second.refused) {

@@ -7,6 +7,7 @@
 // ownership GS's own thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Vulkan {
@@ -67,20 +68,32 @@ const PostFrame* OverlayOf(uint32_t fbp);
 
 // --- the ownership GS's planes -----------------------------------------------------------------
 
-// Appends width x height words: 1 where the frame pixel shows native geometry. False
-// (nothing appended) without the ownership GS.
+// Words of the ownership plane.
+constexpr uint32_t kOwnerNative = 1;        // the frame pixel shows native geometry
+constexpr uint32_t kOwnerHoldsEffects = 2;  // its colour already holds the deferred effect draws
+
+// Appends width x height words: kOwnerNative where the frame pixel shows native geometry.
+// False (nothing appended) without the ownership GS.
 bool OwnerPlane(const Surface& surface, std::vector<uint32_t>& plane);
+// A rectangle of GS pixels, end excluded; empty when x0 >= x1 or y0 >= y1.
+struct PixelBox {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
 // Inside the boxes of deferred effect draws, replaces the colour plane (and the depth plane
-// after it, when present) by the ownership GS's, where the GS drew the pixel itself.
-void OverlayColour(const Surface& surface, std::vector<uint32_t>& planes);
+// after it, when present) by the ownership GS's, where the GS drew the pixel itself. Where it
+// keeps the main GS's colour, which holds the deferred draws, it marks kOwnerHoldsEffects in
+// the ownership plane after them (when present). Returns the box that holds the marks.
+PixelBox OverlayColour(const Surface& surface, std::vector<uint32_t>& planes);
 
 // --- replay on the GPU ----------------------------------------------------------------------------
 
 // Replays fbp's deferred effect draws, then its post phase, onto colour (RGBA8) and depth
 // (R32UI, GS depth units), both in the general layout, at scale x (width + 2 margin) by
-// scale x height.
+// scale x height. after_overlay (may be empty) records its own work between the two.
 void Replay(Vulkan::CommandBuffer& cmd, uint32_t fbp, int scale, uint32_t width, uint32_t height,
-            const Vulkan::Image& colour, const Vulkan::Image& depth, uint32_t margin);
+            const Vulkan::Image& colour, const Vulkan::Image& depth, uint32_t margin,
+            const std::function<void()>& after_overlay = {});
 // The PCRTC's merge of the two circuits and the background colour at the scale; false when
 // PMODE asks for no merge.
 bool Pmode(Vulkan::CommandBuffer& cmd, const ParallelGS::GSInterface& gs, int scale, uint32_t width, uint32_t height,

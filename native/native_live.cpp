@@ -67,8 +67,12 @@ struct CompositePush {
   int32_t width, height, scale, thr;
   float inv_zscale;
   int32_t owner, margin;
+  int32_t mode;    // kCompose, or kRestore after the deferred effect draws are replayed
+  int32_t x0, y0;  // first GS pixel of the dispatch (margins included)
 };
-static_assert(sizeof(CompositePush) == 28);
+static_assert(sizeof(CompositePush) == 40);
+constexpr int32_t kCompose = 0;
+constexpr int32_t kRestore = 1;
 
 struct OutlinePush {
   int32_t ids[4];         // first id, second id, radius, 0
@@ -287,17 +291,18 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
 
   const size_t n = size_t{region.width} * region.height;
   bool owner = false;
+  mrvfx::PixelBox held;  // GS pixels whose colour already holds the deferred effect draws
   {
     mrvprof::Scope timer(mrvprof::kLiveDecode);
     DecodeGs(vram, region, g_gsbuf);
     const mrvfx::Surface surface{region.fbp, region.fbw,  region.psm,   region.zbp,
                                  region.zpsm, region.width, region.height};
-    mrvfx::OverlayColour(surface, g_gsbuf);
     owner = mrvfx::OwnerPlane(surface, g_gsbuf);
     if (!owner) {
       g_gsbuf.resize(2 * n);
       g_gsbuf.resize(3 * n, 0);
     }
+    held = mrvfx::OverlayColour(surface, g_gsbuf);
   }
 
   mrvprof::Scope record_timer(mrvprof::kLiveRecord);
@@ -336,27 +341,40 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
                        VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
   }
 
-  cmd->set_program(CompositeProgram());
-  cmd->set_texture(0, 0, target.colour->get_view(), Vulkan::StockSampler::NearestClamp);
-  cmd->set_texture(0, 1, target.depth->get_view(), Vulkan::StockSampler::NearestClamp);
-  cmd->set_texture(0, 2, one.colour->get_view(), Vulkan::StockSampler::NearestClamp);
-  cmd->set_texture(0, 3, one.depth->get_view(), Vulkan::StockSampler::NearestClamp);
-  cmd->set_storage_buffer(0, 4, *planes);
-  cmd->set_storage_texture(0, 5, composite->get_view());
-  cmd->set_storage_texture(0, 6, composite_depth->get_view());
-  const CompositePush push{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
-                           CompositeThreshold(), 1.0f / region.zscale, owner ? 1 : 0,
-                           static_cast<int32_t>(region.margin)};
-  cmd->push_constants(&push, 0, sizeof push);
-  cmd->dispatch(Groups(w), Groups(h), 1);
-  ComputeBarrier(*cmd);
+  CompositePush push{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
+                     CompositeThreshold(), 1.0f / region.zscale, owner ? 1 : 0, static_cast<int32_t>(region.margin),
+                     kCompose, 0, 0};
+  // One invocation per GS pixel of the box, each with its scale x scale samples.
+  auto composite_pass = [&](const mrvfx::PixelBox& box) {
+    cmd->set_program(CompositeProgram());
+    cmd->set_texture(0, 0, target.colour->get_view(), Vulkan::StockSampler::NearestClamp);
+    cmd->set_texture(0, 1, target.depth->get_view(), Vulkan::StockSampler::NearestClamp);
+    cmd->set_texture(0, 2, one.colour->get_view(), Vulkan::StockSampler::NearestClamp);
+    cmd->set_texture(0, 3, one.depth->get_view(), Vulkan::StockSampler::NearestClamp);
+    cmd->set_storage_buffer(0, 4, *planes);
+    cmd->set_storage_texture(0, 5, composite->get_view());
+    cmd->set_storage_texture(0, 6, composite_depth->get_view());
+    push.x0 = box.x0;
+    push.y0 = box.y0;
+    cmd->push_constants(&push, 0, sizeof push);
+    cmd->dispatch(Groups(static_cast<uint32_t>(box.x1 - box.x0)), Groups(static_cast<uint32_t>(box.y1 - box.y0)), 1);
+    ComputeBarrier(*cmd);
+  };
+  composite_pass({0, 0, static_cast<int32_t>(region.width + 2 * region.margin), static_cast<int32_t>(region.height)});
 
   const int shadows = mrvcfg::GetInt("renderer.shadows");
   if (shadows > 0 && ShadowProgram()) {
     ShadowPass(*cmd, list, region, *target.depth, *composite, *composite_depth, shadows);
   }
   if (post_state == 1 || mrvfx::Overlay(fbp)) {
-    mrvfx::Replay(*cmd, fbp, scale, region.width, region.height, *composite, *composite_depth, region.margin);
+    // Samples that show the GS's colour where it already holds the deferred draws get it back
+    // once those draws are replayed: each effect reaches each pixel once.
+    mrvfx::Replay(*cmd, fbp, scale, region.width, region.height, *composite, *composite_depth, region.margin, [&] {
+      if (held.Empty()) return;
+      push.mode = kRestore;
+      composite_pass({held.x0 + static_cast<int32_t>(region.margin), held.y0,
+                      held.x1 + static_cast<int32_t>(region.margin), held.y1});
+    });
   }
   mrvfx::Pmode(*cmd, gs, scale, region.width + 2 * region.margin, region.height, *composite, *composite_depth);
   ComputeBarrier(*cmd);

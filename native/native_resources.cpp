@@ -24,7 +24,7 @@ const unsigned char* const kFrag = mrvshaders::kNativeFrag;
 const unsigned char* const kComp = mrvshaders::kNativeCompositeComp;
 const unsigned char* const kOutline = mrvshaders::kNativeOutlineComp;
 
-constexpr uint32_t kCompositePushBytes = 28;
+constexpr uint32_t kCompositePushBytes = 40;
 constexpr uint32_t kOutlinePushBytes = 96;
 
 bool g_ready = false;

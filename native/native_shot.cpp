@@ -10,6 +10,7 @@
 
 #include "config/mrvcfg.h"
 #include "native/gif_tracker.h"
+#include "native/gs_surface.h"
 #include "native/mrvfx.h"
 #include "native/mrvnative.h"
 #include "native/mrvskin.h"
@@ -171,10 +172,6 @@ std::vector<uint32_t> ReferenceComposite(const ShotRender& rs, const ShotRender&
   const size_t n = size_t{W} * H;
   const float z = 1.0f / region.zscale;
   std::vector<uint32_t> out(size_t{rs.width} * rs.height);
-  auto owned = [&](uint32_t i, uint32_t x, uint32_t y) {
-    const uint32_t* o = gs.data() + 2 * n;
-    return o[i] || (x > 0 && o[i - 1]) || (x + 1 < W && o[i + 1]) || (y > 0 && o[i - W]) || (y + 1 < H && o[i + W]);
-  };
   for (uint32_t y = 0; y < rs.height; ++y) {
     for (uint32_t x = 0; x < rs.width; ++x) {
       const uint32_t x1 = std::min(x / s, W - 1), y1 = std::min(y / s, H - 1), i = y1 * W + x1;
@@ -184,9 +181,11 @@ std::vector<uint32_t> ReferenceComposite(const ShotRender& rs, const ShotRender&
       if (d > 0) {
         *covered += 1;
         bool take = false;
-        if (static_cast<float>(zg) <= d * z + std::max(64.0f, 0.0002f * static_cast<float>(zg))) {
+        const DepthSlope slope = GsSlope(gs.data() + n, W, H, x1, y1);
+        if (GsNotInFront(static_cast<float>(zg), slope, SampleOffset(x - x1 * s, s), SampleOffset(y - y1 * s, s), d,
+                         z)) {
           if (owner) {
-            take = owned(i, x1, y1);
+            take = NativeOwnedNear(gs.data() + 2 * n, W, H, x1, y1);
           } else if (r1.depth[i] == 0) {
             take = true;
           } else {
@@ -248,8 +247,9 @@ void Shot(uint32_t vsync, ParallelGS::GSInterface& gs) {
     std::vector<uint32_t> view(n);
     uint64_t owned = 0;
     for (size_t i = 0; i < n; ++i) {
-      owned += planes[2 * n + i] != 0;
-      view[i] = planes[2 * n + i] ? 0xFFFFFFFF : Quarter(planes[i]);
+      const bool native = planes[2 * n + i] & mrvfx::kOwnerNative;
+      owned += native;
+      view[i] = native ? 0xFFFFFFFF : Quarter(planes[i]);
     }
     WritePng(ImagePath(vsync, "owner_1x"), W, H, view);
     Log("  ownership: native owns %llu of %zu px%s", static_cast<unsigned long long>(owned), n,

@@ -1,4 +1,5 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // The motion of every composite pixel: the native surface's motion where the composite shows
 // it (in front of the GS's depth, and owned by the native renderer when an ownership plane
 // decides), zero where it shows the GS frame, which has none. With the view on, the motion
@@ -25,24 +26,22 @@ layout(push_constant) uniform MvPush {
   int margin;
 } p;
 
-float GsDepth(int n, int x, int y) { return float(planes[n + y * p.region_width + x]); }
+float GsDepthAt(int x, int y) { return float(planes[p.region_width * (p.height / p.scale) + y * p.region_width + x]); }
+uint GsOwnerAt(int x, int y) { return planes[2 * p.region_width * (p.height / p.scale) + y * p.region_width + x]; }
 
+#include "gs_surface.glsl"
+
+// The composite's own rule: the native sample is shown where the GS surface is not in front
+// of it and, with an ownership plane, the pixel or one of its neighbours is native-owned.
 bool NativeShown(ivec2 xy, float d) {
   if (d <= 0.0) return false;
   int x1 = xy.x / p.scale - p.margin, y1 = xy.y / p.scale;
   if (x1 < 0 || x1 >= p.region_width) return true;  // the margins are all native
   int rows = p.height / p.scale;
-  int n = p.region_width * rows;
-  float gs_depth = GsDepth(n, x1, y1);
-  // The GS's depth is its pixel centre's: across a sloped surface a sample of the pixel
-  // may lie as far from it as the next pixel's centre does.
-  float slope = 0.0;
-  if (x1 > 0) slope = max(slope, abs(GsDepth(n, x1 - 1, y1) - gs_depth));
-  if (x1 + 1 < p.region_width) slope = max(slope, abs(GsDepth(n, x1 + 1, y1) - gs_depth));
-  if (y1 > 0) slope = max(slope, abs(GsDepth(n, x1, y1 - 1) - gs_depth));
-  if (y1 + 1 < rows) slope = max(slope, abs(GsDepth(n, x1, y1 + 1) - gs_depth));
-  if (gs_depth > d * p.zinv + max(max(64.0, 0.0002 * gs_depth), slope)) return false;  // the GS's is in front
-  return p.owner == 0 || planes[2 * n + y1 * p.region_width + x1] != 0u;
+  float z = GsDepthAt(x1, y1);
+  vec2 offset = SampleOffset(xy - ivec2((x1 + p.margin) * p.scale, y1 * p.scale), p.scale);
+  if (!GsNotInFront(z, GsSlope(x1, y1, p.region_width, rows, z), offset, d, p.zinv)) return false;
+  return p.owner == 0 || NativeOwnedNear(x1, y1, p.region_width, rows);
 }
 
 vec3 MotionColour(vec2 m) {

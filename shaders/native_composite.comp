@@ -1,14 +1,22 @@
 #version 450
-// The live composite, one pixel of the target each: the scaled native pixel where the
-// native surface is what the GS frame shows, else the GS pixel; and the depth of what it
-// shows, in GS depth units.
+#extension GL_GOOGLE_include_directive : require
+// The live composite, one GS pixel and its scale x scale samples per invocation: a native
+// sample where the native surface is what the GS frame shows, else the GS pixel; and the
+// depth of what it shows, in GS depth units. What is known per GS pixel (its colour, depth,
+// slope and ownership) is read once for all of its samples.
+//
+// A second mode runs after the deferred effect draws are replayed onto the composite: where
+// a sample shows the GS pixel and that pixel's colour already holds those draws (it was
+// kept from the main GS inside an effect box), the replay has drawn them a second time, and
+// the GS colour goes back.
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
 layout(set = 0, binding = 0) uniform sampler2D t_colour;   // native colour at the scale
 layout(set = 0, binding = 1) uniform sampler2D t_depth;    // native depth at the scale
 layout(set = 0, binding = 2) uniform sampler2D t_colour1;  // the same at 1x
 layout(set = 0, binding = 3) uniform sampler2D t_depth1;
-// The GS frame of the region: colour plane (RGBA8), depth plane (raw), ownership plane.
+// The GS frame of the region: colour plane (RGBA8), depth plane (raw), ownership plane
+// (bit 0: native-owned; bit 1: the colour holds the deferred effect draws).
 layout(std430, set = 0, binding = 4) readonly buffer GsPlanes { uint gs[]; };
 layout(set = 0, binding = 5, rgba8) uniform writeonly image2D o_colour;
 layout(set = 0, binding = 6, r32ui) uniform writeonly uimage2D o_depth;
@@ -21,56 +29,76 @@ layout(push_constant) uniform CompositePush {
   float inv_zscale;
   int owner;    // the ownership plane decides coverage
   int margin;   // side margin in 1x pixels
+  int mode;     // 0 the composite; 1 the GS colour back where the replay drew effects twice
+  int x0;       // first GS pixel of the dispatch (1x, margins included)
+  int y0;
 } p;
 
 const float kMaxDepth = 4294967040.0;
+const uint kHoldsEffects = 2u;
+
+float GsDepthAt(int x, int y) { return float(gs[p.width * p.height + y * p.width + x]); }
+uint GsOwnerAt(int x, int y) { return gs[2 * p.width * p.height + y * p.width + x]; }
+
+#include "gs_surface.glsl"
 
 vec3 Rgb(uint c) { return vec3(float(c & 0xFFu), float((c >> 8) & 0xFFu), float((c >> 16) & 0xFFu)); }
 
-bool Owned(int i, int x, int y) {
-  int o = 2 * p.width * p.height;
-  return gs[o + i] != 0u || (x > 0 && gs[o + i - 1] != 0u) || (x + 1 < p.width && gs[o + i + 1] != 0u) ||
-         (y > 0 && gs[o + i - p.width] != 0u) || (y + 1 < p.height && gs[o + i + p.width] != 0u);
+// Without an ownership plane: the 1x redraw has nothing here, or matches the GS's colour.
+bool OneXAgrees(ivec2 at1, uint c) {
+  if (texelFetch(t_depth1, at1, 0).r == 0.0) return true;
+  vec3 diff = abs(floor(texelFetch(t_colour1, at1, 0).rgb * 255.0 + 0.5) - Rgb(c));
+  return all(lessThanEqual(diff, vec3(float(p.thr))));
 }
 
+uint NativeDepth(float d) { return d > 0.0 ? uint(clamp(d * p.inv_zscale, 0.0, kMaxDepth)) : 0u; }
+
 void main() {
-  ivec2 xy = ivec2(gl_GlobalInvocationID.xy);
-  if (any(greaterThanEqual(xy, imageSize(o_colour)))) return;
-  int x1 = xy.x / p.scale - p.margin;
-  int y1 = xy.y / p.scale;
-  float d = texelFetch(t_depth, xy, 0).r;
-  vec3 native = texelFetch(t_colour, xy, 0).rgb;
-  uint native_depth = d > 0.0 ? uint(clamp(d * p.inv_zscale, 0.0, kMaxDepth)) : 0u;
+  ivec2 at = ivec2(gl_GlobalInvocationID.xy) + ivec2(p.x0, p.y0);
+  if (at.x >= p.width + 2 * p.margin || at.y >= p.height) return;
+  int s = p.scale;
+  ivec2 base = at * s;
+  int x1 = at.x - p.margin, y1 = at.y;
 
   if (x1 < 0 || x1 >= p.width) {  // a widescreen margin: only the native picture
-    uint edge = gs[y1 * p.width + clamp(x1, 0, p.width - 1)];
-    imageStore(o_colour, xy, vec4(d > 0.0 ? native : vec3(0.0), float(edge >> 24) / 255.0));
-    imageStore(o_depth, xy, uvec4(native_depth));
-    return;
-  }
-  int i = y1 * p.width + x1;
-  uint c = gs[i];
-  uint z = gs[p.width * p.height + i];
-  bool take = false;
-  if (d > 0.0 && float(z) <= d * p.inv_zscale + max(64.0, 0.0002 * float(z))) {
-    if (p.owner != 0) {
-      take = Owned(i, x1, y1);
-    } else {
-      ivec2 at1 = ivec2(x1 + p.margin, y1);
-      if (texelFetch(t_depth1, at1, 0).r == 0.0) {
-        take = true;
-      } else {
-        vec3 diff = abs(floor(texelFetch(t_colour1, at1, 0).rgb * 255.0 + 0.5) - Rgb(c));
-        take = all(lessThanEqual(diff, vec3(float(p.thr))));
+    if (p.mode != 0) return;
+    float alpha = float(gs[y1 * p.width + clamp(x1, 0, p.width - 1)] >> 24) / 255.0;
+    for (int sy = 0; sy < s; ++sy) {
+      for (int sx = 0; sx < s; ++sx) {
+        ivec2 xy = base + ivec2(sx, sy);
+        float d = texelFetch(t_depth, xy, 0).r;
+        imageStore(o_colour, xy, vec4(d > 0.0 ? texelFetch(t_colour, xy, 0).rgb : vec3(0.0), alpha));
+        imageStore(o_depth, xy, uvec4(NativeDepth(d)));
       }
     }
+    return;
   }
-  if (take) {
-    // The GS pixel's alpha stays: the merge circuits read it.
-    imageStore(o_colour, xy, vec4(native, float(c >> 24) / 255.0));
-    imageStore(o_depth, xy, uvec4(native_depth));
-  } else {
-    imageStore(o_colour, xy, unpackUnorm4x8(c));
-    imageStore(o_depth, xy, uvec4(z));
+
+  int i = y1 * p.width + x1;
+  if (p.mode != 0 && (p.owner == 0 || (GsOwnerAt(x1, y1) & kHoldsEffects) == 0u)) return;
+  uint c = gs[i];
+  uint z = gs[p.width * p.height + i];
+  float zf = float(z);
+  vec2 slope = GsSlope(x1, y1, p.width, p.height, zf);
+  bool pixel_takes = p.owner != 0 ? NativeOwnedNear(x1, y1, p.width, p.height) : OneXAgrees(at, c);
+  vec4 gs_colour = unpackUnorm4x8(c);
+
+  for (int sy = 0; sy < s; ++sy) {
+    for (int sx = 0; sx < s; ++sx) {
+      ivec2 xy = base + ivec2(sx, sy);
+      float d = texelFetch(t_depth, xy, 0).r;
+      bool take = pixel_takes && d > 0.0 &&
+                  GsNotInFront(zf, slope, SampleOffset(ivec2(sx, sy), s), d, p.inv_zscale);
+      if (p.mode != 0) {
+        if (!take) imageStore(o_colour, xy, gs_colour);
+      } else if (take) {
+        // The GS pixel's alpha stays: the merge circuits read it.
+        imageStore(o_colour, xy, vec4(texelFetch(t_colour, xy, 0).rgb, gs_colour.a));
+        imageStore(o_depth, xy, uvec4(NativeDepth(d)));
+      } else {
+        imageStore(o_colour, xy, gs_colour);
+        imageStore(o_depth, xy, uvec4(z));
+      }
+    }
   }
 }

@@ -3,10 +3,13 @@
 // composite the shot rebuilds on the CPU is the live composite of the same input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "config/mrvcfg.h"
 #include "native/gif_tracker.h"
+#include "native/fx_internal.h"
 #include "native/mrvnative.h"
 #include "native/native_gpu.h"
 #include "native/native_shot.h"
@@ -99,16 +102,40 @@ TEST_F(Shots, AShotVsyncWritesItsImagesAndStatistics) {
 }
 
 // Without a post effect or a merge, the composite the shot rebuilds on the CPU at 2x is the
-// live image itself.
+// live image itself, but where the deferred effect draws (the demo's banner, orbs and text
+// box, with deferral on as mrv-gpu runs) are replayed over the live one.
 TEST_F(Shots, TheCpuCompositeIsTheLiveComposite) {
-  mrvcfg::Set("debug.fx_defer", "0");  // the demo's overlays stay the GS's: nothing to replay
   for (uint32_t n = 0; n < 5; ++n) Play(demo::NativeFrame(n), n);
   mrvtest::Png cpu, live;
   ASSERT_TRUE(mrvtest::ReadPng(Image(5, "comp_2x"), &cpu));
   ASSERT_TRUE(mrvtest::ReadPng(Image(5, "live_2x"), &live));
   ASSERT_EQ(cpu.pixels.size(), live.pixels.size());
-  uint64_t differ = 0;
-  for (size_t i = 0; i < cpu.pixels.size(); ++i) differ += (cpu.pixels[i] & 0xFFFFFF) != (live.pixels[i] & 0xFFFFFF);
+  const mrvfx::PostFrame* overlay = mrvfx::OverlayOf(demo::ShownBuffer(4) & 0x1FF);
+  ASSERT_NE(overlay, nullptr);
+  std::vector<bool> replayed(live.pixels.size(), false);
+  for (const mrvfx::GpuPrim& p : overlay->prims) {
+    const int corners = p.kind == 6 ? 2 : 3;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int k = 0; k < corners; ++k) {
+      x0 = std::min(x0, p.vertex[k][0]);
+      y0 = std::min(y0, p.vertex[k][1]);
+      x1 = std::max(x1, p.vertex[k][0]);
+      y1 = std::max(y1, p.vertex[k][1]);
+    }
+    // At 2x, with a pixel to spare for the replay's rounding.
+    for (int y = std::max(0, int(2 * y0) - 2); y < std::min(live.height, int(2 * y1) + 4); ++y) {
+      for (int x = std::max(0, int(2 * x0) - 2); x < std::min(live.width, int(2 * x1) + 4); ++x) {
+        replayed[size_t(y) * live.width + x] = true;
+      }
+    }
+  }
+  uint64_t compared = 0, differ = 0;
+  for (size_t i = 0; i < cpu.pixels.size(); ++i) {
+    if (replayed[i]) continue;
+    ++compared;
+    differ += (cpu.pixels[i] & 0xFFFFFF) != (live.pixels[i] & 0xFFFFFF);
+  }
+  EXPECT_GT(compared, live.pixels.size() / 2);
   EXPECT_EQ(differ, 0u);
 }
 

@@ -1,0 +1,54 @@
+// Whether the GS frame's surface at a pixel lies in front of a native sample inside that
+// pixel: the GS keeps one depth per pixel, at its sampling point, and across a sloped
+// surface half a pixel of depth is far more than any fixed tolerance, so the GS depth is
+// carried along the surface's own slope to the sample. The live composite's shaders apply
+// the same rule (shaders/gs_surface.glsl).
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace mrvnative {
+
+struct DepthSlope {
+  float gx = 0, gy = 0;  // GS depth units per 1x pixel
+};
+
+// Of the differences to the two neighbours on an axis, the one that continues the surface:
+// the smaller, so that an edge beside another surface does not pass for a slope.
+inline float ContinuingStep(float before, bool has_before, float after, bool has_after) {
+  if (!has_before) return has_after ? after : 0.0f;
+  if (!has_after) return before;
+  return std::fabs(before) <= std::fabs(after) ? before : after;
+}
+
+// The slope of the depth plane (w x h raw GS depths) at pixel (x, y).
+inline DepthSlope GsSlope(const uint32_t* depth, uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+  auto at = [&](uint32_t px, uint32_t py) { return static_cast<float>(depth[size_t{py} * w + px]); };
+  const float z = at(x, y);
+  const bool left = x > 0, right = x + 1 < w, up = y > 0, down = y + 1 < h;
+  return {ContinuingStep(left ? z - at(x - 1, y) : 0.0f, left, right ? at(x + 1, y) - z : 0.0f, right),
+          ContinuingStep(up ? z - at(x, y - 1) : 0.0f, up, down ? at(x, y + 1) - z : 0.0f, down)};
+}
+
+// Sample sub of a pixel at the scale, as an offset from the pixel's sampling point in 1x
+// pixels: the target's pixel centres divide each GS pixel evenly around that point.
+inline float SampleOffset(uint32_t sub, int scale) {
+  return (static_cast<float>(sub) + 0.5f) / static_cast<float>(scale) - 0.5f;
+}
+
+// The GS surface (depth z at the sampling point) is not in front of a native sample of
+// depth d (native units; inv_zscale turns them into GS units) at offset (dx, dy).
+inline bool GsNotInFront(float z, DepthSlope slope, float dx, float dy, float d, float inv_zscale) {
+  return z + (slope.gx * dx + slope.gy * dy) <= d * inv_zscale + std::max(64.0f, 0.0002f * z);
+}
+
+// The ownership plane (w x h words) marks pixel (x, y) or one of its four neighbours
+// native-owned (bit 0): the redraw's silhouette may fall a pixel beyond the GS's.
+inline bool NativeOwnedNear(const uint32_t* owner, uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+  auto native = [&](uint32_t px, uint32_t py) { return (owner[size_t{py} * w + px] & 1u) != 0; };
+  return native(x, y) || (x > 0 && native(x - 1, y)) || (x + 1 < w && native(x + 1, y)) || (y > 0 && native(x, y - 1)) ||
+         (y + 1 < h && native(x, y + 1));
+}
+
+}  // namespace mrvnative

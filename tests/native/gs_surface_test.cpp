@@ -1,0 +1,70 @@
+// The rule by which the composite decides whether the GS frame's surface at a pixel lies in
+// front of a native sample inside it: the GS depth carried along the surface's slope.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "native/gs_surface.h"
+
+namespace {
+
+using mrvnative::GsNotInFront;
+using mrvnative::GsSlope;
+using mrvnative::SampleOffset;
+
+TEST(GsSurface, SamplesSitEvenlyAroundThePixelsSamplingPoint) {
+  EXPECT_EQ(SampleOffset(0, 1), 0.0f);
+  EXPECT_EQ(SampleOffset(0, 2), -0.25f);
+  EXPECT_EQ(SampleOffset(1, 2), 0.25f);
+  EXPECT_EQ(SampleOffset(0, 4), -0.375f);
+  EXPECT_EQ(SampleOffset(3, 4), 0.375f);
+}
+
+// A 5 x 3 depth plane: rows are y, the middle row is the one asked about.
+struct Case {
+  const char* what;
+  std::vector<uint32_t> row;  // depths of the middle row, x = 0..4
+  uint32_t x;                 // the pixel
+  float gx;                   // its slope along x
+};
+
+TEST(GsSurface, TheSlopeFollowsTheSurfaceNotAnEdgeBesideIt) {
+  const Case cases[] = {
+      {"a plane", {1000, 2000, 3000, 4000, 5000}, 2, 1000},
+      {"the plane's last pixel before a far background", {1000, 2000, 3000, 10, 10}, 2, 1000},
+      {"the plane's first pixel after a near wall", {900000, 900000, 3000, 4000, 5000}, 2, 1000},
+      {"a thin feature in front of a plane: the smaller jump", {1000, 2000, 60000, 4000, 5000}, 2, -56000},
+      {"the frame's edge", {1000, 2000, 3000, 4000, 5000}, 0, 1000},
+      {"a one-pixel-wide frame", {7}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t w = static_cast<uint32_t>(c.row.size());
+    std::vector<uint32_t> plane;
+    for (int y = 0; y < 3; ++y) plane.insert(plane.end(), c.row.begin(), c.row.end());
+    const mrvnative::DepthSlope s = GsSlope(plane.data(), w, 3, c.x, 1);
+    EXPECT_EQ(s.gx, c.gx);
+    EXPECT_EQ(s.gy, 0.0f);  // every row alike
+  }
+}
+
+TEST(GsSurface, TheNativeSurfaceIsTakenAcrossItsSlopeAndASurfaceInFrontStillWins) {
+  // A floor whose GS depth grows by 40,000 per pixel downwards (greater is nearer), at a
+  // depth where the fixed tolerance is max(64, 0.0002 z) = 200.
+  const float z = 1000000.0f;
+  const mrvnative::DepthSlope floor{0.0f, 40000.0f};
+  const float upper = SampleOffset(0, 2), lower = SampleOffset(1, 2);
+  // The native floor at the upper sample is a quarter pixel farther than the sampling point.
+  const float native_upper = z - 10000.0f, native_lower = z + 10000.0f;
+  EXPECT_TRUE(GsNotInFront(z, floor, 0, upper, native_upper, 1.0f));
+  EXPECT_TRUE(GsNotInFront(z, floor, 0, lower, native_lower, 1.0f));
+  // Without the slope the upper sample would read as behind the GS surface.
+  EXPECT_FALSE(GsNotInFront(z, {}, 0, upper, native_upper, 1.0f));
+  // A GS surface 1,000 nearer than the native floor at every sample stays in front.
+  EXPECT_FALSE(GsNotInFront(z + 1000.0f, floor, 0, upper, native_upper, 1.0f));
+  EXPECT_FALSE(GsNotInFront(z + 1000.0f, floor, 0, lower, native_lower, 1.0f));
+  // Depths in the native target's units, turned into the GS's by 1 / zscale.
+  EXPECT_TRUE(GsNotInFront(z, floor, 0, lower, native_lower / 256.0f, 256.0f));
+}
+
+}  // namespace

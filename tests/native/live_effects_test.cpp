@@ -1,0 +1,167 @@
+// The live image above scale 1 as mrv-gpu makes it by default (ownership GS on, effect draws
+// deferred and replayed at the scale), against the GS frame: every effect reaches every
+// sample once, however the composite chose between the native and the GS pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "config/mrvcfg.h"
+#include "native/mrvfx.h"
+#include "platform/game/effects_scene.h"
+#include "tests/native/live_scene_fixture.h"
+
+namespace {
+
+using namespace nativetest;
+using namespace mrvgame;
+
+class LiveEffects : public LiveSceneTest {
+ protected:
+  void PlayEffects(uint32_t n) {
+    std::vector<SceneMessage> frame;
+    for (SceneMessage& m : effects::EffectsFrame(n)) {
+      if (m.type == kGpuMsgGif || m.type == kGpuMsgNativeBatch) frame.push_back(std::move(m));
+    }
+    PlayFrame(frame, ShownBuffer(n), n);
+  }
+};
+
+// Pixels of the GS frame whose 3 x 3 neighbourhood is flat (within 2): what the GS shows
+// there does not change within the pixel, so neither may the live image.
+std::vector<bool> FlatPixels(const mrvtest::Png& gs) {
+  std::vector<bool> flat(gs.pixels.size(), false);
+  for (int y = 1; y + 1 < gs.height; ++y) {
+    for (int x = 1; x + 1 < gs.width; ++x) {
+      bool f = true;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) f = f && MaxDiff(gs.At(x + dx, y + dy), gs.At(x, y)) <= 2;
+      }
+      flat[size_t(y) * gs.width + x] = f;
+    }
+  }
+  return flat;
+}
+
+// The largest difference between two samples of the GS pixel (x, y) at the scale.
+int SampleSpread(const mrvtest::Png& live, int x, int y, int s) {
+  int spread = 0;
+  for (int i = 0; i < s * s; ++i) {
+    for (int j = i + 1; j < s * s; ++j) {
+      spread = std::max(spread, MaxDiff(live.At(x * s + i % s, y * s + i / s), live.At(x * s + j % s, y * s + j / s)));
+    }
+  }
+  return spread;
+}
+
+struct Frame {
+  const char* name;
+  uint32_t n;
+  bool effects;  // the effects scene (a post phase), else the native scene
+};
+
+TEST_F(LiveEffects, EveryEffectReachesEverySampleOnce) {
+  // The demo's overlays (banner, orbs, text box) are deferred and replayed over the redraw in
+  // every frame; the native scene fades to white through deferred full-screen sprites; the
+  // effects scene adds a post phase (a glow from a copy of the frame, a fade).
+  const Frame frames[] = {{"overlays", 4, false}, {"fade", kFadeStart + 10, false}, {"post phase", 10, true}};
+  for (int scale : {2, 4}) {
+    SetScale(scale);
+    for (const Frame& f : frames) {
+      SCOPED_TRACE(testing::Message() << f.name << " at " << scale << "x");
+      if (f.effects) {
+        PlayEffects(f.n);
+      } else {
+        Play(f.n);
+      }
+      const mrvtest::Png live = Live(), gs_frame = GsFrameAt(ShownBuffer(f.n) & 0x1FF);
+      ASSERT_EQ(live.width, 512 * scale);
+      const std::vector<bool> flat = FlatPixels(gs_frame);
+
+      // The text box, a translucent GS sprite over the redrawn floor: where the GS frame is
+      // flat, every sample of a pixel is alike and their average is the GS's pixel. (An
+      // effect drawn twice on some samples striped it: rows 20 apart.)
+      const mrvtest::Png down = BoxDown(live, scale);
+      int box_pixels = 0;
+      for (int y = 345; y < 410; ++y) {
+        for (int x = 40; x < 470; ++x) {
+          if (!flat[size_t(y) * 512 + x]) continue;
+          ++box_pixels;
+          ASSERT_LE(SampleSpread(live, x, y, scale), 3) << x << "," << y;
+          ASSERT_LE(MaxDiff(down.At(x, y), gs_frame.At(x, y)), 2) << x << "," << y;
+        }
+      }
+      EXPECT_GT(box_pixels, 5000);
+
+      // The floor between the planet and the text box: its texture shows finer at the scale,
+      // but a fade or glow darkens or lightens every sample row alike.
+      double row_diff = 0;
+      int floor_pixels = 0;
+      for (int y = 280; y < 340; ++y) {
+        for (int x = 40; x < 470; ++x) {
+          if (!flat[size_t(y) * 512 + x]) continue;
+          ++floor_pixels;
+          row_diff += MaxDiff(live.At(x * scale, y * scale), live.At(x * scale, y * scale + scale - 1));
+        }
+      }
+      ASSERT_GT(floor_pixels, 500);
+      EXPECT_LT(row_diff / floor_pixels, 3.0);
+    }
+  }
+}
+
+TEST_F(LiveEffects, ARefusedEffectWithNothingToHoldIsDrawnOnce) {
+  // Switching the renderer off and on drops the frame a refused effect would hold. The
+  // effects scene's frame 40 reads the depth buffer as a texture: refused. What is drawn is
+  // the GS's frame, effect and all, with the redraw only where the effect left it showing:
+  // neither the deferred draws nor the effect reach a pixel twice.
+  for (int scale : {2, 4}) {
+    SCOPED_TRACE(scale);
+    mrvcfg::Set("renderer.native", "0");
+    mrvnative::Apply(gs);
+    mrvcfg::Set("renderer.native", "1");
+    SetScale(scale);
+    const uint32_t n = effects::kDepthRead;
+    PlayEffects(n);
+    ASSERT_EQ(mrvfx::PostState(ShownBuffer(n) & 0x1FF, nullptr), 2);
+    const mrvtest::Png down = BoxDown(Live(), scale), gs_frame = GsFrameAt(ShownBuffer(n) & 0x1FF);
+    size_t off = 0;
+    for (size_t i = 0; i < gs_frame.pixels.size(); ++i) off += MaxDiff(down.pixels[i], gs_frame.pixels[i]) > 8;
+    EXPECT_LT(off, gs_frame.pixels.size() / 100);
+  }
+}
+
+TEST_F(LiveEffects, EverySampleOfTheNativeSurfaceIsTheRedraws) {
+  // The floor between the planet and the text box, seen at a grazing angle: across half a
+  // pixel its depth changes by far more than the composite's depth tolerance, yet the GS
+  // shows the redrawn surface there, so every sample the redraw covers is the redraw's (the
+  // frame has no effect over that band). Before the GS depth followed the floor's slope to
+  // each sample, the upper half of every pixel's samples was the GS's.
+  for (int scale : {2, 4}) {
+    SCOPED_TRACE(scale);
+    SetScale(scale);
+    Play(4);
+    const mrvtest::Png live = Live();
+    uint32_t fbp = 0;
+    const std::vector<const mrvnative::Stored*> list = mrvnative::DisplayList(gs, &fbp);
+    ASSERT_FALSE(list.empty());
+    const mrvnative::GpuTarget target = Render(list, mrvnative::MakeRegion(*list.front()), scale);
+    const std::vector<uint32_t> colour = ReadWords(*target.colour);
+    const std::vector<uint32_t> depth = ReadWords(*target.depth);
+    ASSERT_EQ(colour.size(), live.pixels.size());
+    size_t covered = 0, taken = 0;
+    for (int y = 280 * scale; y < 340 * scale; ++y) {
+      for (int x = 40 * scale; x < 470 * scale; ++x) {
+        const size_t i = size_t(y) * live.width + x;
+        if (depth[i] == 0) continue;
+        ++covered;
+        taken += (live.pixels[i] & 0xFFFFFF) == (colour[i] & 0xFFFFFF);
+      }
+    }
+    ASSERT_GT(covered, size_t(430 * 60) * scale * scale * 9 / 10);
+    EXPECT_GT(taken, covered * 99 / 100);
+  }
+}
+
+}  // namespace
