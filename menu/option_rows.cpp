@@ -326,7 +326,12 @@ bool EditField(const char* key, const char* help) {
 
 }  // namespace
 
-void opt_focus_first() { g_focus_req = true; }
+void opt_focus_first() {
+  g_focus_req = true;
+  // A new tab or a new opening of the menu: a text field still open is left unstored.
+  g_edit_key.clear();
+  g_refocus_key.clear();
+}
 
 void opt_reserve_bottom(float height) { g_bottom = height; }
 

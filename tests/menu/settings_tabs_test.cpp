@@ -14,6 +14,7 @@
 #include "config/key_table.h"
 #include "config/mrvcfg.h"
 #include "config/mrvcfg_test.h"
+#include "menu/option_rows.h"
 #include "menu/option_rows_test.h"
 #include "menu/row_rules.h"
 #include "menu/tabs.h"
@@ -338,6 +339,18 @@ TEST_F(SettingsTabs, TextFieldKeepsALongValueWhole) {
   io.AddInputCharacter('x');
   frames(1);
   key(40);
+  EXPECT_EQ(mrvcfg::Get("game.game_dir"), value + "x");
+
+  // Another tab (a click on it) closes a field left open, storing nothing: the menu's keys
+  // work again there.
+  open();
+  EXPECT_TRUE(mrvmenu::opt_editing());
+  io.AddInputCharacter('y');
+  frames(1);
+  mrvmenu::opt_focus_first();
+  Rows(4);
+  Rows(4);
+  EXPECT_FALSE(mrvmenu::opt_editing());
   EXPECT_EQ(mrvcfg::Get("game.game_dir"), value + "x");
 }
 
