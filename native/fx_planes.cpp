@@ -92,6 +92,8 @@ uint32_t GsDepth(const uint8_t* mem, uint32_t zbp, uint32_t fbw, uint32_t zpsm, 
   return Load32(mem, a) & 0xFFFFFF;
 }
 
+bool OwnerPlaneOn() { return OwnOn(); }
+
 bool OwnerPlane(const Surface& s, std::vector<uint32_t>& plane) {
   if (!OwnOn()) return false;
   bool after_effect = false;

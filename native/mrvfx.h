@@ -72,6 +72,8 @@ const PostFrame* OverlayOf(uint32_t fbp);
 constexpr uint32_t kOwnerNative = 1;        // the frame pixel shows native geometry
 constexpr uint32_t kOwnerHoldsEffects = 2;  // its colour already holds the deferred effect draws
 
+// The ownership GS exists: OwnerPlane gives a plane.
+bool OwnerPlaneOn();
 // Appends width x height words: kOwnerNative where the frame pixel shows native geometry.
 // False (nothing appended) without the ownership GS.
 bool OwnerPlane(const Surface& surface, std::vector<uint32_t>& plane);

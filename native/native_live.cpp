@@ -273,14 +273,6 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   region.margin = WidescreenMargin(region, *list.front());
   const int scale = FitScale(device, region, ScaleSetting());
 
-  const uint8_t* vram = nullptr;
-  {
-    mrvprof::Scope timer(mrvprof::kLiveWait);
-    vram = mrvfx::PreVram(fbp);
-    gs.flush();
-    if (!vram) vram = GsMemory(gs);
-  }
-  if (!vram) return false;
   for (const Stored* s : list) {
     if (!s->gs_rendered) continue;
     const uint8_t* main = GsMemory(gs);
@@ -289,16 +281,41 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
     break;
   }
 
+  // The redraw needs nothing of the GS frame: it goes to the GPU first, which draws it while
+  // the CPU waits for the GS and decodes the frame and its planes.
+  const bool owner = mrvfx::OwnerPlaneOn();
+  TimestampSet stamps;
+  TimestampSet* ts = mrvprof::g_on ? &stamps : nullptr;
+  GpuTarget target, target1;
+  {
+    mrvprof::Scope timer(mrvprof::kLiveRecord);
+    Vulkan::CommandBufferHandle redraw = device.request_command_buffer();
+    Timestamp(*redraw, ts, 0);
+    target = RenderGpu(*redraw, list, region, scale, nullptr);
+    Timestamp(*redraw, ts, 1);
+    if (!owner && scale >= 2) target1 = RenderGpu(*redraw, list, region, 1, nullptr);
+    Timestamp(*redraw, ts, 2);
+    device.submit(redraw);
+  }
+  const GpuTarget& one = owner || scale < 2 ? target : target1;
+
+  const uint8_t* vram = nullptr;
+  {
+    mrvprof::Scope timer(mrvprof::kLiveWait);
+    vram = mrvfx::PreVram(fbp);
+    gs.flush();
+    if (!vram) vram = GsMemory(gs);
+  }
+  if (!vram) return false;
+
   const size_t n = size_t{region.width} * region.height;
-  bool owner = false;
   mrvfx::PixelBox held;  // GS pixels whose colour already holds the deferred effect draws
   {
     mrvprof::Scope timer(mrvprof::kLiveDecode);
     DecodeGs(vram, region, g_gsbuf);
     const mrvfx::Surface surface{region.fbp, region.fbw,  region.psm,   region.zbp,
                                  region.zpsm, region.width, region.height};
-    owner = mrvfx::OwnerPlane(surface, g_gsbuf);
-    if (!owner) {
+    if (!owner || !mrvfx::OwnerPlane(surface, g_gsbuf)) {
       g_gsbuf.resize(2 * n);
       g_gsbuf.resize(3 * n, 0);
     }
@@ -316,15 +333,10 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
     return false;
   }
   Vulkan::CommandBufferHandle cmd = device.request_command_buffer();
-  TimestampSet stamps;
-  TimestampSet* ts = mrvprof::g_on ? &stamps : nullptr;
-  Timestamp(*cmd, ts, 0);
-  const GpuTarget target = RenderGpu(*cmd, list, region, scale, nullptr);
-  Timestamp(*cmd, ts, 1);
-  GpuTarget target1;
-  if (!owner && scale >= 2) target1 = RenderGpu(*cmd, list, region, 1, nullptr);
-  const GpuTarget& one = owner || scale < 2 ? target : target1;
-  Timestamp(*cmd, ts, 2);
+  // The redraw's targets, written by the submission before, are read from here on.
+  cmd->barrier(VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_WRITE_BIT,
+               VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT,
+               VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_TRANSFER_READ_BIT);
 
   const uint32_t w = target.width, h = target.height;
   Vulkan::ImageHandle composite =
