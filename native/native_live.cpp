@@ -12,6 +12,7 @@
 #include "config/mrvcfg.h"
 #include "host/mrvprof.h"
 #include "native/gif_tracker.h"
+#include "native/kept_images.h"
 #include "native/live_hold.h"
 #include "native/mrvfx.h"
 #include "native/mrvnative.h"
@@ -113,7 +114,9 @@ const uint8_t* GsMemory(ParallelGS::GSInterface& gs) {
   return vram;
 }
 
-Vulkan::ImageHandle CompositeImage(Vulkan::Device& device, uint32_t w, uint32_t h, VkFormat format,
+KeptImages g_composites, g_composite_depths;
+
+Vulkan::ImageHandle CompositeImage(Vulkan::Device& device, KeptImages& kept, uint32_t w, uint32_t h, VkFormat format,
                                    VkImageUsageFlags usage) {
   Vulkan::ImageCreateInfo info;
   info.width = w;
@@ -121,7 +124,7 @@ Vulkan::ImageHandle CompositeImage(Vulkan::Device& device, uint32_t w, uint32_t 
   info.format = format;
   info.usage = usage;
   info.layout = Vulkan::ImageLayout::General;
-  Vulkan::ImageHandle image = device.create_image(info);
+  Vulkan::ImageHandle image = KeptImage(kept, device, info);
   if (!image) Log("vsync %u: a %ux%u composite image could not be created", LastVsync(), w, h);
   return image;
 }
@@ -340,17 +343,20 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
 
   const uint32_t w = target.width, h = target.height;
   Vulkan::ImageHandle composite =
-      CompositeImage(device, w, h, VK_FORMAT_R8G8B8A8_UNORM,
+      CompositeImage(device, g_composites, w, h, VK_FORMAT_R8G8B8A8_UNORM,
                      VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
                          VK_IMAGE_USAGE_STORAGE_BIT);
-  Vulkan::ImageHandle composite_depth = CompositeImage(device, w, h, VK_FORMAT_R32_UINT, VK_IMAGE_USAGE_STORAGE_BIT);
+  Vulkan::ImageHandle composite_depth =
+      CompositeImage(device, g_composite_depths, w, h, VK_FORMAT_R32_UINT, VK_IMAGE_USAGE_STORAGE_BIT);
   if (!target.Complete() || !one.Complete() || !composite || !composite_depth) {
     Log("vsync %u: no composite (an image could not be created)", LastVsync());
     return false;  // the unsubmitted command buffer is dropped
   }
+  // A kept image may have been read by an earlier vsync's work (its present, a screenshot).
   for (const Vulkan::Image* image : {composite.get(), composite_depth.get()}) {
-    cmd->image_barrier(*image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_2_NONE, 0,
-                       VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+    cmd->image_barrier(*image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                       VK_ACCESS_2_MEMORY_WRITE_BIT, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                       VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
   }
 
   CompositePush push{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
