@@ -4,18 +4,13 @@
 // GS primitive coordinate p lands at scale * (p - offset + 0.5), so the target's pixel
 // centres sample the GS's own pixel positions at 1x and divide each GS pixel evenly above.
 #include "native_ubo.glsl"
+#define NATIVE_VERTEX_STAGE
+#include "native_varyings.glsl"
 
 layout(location = 0) in vec4 a_pos;    // xyz
 layout(location = 1) in vec4 a_attr;   // s, t, RGB as a 24-bit integer, alpha (0x80 = 1.0)
 layout(location = 2) in float a_fog;   // fog coefficient, 1 = no fog
 layout(location = 3) in vec3 a_prev;   // the previous frame's position
-
-// The GS interpolates colour and fog linearly on the screen, texture coordinates with Q.
-layout(location = 0) noperspective out vec4 v_colour;
-layout(location = 1) out vec2 v_uv;
-layout(location = 2) noperspective out float v_fog;
-layout(location = 3) out vec4 v_cur;
-layout(location = 4) out vec4 v_prev;
 
 void main() {
   vec4 clip = u.matrix * vec4(a_pos.xyz, 1.0);
@@ -27,9 +22,8 @@ void main() {
   gl_Position.w = clip.w;
 
   uint rgb = uint(max(a_attr.z, 0.0));
-  v_colour = vec4(float(rgb & 0xFFu), float((rgb >> 8) & 0xFFu), float((rgb >> 16) & 0xFFu), a_attr.w);
+  ScreenLinear(vec4(float(rgb & 0xFFu), float((rgb >> 8) & 0xFFu), float((rgb >> 16) & 0xFFu), a_attr.w), a_fog, clip.w);
   v_uv = a_attr.xy;
-  v_fog = a_fog;
   v_cur = clip;
   // Worked out whether or not it is used, so that the choice is a select and not a branch:
   // lavapipe specialises a shader to the uniform values its branches test and would compile

@@ -15,17 +15,11 @@ layout(location = 5) in vec4 a_prev;      // the previous frame's position
 
 layout(std430, set = 0, binding = 3) readonly buffer Palette { vec4 palette[]; };
 
-// The GS interpolates colour and fog linearly on the screen. They leave here multiplied by
-// the clip w and are divided by the interpolated w (v_cur.w) per pixel, which is the same
-// and, unlike noperspective, survives the clipping of large triangles on every driver.
-layout(location = 0) out vec4 v_colour;
-layout(location = 1) out vec2 v_uv;
-layout(location = 2) out float v_fog;
-layout(location = 3) out vec4 v_cur;
-layout(location = 4) out vec4 v_prev;
+#define NATIVE_VERTEX_STAGE
+#include "native_varyings.glsl"
 layout(location = 5) out vec3 v_normal;       // model space, for lighting per pixel
 layout(location = 6) out vec3 v_view_normal;  // camera space, for environment maps
-layout(location = 7) out vec4 v_material;
+layout(location = 7) out vec4 v_material;     // times the clip w, as the colour
 
 const uint kBoneFirst = 732u;
 const int kBoneLast = 226;  // the last palette vector a bone's four rows start at
@@ -107,14 +101,13 @@ void main() {
   uint rgb = uint(max(a_attr.z, 0.0));
   vec4 material = vec4(float(rgb & 0xFFu), float((rgb >> 8) & 0xFFu), float((rgb >> 16) & 0xFFu), a_attr.w);
   v_material = material * w;
-  v_colour = vec4(LitColour(material.rgb, n), a_attr.w) * w;
   v_normal = n;
   v_view_normal = mat3(s.transform) * n;
   v_uv = a_attr.xy;
   // Fog by camera depth, as many steps as the GS's fog coefficient has.
   float fog_range = s.shade_ints.y - s.shade_ints.x;
   float fog = fog_range > 0.0 ? floor(clamp((s.shade_ints.y - c.z) / fog_range, 0.0, 1.0) * 255.0 + 0.5) / 255.0 : 1.0;
-  v_fog = fog * w;
+  ScreenLinear(vec4(LitColour(material.rgb, n), a_attr.w), fog, w);
 
   // Motion: the pixel pipeline's (cur.xy / w - prev.xy / w) times the viewport scale and
   // the scale, that is the screen displacement since the previous frame.

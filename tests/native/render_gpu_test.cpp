@@ -2,6 +2,7 @@
 // functions as pipeline state, the auxiliary targets, and the scaled targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -264,6 +265,53 @@ TEST_F(RenderGpu, TexelsAndWrapModes) {
     for (int x = 0; x < 8; ++x) {
       EXPECT_EQ(t.At(x, 0) & 0xFFFFFF, px[c.texel[x]] & 0xFFFFFF) << "CLAMP 0x" << std::hex << c.clamp << " x " << x;
     }
+  }
+}
+
+// A floor that reaches behind the camera: the triangle is clipped where w reaches 0 and
+// still covers the screen below its far edge, out to the left, right and bottom edges and
+// the margins. Colour and fog are the same at every vertex, so every covered pixel is the
+// vertex colour fogged at 255: (255 c) >> 8; clipping must not turn them into anything
+// else (the fog colour of a NaN fog coefficient).
+TEST_F(RenderGpu, TriangleClippedBehindTheCameraKeepsItsColourAndFog) {
+  // clip = (x, y, 100, z): w = z. Screen = 16 (x, y) / w + (32, 16) (viewport offset less
+  // XYOFFSET). A and B lie at (16, 8) and (48, 8); C is behind the camera, so the edges
+  // towards it run off to y = 8 + (16 - x) / 2 and y = 8 + (x - 48) / 2.
+  Stored r = Quad(0, 0, 1, 1, 100, Rgba(200, 100, 50, 0x80));
+  std::fill(std::begin(r.header.matrix), std::end(r.header.matrix), 0.0f);
+  r.header.matrix[0] = r.header.matrix[5] = r.header.matrix[11] = 1.0f;
+  r.header.matrix[14] = 100.0f;
+  const float vec0[4] = {16, 16, 1, 0}, vec1[4] = {kOffset + 32, kOffset + 16, 0, 0};
+  std::copy(vec0, vec0 + 4, r.header.vec[0]);
+  std::copy(vec1, vec1 + 4, r.header.vec[1]);
+  r.vertices.resize(3);
+  const float xyz[3][3] = {{-1, -0.5f, 1}, {1, -0.5f, 1}, {0, 1, -1}};
+  for (int i = 0; i < 3; ++i) std::copy(xyz[i], xyz[i] + 3, r.vertices[i].pos);
+  r.prim |= kFge;
+  r.fogcol = Rgba(10, 20, 30, 0);
+  const uint32_t fogged = Rgba(200 * 255 >> 8, 100 * 255 >> 8, 50 * 255 >> 8, 255);
+  for (const auto& [scale, margin] : {std::pair{1, 0u}, std::pair{2, 4u}}) {
+    const std::vector<Stored> records{r};
+    const Targets t = ReadAll(Render(Ptrs(records), TestRegion(64, 32, margin), scale));
+    const int w = static_cast<int>(t.width), h = static_cast<int>(t.colour.size()) / w;
+    int covered = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        // The pixel centre in GS pixels, and its distance inside the three edges.
+        const float gx = (x + 0.5f) / scale - margin - 0.5f, gy = (y + 0.5f) / scale - 0.5f;
+        const float inside = std::min({gy - 8, gy - 8 - (16 - gx) / 2, gy - 8 - (gx - 48) / 2});
+        const uint32_t got = t.At(x, y);
+        if (inside > 1) {
+          ASSERT_EQ(got, fogged) << "scale " << scale << " at " << x << "," << y;
+          ++covered;
+        } else if (inside < -1) {
+          ASSERT_EQ(got, 0u) << "scale " << scale << " at " << x << "," << y;
+        } else {
+          ASSERT_TRUE(got == fogged || got == 0u) << "scale " << scale << " at " << x << "," << y << ": " << std::hex << got;
+        }
+      }
+    }
+    EXPECT_GT(covered, w * h / 3);
   }
 }
 
