@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "native/gif_parser.h"
 #include "native/mrvfx.h"
 #include "platform/gs/gs_registers.h"
 #include "platform/os/log.h"
@@ -251,8 +252,11 @@ size_t OwnQueuedPeak();
 void OwnSnapshot(uint32_t fbp, const PostFrame& pf, const std::shared_ptr<SnapVram>& snap);
 // The vsync's hand-over: the pending copy, then a flush of the ownership GS.
 void OwnVsync();
-// Seeds the walker's register shadow from the main GS.
+// Seeds the walker's register shadow and GIF paths from the main GS.
 void SeedShadow(ParallelGS::GSInterface& gs);
+// Replaces the walker's four GIF paths (tag state and held bytes) and forgets a native run
+// in progress: the walker starts following a stream in the middle.
+void SeedPaths(const ps2host::gif::GifPath* paths);
 // The ownership GS (null when off), and the presentation device the replay runs on.
 ParallelGS::GSInterface* OwnGs();
 Vulkan::Device* ReplayDevice();

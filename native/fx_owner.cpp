@@ -271,11 +271,14 @@ void SeedOwn(const uint8_t* vram, ParallelGS::GSInterface& gs) {
     std::memcpy(dst, vram, kGsBytes);
     g_own->end_vram_write(0, kGsBytes);
   }
-  const ParallelGS::RegisterFile& regs = gs.core().Registers();
-  for (uint32_t r : kSeedRegisters) {
-    const uint64_t packet[4] = {0x1000000000008001ull, ps2host::gif::kDescAd, regs.Get(r), r};
-    g_own->gif_transfer(0, packet, sizeof packet);
-  }
+  const ParallelGS::GsCore& main = gs.core();
+  ParallelGS::GsCore& own = g_own->core();
+  for (uint32_t r : kSeedRegisters) own.WriteRegister(r, main.Registers().Get(r));
+  // The paths where the main GS has them; the bytes of a cut qword stay with the walker,
+  // which sends the qword rewritten once it is whole.
+  ps2host::gif::GifPath paths[4];
+  for (uint32_t path = 0; path < 4; ++path) paths[path].st = main.Path(path).st;
+  own.SeedGif(paths, main.GifQ());
 }
 
 size_t OwnQueuedPeak() {

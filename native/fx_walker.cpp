@@ -39,7 +39,7 @@ constexpr size_t kMaxFrTris = 16384;
 constexpr float kStartTexturedArea = 114688.0f;  // half the screen
 constexpr float kStartBlendArea = 206438.39f;    // 0.9 of the screen
 
-gif::PathState g_path[4];
+gif::GifPath g_path[4];  // as the main GS keeps them: tag state and held bytes
 uint32_t g_native_next = 0;
 bool g_restore_after = false;
 bool g_defer_kick = false;
@@ -515,7 +515,8 @@ Box VertexBox(const Vtx* v, int n, uint64_t xyoffset) {
 void NativeNext(uint32_t n) { g_native_next = n; }
 
 void SeedShadow(ParallelGS::GSInterface& gs) {
-  const ParallelGS::RegisterFile& regs = gs.core().Registers();
+  const ParallelGS::GsCore& core = gs.core();
+  const ParallelGS::RegisterFile& regs = core.Registers();
   for (uint32_t r = 0; r < 256; ++r) g.reg[r] = regs.Get(r);
   const uint64_t rgbaq = regs.Get(reg::kRgbaq), st = regs.Get(reg::kSt), uv = regs.Get(reg::kUv);
   g.rgba = static_cast<uint32_t>(rgbaq);
@@ -526,7 +527,59 @@ void SeedShadow(ParallelGS::GSInterface& gs) {
   g.v = Bits(uv, 16, 14);
   g.fog = Bits(regs.Get(reg::kFog), 56, 8);
   g.count = 0;
+  const gif::GifPath paths[4] = {core.Path(0), core.Path(1), core.Path(2), core.Path(3)};
+  SeedPaths(paths);
 }
+
+void SeedPaths(const gif::GifPath* paths) {
+  std::copy(paths, paths + 4, g_path);
+  // Tags announced while nobody walked the stream were sent already.
+  g_native_next = 0;
+  g_in_native = false;
+  g_restore_after = false;
+}
+
+namespace {
+
+// Where a qword sits in the packet being walked: the snapshot point before it and the
+// copy point after it. A qword joined from a packet's start to bytes the previous packet
+// left has its first bytes with the main GS already (held there too): its snapshot point is
+// the packet's start.
+struct QwordSpan {
+  uint32_t at, end;
+};
+
+// Handles one qword (tag or register data) and what it asks of the main GS's feed.
+void WalkQword(uint32_t path, gif::PathState& st, const uint8_t* q, QwordSpan span, MainFeed& feed,
+               std::optional<mrvprof::Scope>& fx_timer, bool own, QwordCallback qword, void* user) {
+  if (qword) qword(user, q);
+  Qword w{Load64(q), Load64(q + 8), {Load64(q), Load64(q + 8)}};
+  g_defer_kick = false;
+  if (st.left == 0) {
+    TagHandler handler{path, w};
+    gif::BeginTag(st, q, handler);
+    EndOfData(path, st);
+  } else {
+    Data(path, st, w);
+  }
+  if (g_snap_req) {
+    fx_timer.reset();
+    SnapshotPoint(feed, span.at);
+    fx_timer.emplace(mrvprof::kGifFx);
+  }
+  if (own) g_obuf.Append(w.out, 16);
+  if (g_copy_req) {
+    fx_timer.reset();
+    CopyPoint(feed, span.end);
+    fx_timer.emplace(mrvprof::kGifFx);
+  }
+  if (g_restore_after) {
+    g_restore_after = false;
+    AppendRestore();
+  }
+}
+
+}  // namespace
 
 void Gif(uint32_t path, const uint8_t* data, uint32_t size, ParallelGS::GSInterface& gs, QwordCallback qword,
          void* user, RunCallback run) {
@@ -534,12 +587,23 @@ void Gif(uint32_t path, const uint8_t* data, uint32_t size, ParallelGS::GSInterf
   if (OwnThreaded() && !g_obuf.Empty() && g_obuf_path != path) OwnHandOver();
   g_obuf_path = path;
   const bool own = OwnOn();
-  if (own && g_obuf.capacity < g_obuf.size + size) g_obuf.Reserve(g_obuf.size + size);
+  if (own && g_obuf.capacity < g_obuf.size + size + 16) g_obuf.Reserve(g_obuf.size + size + 16);
   MainFeed feed{gs, data, path};
-  gif::PathState& st = g_path[path];
-  const uint32_t walked = size & ~15u;
+  gif::GifPath& gp = g_path[path];
+  gif::PathState& st = gp.st;
   std::optional<mrvprof::Scope> fx_timer(std::in_place, mrvprof::kGifFx);
-  for (uint32_t p = 0; p < walked;) {
+  // The main GS joins a qword cut between two packets of a path; so does the walk, and the
+  // ownership GS gets the joined qword, rewritten, once it is whole.
+  uint32_t p = 0;
+  if (gp.held.count) {
+    p = static_cast<uint32_t>(gp.held.Fill(data, size));
+    if (gp.held.Full()) {
+      gp.held.count = 0;
+      WalkQword(path, st, gp.held.bytes, {0, p}, feed, fx_timer, own, qword, user);
+    }
+  }
+  const uint32_t walked = p + ((size - p) & ~15u);
+  while (p < walked) {
     const uint8_t* q = data + p;
     if (st.InImage() && (run || !qword)) {
       const uint32_t n = std::min(st.left, (walked - p) / 16);
@@ -558,36 +622,10 @@ void Gif(uint32_t path, const uint8_t* data, uint32_t size, ParallelGS::GSInterf
         continue;
       }
     }
-    if (qword) qword(user, q);
-    Qword w{Load64(q), Load64(q + 8), {Load64(q), Load64(q + 8)}};
-    g_defer_kick = false;
-    if (st.left == 0) {
-      TagHandler handler{path, w};
-      gif::BeginTag(st, q, handler);
-      EndOfData(path, st);
-    } else {
-      Data(path, st, w);
-    }
-    if (g_snap_req) {
-      fx_timer.reset();
-      SnapshotPoint(feed, p);
-      fx_timer.emplace(mrvprof::kGifFx);
-    }
-    if (own) g_obuf.Append(w.out, 16);
-    if (g_copy_req) {
-      fx_timer.reset();
-      CopyPoint(feed, p + 16);
-      fx_timer.emplace(mrvprof::kGifFx);
-    }
-    if (g_restore_after) {
-      g_restore_after = false;
-      AppendRestore();
-    }
+    WalkQword(path, st, q, {p, p + 16}, feed, fx_timer, own, qword, user);
     p += 16;
   }
-  // Bytes the walk does not read (a packet under a qword, a trailing partial qword) reach
-  // both GSs alike.
-  if (own && walked < size) g_obuf.Append(data + walked, size - walked);
+  if (!gp.held.count) gp.held.Keep(data + walked, size - walked);
   fx_timer.reset();
   feed.SendTo(size);
   mrvprof::Scope timer(mrvprof::kGifOwn);

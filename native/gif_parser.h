@@ -11,9 +11,10 @@
 // A REGLIST tag with an odd NLOOP x NREG is padded to a whole qword; the padding half is
 // not a register write. PackedToRegister turns PACKED data into the GS's register write.
 //
-// Walk handles a buffer (IMAGE data in runs); a walker that must act between qwords calls
-// Step per qword, and may take IMAGE runs itself: while st.InImage(), up to st.left qwords
-// are image data, which it passes over with SkipData.
+// Walk handles a buffer of whole qwords (IMAGE data in runs), WalkTransfer a transfer as
+// the GS takes it (a qword cut between two transfers joined). A walker that must act
+// between qwords calls Step per qword, and may take IMAGE runs itself: while st.InImage(),
+// up to st.left qwords are image data, which it passes over with SkipData.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,34 @@ struct PathState {
   void Advance() {
     if (++index == nreg) index = 0;
   }
+};
+
+// The bytes of a qword that a transfer left incomplete: the GS joins them to the start of
+// the path's next transfer.
+struct HeldQword {
+  uint8_t bytes[kQwordBytes] = {};
+  uint32_t count = 0;
+
+  // Adds bytes from the start of data towards a whole qword; returns how many it took.
+  size_t Fill(const uint8_t* data, size_t size) {
+    const size_t take = size < kQwordBytes - count ? size : kQwordBytes - count;
+    if (take) std::memcpy(bytes + count, data, take);
+    count += static_cast<uint32_t>(take);
+    return take;
+  }
+  bool Full() const { return count == kQwordBytes; }
+  // Keeps the last size bytes of a transfer (fewer than a qword).
+  void Keep(const uint8_t* data, size_t size) {
+    if (size) std::memcpy(bytes, data, size);
+    count = static_cast<uint32_t>(size);
+  }
+};
+
+// A path between two transfers, as the GS keeps it: the current tag's state and the bytes
+// of an incomplete qword.
+struct GifPath {
+  PathState st;
+  HeldQword held;
 };
 
 inline uint64_t LoadU64(const uint8_t* p) {
@@ -185,6 +214,23 @@ size_t Walk(PathState& st, const uint8_t* data, size_t size, Visitor& v) {
     }
   }
   return qwords * kQwordBytes;
+}
+
+// One transfer on a path as the GS takes it: a qword the previous transfer left incomplete
+// is completed from the start of data and handled first, the whole qwords follow, and the
+// bytes of a last incomplete qword are held for the next transfer.
+template <class Visitor>
+void WalkTransfer(GifPath& path, const uint8_t* data, size_t size, Visitor& v) {
+  if (path.held.count) {
+    const size_t take = path.held.Fill(data, size);
+    data += take;
+    size -= take;
+    if (!path.held.Full()) return;
+    path.held.count = 0;
+    Walk(path.st, path.held.bytes, kQwordBytes, v);
+  }
+  const size_t used = Walk(path.st, data, size, v);
+  path.held.Keep(data + used, size - used);
 }
 
 // The register write the GS makes for one PACKED qword. q holds the GIF's internal Q: ST

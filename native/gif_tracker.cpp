@@ -25,7 +25,7 @@ constexpr uint64_t kHashSeed = 0x14650FB0739D0383;
 
 gs::Memory g_mem;
 uint64_t g_reg[256];
-gif::PathState g_path[4];
+gif::GifPath g_path[4];
 
 // The host-to-local transfer being captured (one for all paths).
 struct Xfer {
@@ -593,11 +593,13 @@ uint32_t ImageRun(gif::PathState& path, const uint8_t* qwords, uint32_t n) {
   return n;
 }
 
-gif::PathState& PathParse(uint32_t path) { return g_path[path & 3]; }
+gif::PathState& PathParse(uint32_t path) { return g_path[path & 3].st; }
+
+void SeedPaths(const gif::GifPath* paths) { std::copy(paths, paths + 4, g_path); }
 
 void Track(uint32_t path, const uint8_t* data, uint32_t bytes) {
   Tracker t;
-  gif::Walk(g_path[path & 3], data, bytes, t);
+  gif::WalkTransfer(g_path[path & 3], data, bytes, t);
   XferFlush();
 }
 

@@ -56,6 +56,9 @@ void GifQword(ps2host::gif::PathState& path, const uint8_t* qword);
 // A run of n IMAGE qwords of a path: taken whole (returns n) or not at all (returns 0).
 uint32_t ImageRun(ps2host::gif::PathState& path, const uint8_t* qwords, uint32_t n);
 ps2host::gif::PathState& PathParse(uint32_t path);
+// Replaces the four paths' state (a tracker that starts following a stream in the middle
+// takes the GS's); Track joins the bytes held to the path's next packet, as the GS does.
+void SeedPaths(const ps2host::gif::GifPath* paths);
 
 // Writes the pending row run of the current transfer into the mirror.
 void XferFlush();

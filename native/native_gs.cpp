@@ -6,6 +6,7 @@
 #include "native/mrvnative.h"
 #include "native/native_gpu.h"
 #include "config/mrvcfg.h"
+#include "platform/gs/gs_core.h"
 #include "platform/gs/gs_interface.h"
 
 namespace mrvnative {
@@ -17,6 +18,14 @@ void TrackQword(void* user, const uint8_t* qword) {
 
 uint32_t TrackImageRun(void* user, const uint8_t* qwords, uint32_t n) {
   return ImageRun(*static_cast<ps2host::gif::PathState*>(user), qwords, n);
+}
+
+// The tracker's paths where the GS has them: the packets of a switch's other side went
+// past the tracker (or through the walker, which holds the bytes of a cut qword itself).
+void SeedTrackerPaths(ParallelGS::GSInterface& gs) {
+  const ParallelGS::GsCore& core = gs.core();
+  const ps2host::gif::GifPath paths[4] = {core.Path(0), core.Path(1), core.Path(2), core.Path(3)};
+  SeedPaths(paths);
 }
 
 }  // namespace
@@ -31,6 +40,8 @@ void Apply(ParallelGS::GSInterface& gs) {
   const bool want = mrvcfg::GetBool("renderer.native");
   if (want == On()) return;
   if (!want) {
+    // Track follows the stream from here on (for the rebuilt UI), from where the GS is.
+    SeedTrackerPaths(gs);
     SetOn(false);
     DropLiveImages();
     Log("off (menu)");
@@ -48,6 +59,7 @@ void Apply(ParallelGS::GSInterface& gs) {
     return;
   }
   SeedMirror(vram);
+  SeedTrackerPaths(gs);
   mrvfx::SeedOwn(vram, gs);
   SetOn(true);
   Log("on (menu): scale %dx, state seeded from the GS", Scale());

@@ -32,24 +32,13 @@ struct GsCore::GifSink {
 GsCore::GsCore() : xfer_(mem_), raster_(MakeRasterizer()) {}
 
 void GsCore::GifTransfer(uint32_t path, const void* data, size_t size) {
-  path &= 3;
-  const uint8_t* p = static_cast<const uint8_t*>(data);
   GifSink sink{*this};
-  gif::PathState& st = paths_[path];
-  uint32_t& held = partial_bytes_[path];
-  if (held) {
-    const size_t take = std::min<size_t>(16 - held, size);
-    std::memcpy(partial_[path] + held, p, take);
-    held += static_cast<uint32_t>(take);
-    p += take;
-    size -= take;
-    if (held < 16) return;
-    gif::Walk(st, partial_[path], 16, sink);
-    held = 0;
-  }
-  const size_t used = gif::Walk(st, p, size, sink);
-  held = static_cast<uint32_t>(size - used);
-  if (held) std::memcpy(partial_[path], p + used, held);
+  gif::WalkTransfer(paths_[path & 3], static_cast<const uint8_t*>(data), size, sink);
+}
+
+void GsCore::SeedGif(const gif::GifPath* paths, uint32_t q) {
+  std::copy(paths, paths + 4, paths_);
+  q_ = q;
 }
 
 void GsCore::WriteRegister(uint32_t reg, uint64_t value) {

@@ -44,7 +44,11 @@ class GsCore {
   PrivRegisterState& Priv() { return priv_; }
   const PrivRegisterState& Priv() const { return priv_; }
   const RegisterFile& Registers() const { return regs_; }
-  const ps2host::gif::PathState& Path(uint32_t path) const { return paths_[path & 3]; }
+  // The GIF between transfers: each path's tag state and held bytes, and the Q that PACKED
+  // RGBAQ writes. A GS that starts in the middle of a stream takes another's (four paths).
+  const ps2host::gif::GifPath& Path(uint32_t path) const { return paths_[path & 3]; }
+  uint32_t GifQ() const { return q_; }
+  void SeedGif(const ps2host::gif::GifPath* paths, uint32_t q);
   Rasterizer& Raster() { return *raster_; }
 
  private:
@@ -58,9 +62,7 @@ class GsCore {
   RegisterFile regs_;
   TransferUnit xfer_;
   std::unique_ptr<Rasterizer> raster_;
-  ps2host::gif::PathState paths_[4];
-  uint8_t partial_[4][16] = {};
-  uint32_t partial_bytes_[4] = {};
+  ps2host::gif::GifPath paths_[4];
   uint32_t q_ = 0x3F800000;  // the GIF's Q for PACKED RGBAQ, set by PACKED ST (1.0 at reset)
   ScanoutFrame frame_;
   PageSet upload_pages_;  // where the running host-to-local transfer writes

@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
   });
-  nativefuzz::EndInput(false);
+  nativefuzz::EndInput();
   return 0;
 }

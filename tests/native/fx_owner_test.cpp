@@ -251,21 +251,29 @@ TEST(OwnerGs, FrameReadTrianglesClearTheirPixelsForFourVsyncs) {
   }
 }
 
-TEST(OwnerGs, SeedingStartsFromTheMainGsMemoryAndRegisters) {
+// Switched on in the middle of a stream: the main GS's last packet while off ended in the
+// middle of a tag's data and of a qword. The walker and the ownership GS go on from where
+// the main GS is.
+TEST(OwnerGs, SeedingStartsFromTheMainGsMemoryRegistersAndPaths) {
   Rig rig;
   // What the main GS received while the renderer was off.
   Packet off;
   DrawEnv(off);
   Sprite(off, 0, 0, 0, 512, 448, 0x80405060);
-  off.Ad({{0x42, Alpha(0, 1, 2, 1, 0x40)}});
-  rig.gs.gif_transfer(2, off.bytes.data(), off.bytes.size());
+  off.Ad({{0x42, Alpha(0, 1, 2, 1, 0x40)}, {0x18, uint64_t{(kOffset - 4) * 16} | uint64_t{kOffset * 16} << 32}});
+  const uint32_t cut = static_cast<uint32_t>(off.bytes.size()) - 5;  // inside the XYOFFSET write
+  rig.gs.gif_transfer(2, off.bytes.data(), cut);
   rig.gs.flush();
   mrvfx::SeedOwn(static_cast<const uint8_t*>(rig.gs.map_vram_read(0, mrvfx::kGsBytes)), rig.gs);
   EXPECT_EQ(mrvfx::g.reg[0x4C], Frame(kFbp));
-  // Drawing that relies on the registers set before.
+  EXPECT_EQ(mrvfx::g.reg[0x42], Alpha(0, 1, 2, 1, 0x40));
+  // The rest of the packet, then drawing that relies on the registers set before.
   Packet on;
+  on.bytes.assign(off.bytes.begin() + cut, off.bytes.end());
   Sprite(on, kAbe, 10, 10, 300, 300, 0x80FF0000);
   rig.Send(on);
+  EXPECT_EQ(mrvfx::g.reg[0x18], rig.gs.core().Registers().Get(0x18));
+  EXPECT_EQ(mrvfx::g.reg[0x18] & 0xFFFF, (kOffset - 4) * 16);
   rig.Vsync(1);
   EXPECT_EQ(std::memcmp(rig.OwnMemory(), rig.Memory(), mrvfx::kGsBytes), 0);
 }

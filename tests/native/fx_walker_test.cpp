@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "native/gif_tracker.h"
 #include "tests/native/fx_fixture.h"
 
 namespace {
@@ -255,6 +256,48 @@ void OwnerCopyEqualsTheStream(const char* thread) {
   EXPECT_EQ(Hash(rig.OwnMemory(), mrvfx::kGsBytes), Hash(rig.Memory(), mrvfx::kGsBytes));
   EXPECT_EQ(mrvfx::OwnGs()->core().Registers().Get(0x3B), 0x1234u);
   EXPECT_EQ(rig.gs.core().Registers().Get(0x3B), 0x1234u);
+}
+
+// A message may end inside a qword: the GS joins its last bytes to the path's next
+// message. So must the walker, the tracker and the ownership GS's copy: afterwards their
+// shadows hold what the GS holds, and a native batch that follows (itself cut inside a
+// qword) still draws the marker in the ownership GS. Every cut position, on path 1 (where
+// native batches go) and path 2.
+TEST(FxWalker, QwordCutBetweenMessagesIsJoinedAsTheGsJoinsIt) {
+  Rig rig("1", "0");
+  const uint32_t kRegs[] = {0x42, 0x47, 0x4C, 0x4E, 0x18, 0x40};  // ALPHA, TEST, FRAME, ZBUF, XYOFFSET, SCISSOR
+  for (uint32_t cut = 1; cut < 16; ++cut) {
+    SCOPED_TRACE(cut);
+    const uint32_t path = cut % 2 ? 1 : 2;
+    Packet env;
+    DrawEnv(env).Ad({{0x42, Alpha(0, 1, 2, 1, cut)}});
+    Sprite(env, 0, 0, 0, 512, 448, 0x80203040);  // the game's own: not native anywhere
+    const uint32_t at = 16 * (1 + cut % 9) + cut;  // inside one of the A+D writes
+    mrvnative::Gif(path, env.bytes.data(), at, rig.gs);
+    mrvnative::Gif(path, env.bytes.data() + at, static_cast<uint32_t>(env.bytes.size() - at), rig.gs);
+    const ParallelGS::RegisterFile& gs_regs = rig.gs.core().Registers();
+    EXPECT_EQ(gs_regs.Get(0x42), Alpha(0, 1, 2, 1, cut));
+    for (uint32_t r : kRegs) {
+      EXPECT_EQ(g.reg[r], gs_regs.Get(r)) << "walker, register " << std::hex << r;
+      EXPECT_EQ(mrvnative::Reg(r), gs_regs.Get(r)) << "tracker, register " << std::hex << r;
+    }
+    Packet n;
+    const float x = 20.0f * cut;
+    Triangles(n, kTriangle, {{x, 100}, {x + 60, 100}, {x, 160}}, 0x80FFFFFF);
+    Eop(n);
+    mrvfx::NativeNext(1);
+    mrvfx::NativeFbp(kFbp, kZbp);
+    const uint32_t split = 32 + 16 - cut;
+    mrvnative::Gif(1, n.bytes.data(), split, rig.gs);
+    mrvnative::Gif(1, n.bytes.data() + split, static_cast<uint32_t>(n.bytes.size() - split), rig.gs);
+    rig.Vsync(cut);
+    std::vector<uint32_t> plane;
+    ASSERT_TRUE(mrvfx::OwnerPlane(Screen(), plane));
+    EXPECT_EQ(plane[120 * 512 + static_cast<uint32_t>(x) + 15], 1u) << "the native triangle";
+    EXPECT_EQ(plane[300 * 512 + 256], 0u) << "the game's sprite";
+  }
+  // The two GSs got the same stream but for the marker.
+  EXPECT_EQ(mrvfx::OwnGs()->core().Registers().Get(0x42), rig.gs.core().Registers().Get(0x42));
 }
 
 TEST(FxWalker, OwnerCopyEqualsTheStreamOnTheOwnerThread) { OwnerCopyEqualsTheStream("1"); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -80,24 +81,28 @@ TEST_F(Tracker, TransfersOfEveryFormatEqualPerPixelWrites) {
   }
 }
 
-TEST_F(Tracker, StreamCutAtEveryQwordGivesTheSameMemory) {
+TEST_F(Tracker, StreamCutAnywhereGivesTheSameMemory) {
   // 24-bit pixels carry across qwords and rows; another path's traffic comes in between.
+  // A packet may end inside a qword (its bytes join the path's next packet, as in the GS),
+  // and one may be shorter than a qword.
   const Shape s{0x200, 2, 9, 4, 7, 9};
   for (uint32_t psm : {1u, 20u, 0u}) {
     const std::vector<uint32_t> px = Pixels(psm, s.w * s.h, 77 + psm);
     const Packet whole = Upload(s.dbp, s.dbw, psm, s.x, s.y, s.w, s.h, px);
-    const size_t qwords = whole.bytes.size() / 16;
     const std::vector<uint32_t> other = Pixels(psm, s.w * s.h, 99);
     auto ref = Snapshot();
     WriteReference(*ref, psm, s, px);
-    for (size_t cut = 0; cut <= qwords; ++cut) {
-      SCOPED_TRACE(::testing::Message() << "psm " << psm << " cut at qword " << cut);
+    for (size_t cut = 0; cut <= whole.bytes.size(); cut += 3) {
+      SCOPED_TRACE(::testing::Message() << "psm " << psm << " cut at byte " << cut);
       Track(Upload(s.dbp, s.dbw, psm, s.x, s.y, s.w, s.h, other));  // different bytes first
-      Packet head, tail;
-      head.bytes.assign(whole.bytes.begin(), whole.bytes.begin() + cut * 16);
-      tail.bytes.assign(whole.bytes.begin() + cut * 16, whole.bytes.end());
+      const size_t mid = std::min(whole.bytes.size(), cut + cut % 7);
+      Packet head, middle, tail;
+      head.bytes.assign(whole.bytes.begin(), whole.bytes.begin() + cut);
+      middle.bytes.assign(whole.bytes.begin() + cut, whole.bytes.begin() + mid);
+      tail.bytes.assign(whole.bytes.begin() + mid, whole.bytes.end());
       Track(head, 1);
-      Track(Packet().Ad({{0x00, 0x3}}), 2);  // PRIM on path 2 between the halves
+      Track(Packet().Ad({{0x00, 0x3}}), 2);  // PRIM on path 2 between the pieces
+      Track(middle, 1);
       Track(tail, 1);
       ASSERT_TRUE(MirrorEquals(*ref));
     }

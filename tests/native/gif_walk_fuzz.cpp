@@ -43,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
   });
-  nativefuzz::EndInput(true);
+  nativefuzz::EndInput();
   return 0;
 }

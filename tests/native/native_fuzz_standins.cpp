@@ -85,24 +85,12 @@ void VsyncStep(uint32_t v) {
   mrvnative::EndVsync();
 }
 
-void EndInput(bool walker) {
-  constexpr uint32_t kFinishQwords = 4096;
-  static const std::vector<uint8_t> zeros(size_t{kFinishQwords} * 16);
-  auto send = [walker](uint32_t path, const uint8_t* data, uint32_t bytes) {
-    if (walker) {
-      mrvnative::Gif(path, data, bytes, Gs());
-    } else {
-      mrvnative::Track(path, data, bytes);
-    }
-  };
-  mrvfx::NativeNext(0);
-  for (uint32_t path = 0; path < 4; ++path) {
-    const uint32_t left = mrvnative::PathParse(path).left;
-    if (left > 0 && left <= kFinishQwords) send(path, zeros.data(), left * 16);
-  }
-  // An empty tag with EOP ends a native run on path 1.
-  static const uint8_t kEop[16] = {0x00, 0x80};
-  if (mrvnative::PathParse(1).left == 0) send(1, kEop, sizeof kEop);
+void EndInput() {
+  // Every path starts the next input at a tag: an open packet would take the whole of a
+  // later input as its data (NLOOP reaches 32767 qwords), and a native run is closed.
+  static const ps2host::gif::GifPath kFresh[4];
+  mrvnative::SeedPaths(kFresh);
+  mrvfx::SeedPaths(kFresh);
   mrvnative::XferFlush();
   mrvfx::ForgetPostFrames();
   mrvnative::ClearCaptures();

@@ -56,10 +56,8 @@ void SetOwner(bool on);
 // and retexturing in place of the GPU work while live.
 void VsyncStep(uint32_t v);
 
-// Ends what an input left open so that the next one starts afresh: every path's packet is
-// finished with zero data (a short one only: the walk of a long one would dominate the run),
-// a native run is closed, and the post phases and capture lists are emptied. walker: the
-// input went through the walker (mrvnative::Gif), else through the tracker alone.
-void EndInput(bool walker);
+// Ends what an input left open so that the next one starts afresh: every GIF path at a tag
+// with no bytes held, no native run, the post phases and capture lists emptied.
+void EndInput();
 
 }  // namespace nativefuzz
