@@ -89,6 +89,9 @@ struct BlockRange {
   bool OverlapsFrame(uint32_t fbp) const { return Overlaps(fbp * kBlocksPerPage, fbp * kBlocksPerPage + kFrameBlocks); }
 };
 BlockRange TextureBlocks(uint64_t tex0);
+// The range holds, this vsync, a copy of frame fbp made within the GS (a local-to-local
+// transfer from it, or a GS draw that read it or such a copy).
+bool CopyOfFrame(const BlockRange& t, uint32_t fbp);
 
 // The bounding box of n vertices in 1x pixels relative to XYOFFSET (not clamped).
 struct Box {
@@ -118,7 +121,7 @@ struct GpuPrim {
   uint32_t kind;     // 3 triangle, 6 sprite
   uint32_t prim;     // PRIM bits 0-10
   uint32_t texkind;  // 0 untextured, 1 a texture of its own, 2 the frame itself
-  uint32_t pad2;
+  uint32_t frame_copy;  // texkind 1: the texture is a copy of the frame (the shader ignores it)
   uint64_t tex0;
   uint64_t clamp;
   uint32_t tex1;

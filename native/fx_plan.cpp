@@ -345,8 +345,9 @@ std::vector<GpuPrim> WidenPrims(const std::vector<GpuPrim>& prims, uint32_t widt
     const int l = p.vertex[0][0] <= p.vertex[1][0] ? 0 : 1, r = 1 - l;
     if (p.vertex[l][0] > 0 || p.vertex[r][0] < w - 1) continue;
     const float xl = p.vertex[l][0], xr = p.vertex[r][0];
-    if (p.texkind == 2 && xl < xr) {
-      // The frame's texture coordinates go on at the same rate over the margins.
+    if ((p.texkind == 2 || (p.texkind == 1 && p.frame_copy)) && xl < xr) {
+      // A picture of the frame keeps each texel where it was: its texture coordinates go on
+      // at the same rate over the margins.
       const float ul = p.vertex[l][2], ur = p.vertex[r][2], rate = (ur - ul) / (xr - xl);
       p.vertex[l][2] = ul + rate * (-m - xl);
       p.vertex[r][2] = ur + rate * (w + m - xr);

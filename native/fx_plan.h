@@ -54,7 +54,8 @@ struct PlanStats {
 };
 
 // The widened copy of a list for a picture with side margins: full-width sprites stretched
-// over the margins (frame reads with their texture coordinates extrapolated).
+// over the margins; those that read the frame or a copy of it with their texture
+// coordinates extrapolated, so that the frame's picture stays where it is.
 std::vector<GpuPrim> WidenPrims(const std::vector<GpuPrim>& prims, uint32_t width, uint32_t margin);
 
 std::vector<PlanOp> PlanReplay(const std::vector<GpuPrim>& prims, const std::vector<const void*>& textures, int scale,

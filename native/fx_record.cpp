@@ -211,6 +211,7 @@ bool RecordTexture(PostFrame& pf, uint32_t fbp, bool deferred, GpuPrim& p, std::
     }
   }
   p.texkind = 1;
+  p.frame_copy = CopyOfFrame(t, fbp);
   if (hit && pf.gen >= mrvnative::TextureGen(tex0)) {
     std::shared_ptr<Tex>& s = pf.snap_tex[{tex0 & kTex0Bits, texa}];
     if (!s) {

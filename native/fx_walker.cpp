@@ -52,6 +52,14 @@ struct CopyDst {
 };
 std::vector<CopyDst> g_copy_dst;
 
+// Pages that hold a copy of a frame a native batch drew into this vsync: filled from it by
+// a local-to-local transfer, or by a GS draw that read it (or such a copy) as its texture.
+struct FrameCopy {
+  uint32_t vsync = 0xFFFFFFFF;
+  uint32_t frame = 0;  // the frame's page base
+};
+FrameCopy g_frame_copy[kPages];
+
 uint64_t Load64(const uint8_t* p) { return gif::LoadU64(p); }
 
 float Float(uint32_t bits) {
@@ -105,6 +113,26 @@ bool CopyMeetsFrame(uint64_t bitblt, uint64_t trxpos, uint64_t trxreg, uint32_t 
   return first < fbp + frame_pages && fbp < end;
 }
 
+// The frame (page base) whose picture the block range [first, end) holds this vsync: a
+// frame a native batch drew into, or a copy of one; -1 when none.
+int32_t FrameSource(uint32_t first, uint32_t end) {
+  const BlockRange r{first, end};
+  for (const auto& [fbp, pf] : g_post) {
+    if (pf.vsync == g_frame && r.OverlapsFrame(fbp)) return static_cast<int32_t>(fbp);
+  }
+  for (uint32_t page = first / kBlocksPerPage; page * kBlocksPerPage < end && page < kPages; ++page) {
+    if (g_frame_copy[page].vsync == g_frame) return static_cast<int32_t>(g_frame_copy[page].frame);
+  }
+  return -1;
+}
+
+// Pages [first, end) now hold a copy of frame (or, for -1, something else).
+void MarkFrameCopy(uint32_t first, uint32_t end, int32_t frame) {
+  for (uint32_t page = first; page < end && page < kPages; ++page) {
+    g_frame_copy[page] = frame < 0 ? FrameCopy{} : FrameCopy{g_frame, static_cast<uint32_t>(frame)};
+  }
+}
+
 // TRXDIR: the frame of an active phase changed by a transfer, and local-to-local copies.
 void Transfer(uint32_t path, uint64_t value) {
   const uint32_t xdir = static_cast<uint32_t>(value & 3);
@@ -125,12 +153,20 @@ void Transfer(uint32_t path, uint64_t value) {
       Refuse(pf, "transfer into the frame");
     });
   }
-  if (xdir != 2) return;
+  if (xdir != 0 && xdir != 2) return;
   const uint32_t page = dbp / kBlocksPerPage;
-  g_rendered.set(page);
-  g_rt_gen[page] = mrvnative::MirrorGen();
   const uint64_t bytes = uint64_t{dbw >= 2 ? dbw : 1} * (rrh + dsay) *
                          (dpsm == gs::kPsmCt16 || dpsm == gs::kPsmCt16S ? 2 : 4) * 64;
+  const uint32_t pages_end = static_cast<uint32_t>(std::min<uint64_t>(kPages, (uint64_t{dbp} * 256 + bytes + kPageBytes - 1) / kPageBytes));
+  if (xdir == 0) {
+    MarkFrameCopy(page, pages_end, -1);  // an upload
+    return;
+  }
+  const uint32_t sbp = Bits(bitblt, 0, 14), sbw = Bits(bitblt, 16, 6);
+  const uint64_t src_blocks = uint64_t{sbw >= 2 ? sbw : 1} * (rrh + Bits(pos, 16, 11)) * 4 * 64 / 256;
+  MarkFrameCopy(page, pages_end, FrameSource(sbp, static_cast<uint32_t>(std::min<uint64_t>(sbp + src_blocks, 1u << 14))));
+  g_rendered.set(page);
+  g_rt_gen[page] = mrvnative::MirrorGen();
   if (!g_copy_dst.empty() && g_copy_dst.front().vsync != g_frame) g_copy_dst.clear();
   if (g_copy_dst.size() < kMaxCopyDst) {
     g_copy_dst.push_back({dbp, static_cast<uint32_t>(std::max<uint64_t>(1, bytes / 256)), g_frame});
@@ -221,6 +257,14 @@ void Draw(uint32_t path, const Vtx* v, int n, uint32_t prim) {
     g_rt_gen[fbp] = mrvnative::MirrorGen();
     ForActive([&](uint32_t, PostFrame& other) { other.drawn_after.set(fbp); });
     if (FrameReadBox() && (prim_reg & kPrimTme) && Bits(g.Ctx(reg::kTest), 14, 1)) FrameRead(fbp, v, n, prim);
+    if (prim_reg & kPrimTme) {
+      // A buffer drawn from a frame (scaled, blurred) holds a copy of it.
+      const BlockRange t = TextureBlocks(g.Ctx(reg::kTex0));
+      const int32_t source = FrameSource(t.first, t.end);
+      if (source >= 0 && static_cast<uint32_t>(source) != fbp) {
+        MarkFrameCopy(fbp, fbp + kFrameBlocks / kBlocksPerPage, source);
+      }
+    }
   }
   if (!pf || pf->vsync != g_frame || !StartsPhase(v, n, prim)) return;
   StartPhase(*pf, path, v, n, prim);
@@ -489,6 +533,13 @@ void CopyPoint(MainFeed& feed, uint32_t end) {
 }
 
 }  // namespace
+
+bool CopyOfFrame(const BlockRange& t, uint32_t fbp) {
+  for (uint32_t page = t.first / kBlocksPerPage; page * kBlocksPerPage < t.end && page < kPages; ++page) {
+    if (g_frame_copy[page].vsync == g_frame && g_frame_copy[page].frame == fbp) return true;
+  }
+  return false;
+}
 
 BlockRange TextureBlocks(uint64_t tex0) {
   const uint32_t tbp = Bits(tex0, 0, 14);

@@ -113,4 +113,19 @@ TEST(FxPlan, FullWidthSpritesStretchOverTheMargins) {
   EXPECT_EQ(wide[1].vertex[0][0], 10);  // not full width
 }
 
+TEST(FxPlan, FullWidthSpritesFromACopyOfTheFrameKeepTheirTexelsInPlace) {
+  GpuPrim copy = Sprite(0, 0, 512, 448, 1);
+  copy.frame_copy = 1;
+  copy.vertex[0][2] = 3, copy.vertex[1][2] = 515;
+  GpuPrim other = copy;  // a texture of its own (a vignette): stretched with the sprite
+  other.frame_copy = 0;
+  const std::vector<GpuPrim> wide = mrvfx::WidenPrims({copy, other}, 512, 86);
+  EXPECT_EQ(wide[0].vertex[0][0], -86);
+  EXPECT_EQ(wide[0].vertex[0][2], 3 - 86);
+  EXPECT_EQ(wide[0].vertex[1][2], 515 + 86);
+  EXPECT_EQ(wide[1].vertex[0][0], -86);
+  EXPECT_EQ(wide[1].vertex[0][2], 3);
+  EXPECT_EQ(wide[1].vertex[1][2], 515);
+}
+
 }  // namespace

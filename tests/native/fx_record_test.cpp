@@ -202,6 +202,67 @@ TEST(FxRecord, FrameReadAsItsOwnTextureNeedsNoTexture) {
   EXPECT_EQ(mrvfx::g_post[kFbp].prim_tex[0], nullptr);
 }
 
+// Which textures hold a copy of the frame (the widened replay keeps their texels in
+// place): a local-to-local copy of it, a GS draw that read it, and a copy of such a copy;
+// not a copy of something else, nor a buffer an upload wrote over after the copy.
+TEST(FxRecord, TexturesCopiedFromTheFrameAreMarked) {
+  Rig rig("0");
+  constexpr uint32_t kWork2 = kWork + 0x70;
+  static const auto draw_from = [](uint32_t src, uint32_t dst) {
+    Packet p;
+    p.Ad({{0x4C, Frame(dst)}, {0x06, TexRegister(src * 32, 8, 0, 9, 9)}});
+    TexSprite(p, 0, 0, 0, 512, 448, 0, 0, 512, 448, 0x80808080);
+    return p.Ad({{0x4C, Frame(kFbp)}});
+  };
+  struct Case {
+    const char* name;
+    std::function<Packet()> fill;  // fills the buffer the glow reads
+    uint32_t read;                 // the buffer the glow reads
+    bool copy;
+  } cases[] = {
+      {"transfer from the frame", [] {
+         Packet p;
+         return Copy(p, kFbp * 32, kWork * 32, 512, 448);
+       }, kWork, true},
+      {"drawn from the frame", [] { return draw_from(kFbp, kWork); }, kWork, true},
+      {"drawn from a copy", [] {
+         Packet p;
+         Copy(p, kFbp * 32, kWork * 32, 512, 448);
+         const Packet d = draw_from(kWork, kWork2);
+         p.bytes.insert(p.bytes.end(), d.bytes.begin(), d.bytes.end());
+         return p;
+       }, kWork2, true},
+      {"transfer from elsewhere", [] {
+         Packet p;
+         return Copy(p, kWork2 * 32, kWork * 32, 512, 448);
+       }, kWork, false},
+      {"a picture uploaded over the copy", [] {
+         Packet p;
+         Copy(p, kFbp * 32, kWork * 32, 512, 448);
+         const Packet u = Upload(kWork * 32, 8, 0, 0, 0, 512, 448, std::vector<uint32_t>(512 * 448, 0x80FFFFFF));
+         p.bytes.insert(p.bytes.end(), u.bytes.begin(), u.bytes.end());
+         return p;
+       }, kWork, false},
+  };
+  uint32_t v = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int run = 0; run < 2; ++run) {  // the first read of a buffer refuses the phase
+      NativeTriangle(rig);
+      rig.Send(c.fill());
+      Packet glow;
+      glow.Ad({{0x06, TexRegister(c.read * 32, 8, 0, 9, 9)}, {0x42, Alpha(0, 2, 2, 1, 0x30)}});
+      rig.Send(TexSprite(glow, kAbe, 0, 0, 512, 448, 0, 0, 512, 448, 0x80808080));
+      rig.Vsync(++v);
+    }
+    const char* why = nullptr;
+    ASSERT_EQ(mrvfx::PostState(kFbp, &why), 1) << why;
+    const mrvfx::GpuPrim& glow = mrvfx::g_post[kFbp].prims[0];
+    EXPECT_EQ(glow.texkind, 1u);
+    EXPECT_EQ(glow.frame_copy, c.copy ? 1u : 0u);
+  }
+}
+
 TEST(FxRecord, NativeBatchAfterTheStartCancelsThePhase) {
   Rig rig("0");
   NativeTriangle(rig);

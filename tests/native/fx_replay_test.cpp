@@ -335,6 +335,41 @@ TEST_F(Replay, FullWidthSpritesCoverTheMargins) {
   }
 }
 
+// The glow reads a copy of the frame. Widened, its texels stay where the 4:3 replay has
+// them (not stretched to 16:9), and the margins, where the copy has nothing, take its edge
+// texels as the glow clamps its texture. The composite's margins hold each row's edge
+// pixel, so past the few columns the glow's offsets reach, every margin pixel of a row
+// comes out the same.
+TEST_F(Replay, WidenedGlowFromACopyOfTheFrameKeepsItsTexelsInPlace) {
+  Rig rig("0", "1", &Device());
+  Packet glow;
+  Copy(glow, kFbp * 32, kWork * 32, 512, 448);
+  glow.Ad({{0x06, TexRegister(kWork * 32, 8, 0, 9, 9, false)}, {0x08, 1 | 1 << 2}, {0x14, 0x60},
+           {0x42, Alpha(0, 2, 2, 1, 0x30)}});
+  TexSprite(glow, kAbe, 0, 0, 512, 448, 3.5f, 2.25f, 515.5f, 450.25f, 0x80808080);
+  TexSprite(glow, kAbe, 0, 0, 512, 448, 0.5f, 0, 512.5f, 448, 0x80808080);
+  for (uint32_t v = 1; v <= 2; ++v) {
+    Scene(rig);
+    rig.Send(glow);
+    rig.Vsync(v);
+  }
+  ASSERT_EQ(mrvfx::PostState(kFbp, nullptr), 1);
+  const Composite narrow = Upscaled(mrvfx::PreVram(kFbp), 1), wide = Upscaled(mrvfx::PreVram(kFbp), 1, 86);
+  Submit([&](Vulkan::CommandBuffer& cmd) {
+    mrvfx::Replay(cmd, kFbp, 1, 512, 448, *narrow.colour, *narrow.depth, 0);
+    mrvfx::Replay(cmd, kFbp, 1, 512, 448, *wide.colour, *wide.depth, 86);
+  });
+  const std::vector<uint32_t> n = Read(*narrow.colour), w = Read(*wide.colour);
+  const uint32_t ww = 512 + 2 * 86;
+  uint64_t moved = 0, uneven = 0;
+  for (uint32_t y = 0; y < 448; ++y) {
+    for (uint32_t x = 0; x < 512; ++x) moved += w[y * ww + 86 + x] != n[y * 512 + x];
+    for (uint32_t x = 1; x < 80; ++x) uneven += w[y * ww + x] != w[y * ww] || w[y * ww + ww - 1 - x] != w[y * ww + ww - 1];
+  }
+  EXPECT_EQ(moved, 0u);
+  EXPECT_EQ(uneven, 0u);
+}
+
 struct MergeCase {
   const char* name;
   uint64_t pmode;
