@@ -194,9 +194,17 @@ TEST_F(Replay, AtOneTimesEqualsTheGsFrame) {
     ASSERT_EQ(mrvfx::PostState(kFbp, &why), 1) << why;
     uint64_t counts[4];
     std::vector<uint32_t> replayed;
-    ASSERT_TRUE(mrvfx::Validate1x(Screen(), rig.Memory(), counts, &replayed));
+    const uint8_t* after = rig.Memory();
+    ASSERT_TRUE(mrvfx::Validate1x(Screen(), after, counts, &replayed));
     EXPECT_GE(counts[0], 512u * 448 - c.tolerance) << counts[1] << " " << counts[2] << " " << counts[3];
     EXPECT_LE(counts[3], c.tolerance / 4);
+    // Validate1x compares colour; the alpha the replay writes (the alpha-only draw writes
+    // nothing else) must be the GS's too.
+    uint64_t alpha_off = 0;
+    for (uint32_t y = 0; y < 448; ++y) {
+      for (uint32_t x = 0; x < 512; ++x) alpha_off += (replayed[y * 512 + x] >> 24) != (mrvfx::GsPixel(after, kFbp, 8, 0, x, y) >> 24);
+    }
+    EXPECT_LE(alpha_off, c.tolerance);
   }
 }
 
