@@ -13,6 +13,7 @@
 #include "host/gpu_shm.h"
 #include "native/mrvnative.h"
 #include "native/skin_layout.h"
+#include "platform/os/log_gate.h"
 
 namespace mrvskin {
 namespace {
@@ -40,11 +41,12 @@ struct Span {
 std::vector<uint8_t> g_stage;
 std::vector<Span> g_spans;
 
-// Replay passes the GPU may still be executing: the vsync each began in and the oldest
-// palette id it binds.
+// Replay passes the GPU may still be executing: the vsync each began in, the oldest
+// palette id and the oldest arena position it binds.
 struct Pass {
   uint32_t vsync;
   uint64_t oldest_palette;
+  uint64_t oldest_arena;
 };
 std::vector<Pass> g_passes;
 uint32_t g_vsync = 0;
@@ -97,14 +99,28 @@ uint64_t Place(uint64_t head, uint64_t bytes, uint64_t align) {
   return p + bytes > window_end ? window_end : p;
 }
 
-Placement Reserve(uint64_t vertex_bytes, uint64_t index_bytes) {
-  Placement out;
-  out.vertices = Place(g_arena_head, vertex_bytes, 16);
-  out.indices = Place(out.vertices + vertex_bytes, index_bytes, 16);
-  const uint64_t reservation = Place(out.indices + index_bytes, kUboReserve, 16);
-  out.uniform = AlignUp(reservation, kUboAlign);
-  g_arena_head = reservation + kUboReserve;
-  return out;
+bool Reserve(uint64_t vertex_bytes, uint64_t index_bytes, Placement* out) {
+  Placement at;
+  at.vertices = Place(g_arena_head, vertex_bytes, 16);
+  at.indices = Place(at.vertices + vertex_bytes, index_bytes, 16);
+  const uint64_t reservation = Place(at.indices + index_bytes, kUboReserve, 16);
+  at.uniform = AlignUp(reservation, kUboAlign);
+  const uint64_t end = reservation + kUboReserve;
+  // Bytes at position p land where position p - 2^28 was: a pass in flight may read it.
+  for (const Pass& p : g_passes) {
+    if (p.oldest_arena != UINT64_MAX && end > p.oldest_arena + kArenaBytes) {
+      static mrvos::LogGate gate;
+      if (gate.First(g_vsync, 1)) {
+        mrvnative::Log("vsync %u: skinned draws of more than the arena's 256 MiB staged while the GPU may still read "
+                       "the oldest: the draw at arena position %llu is dropped",
+                       g_vsync, static_cast<unsigned long long>(g_arena_head));
+      }
+      return false;
+    }
+  }
+  g_arena_head = end;
+  *out = at;
+  return true;
 }
 
 uint64_t ArenaHead() { return g_arena_head; }
@@ -141,10 +157,14 @@ uint64_t StagedBytes() { return g_stage.size(); }
 
 size_t StagedSpans() { return g_spans.size(); }
 
-void PassBegin() { g_passes.push_back({g_vsync, UINT64_MAX}); }
+void PassBegin() { g_passes.push_back({g_vsync, UINT64_MAX, UINT64_MAX}); }
 
 void PassReads(uint64_t id) {
   if (!g_passes.empty()) g_passes.back().oldest_palette = std::min(g_passes.back().oldest_palette, id);
+}
+
+void PassReadsArena(uint64_t position) {
+  if (!g_passes.empty()) g_passes.back().oldest_arena = std::min(g_passes.back().oldest_arena, position);
 }
 
 void PassVsync(uint32_t vsync) {

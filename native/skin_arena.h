@@ -32,8 +32,9 @@ uint64_t Place(uint64_t head, uint64_t bytes, uint64_t align);
 struct Placement {
   uint64_t vertices, indices, uniform;
 };
-// Reserves a draw's vertices, indices and uniform block at the head and advances it.
-Placement Reserve(uint64_t vertex_bytes, uint64_t index_bytes);
+// Reserves a draw's vertices, indices and uniform block at the head and advances it; false
+// (the head stays) when the space still holds arena data a replay pass in flight reads.
+bool Reserve(uint64_t vertex_bytes, uint64_t index_bytes, Placement* out);
 uint64_t ArenaHead();
 // Arena data at position was not overwritten since it was staged.
 bool ArenaLive(uint64_t position);
@@ -48,9 +49,11 @@ size_t StagedSpans();
 
 // --- passes in flight ----------------------------------------------------------------------
 
-// A replay pass starts (Begin) / binds palette id (and its previous id) for reading.
+// A replay pass starts (Begin) / binds palette id (and its previous id) for reading / binds
+// the arena data from position on.
 void PassBegin();
 void PassReads(uint64_t id);
+void PassReadsArena(uint64_t position);
 // The vsync now: passes begun kVsyncsInFlight vsyncs ago are done on the GPU.
 void PassVsync(uint32_t vsync);
 

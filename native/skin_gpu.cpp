@@ -114,6 +114,7 @@ uint32_t Bind(Vulkan::CommandBuffer& cmd, const Draw& d) {
   cmd.set_uniform_buffer(0, 2, arena, d.uniform_pos % kArenaBytes, kUboBytes);
   PassReads(d.palette);
   if (d.history) PassReads(d.prev_palette);
+  PassReadsArena(d.vertex_pos);
   return d.index_count;
 }
 

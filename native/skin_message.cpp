@@ -94,10 +94,12 @@ const Hist* PreviousFrame(const Hist& e, const Draw& d, uint32_t count) {
   return &e;
 }
 
-void StageDraw(Draw& d, const uint8_t* vertices, uint32_t count, const Hist* prev) {
+// False when the arena has no room the GPU is not still reading.
+bool StageDraw(Draw& d, const uint8_t* vertices, uint32_t count, const Hist* prev) {
   const uint64_t vertex_bytes = uint64_t{sizeof(StagedVertex)} * count;
   const uint64_t index_bytes = uint64_t{2} * g_indices.size();
-  const Placement at = Reserve(vertex_bytes, index_bytes);
+  Placement at;
+  if (!Reserve(vertex_bytes, index_bytes, &at)) return false;
   d.vertex_pos = at.vertices;
   d.index_pos = at.indices;
   d.uniform_pos = at.uniform;
@@ -112,6 +114,7 @@ void StageDraw(Draw& d, const uint8_t* vertices, uint32_t count, const Hist* pre
   SkinUbo ubo;
   BuildUbo(d, &ubo);
   std::memcpy(Stage(at.uniform, sizeof ubo), &ubo, sizeof ubo);
+  return true;
 }
 
 void Remember(Hist& e, const Draw& d, const uint8_t* vertices, uint32_t count) {
@@ -242,10 +245,10 @@ std::shared_ptr<const Draw> Message(uint32_t kind, uint32_t count, const uint8_t
   g_count.triangles += d.index_count / 3;
   CountBadBones(d.mode, vertices, count);
 
-  Hist& e = SkinHistory()[uint64_t{d.header.key_hi} << 32 | d.header.key_lo];
+  Hist& e = SkinHistory().Write(uint64_t{d.header.key_hi} << 32 | d.header.key_lo, HistoryTick());
   if (e.frame == d.header.frame) {
     // A second draw of the object in one frame: no motion, and the entry stays the first's.
-    if (d.index_count) StageDraw(d, vertices, count, nullptr);
+    if (d.index_count && !StageDraw(d, vertices, count, nullptr)) return nullptr;
     return draw;
   }
   const Hist* prev = PreviousFrame(e, d, count);
@@ -257,8 +260,9 @@ std::shared_ptr<const Draw> Message(uint32_t kind, uint32_t count, const uint8_t
     d.history = true;
     g_count.with_history += 1;
   }
-  if (d.index_count) StageDraw(d, vertices, count, prev);
+  if (d.index_count && !StageDraw(d, vertices, count, prev)) return nullptr;
   Remember(e, d, vertices, count);
+  SkinHistory().Recount(e);
   return draw;
 }
 
@@ -275,7 +279,7 @@ void Vsync(uint32_t vsync) {
                  static_cast<unsigned long long>(c.set0_lit), static_cast<unsigned long long>(c.set0_prev),
                  static_cast<unsigned long long>(c.set0));
   }
-  ExpireHistory(vsync);
+  ExpireHistory();
 }
 
 }  // namespace mrvskin

@@ -206,7 +206,8 @@ TEST(SkinMessage, ArenaPlacementKeepsBlocksInsideOneWindow) {
   // A draw: vertices, indices right after, then the uniform block at a 256 boundary, and
   // the head 784 bytes after the block's reservation.
   const uint64_t head = mrvskin::ArenaHead();
-  const mrvskin::Placement p = mrvskin::Reserve(96 * 3, 6);
+  mrvskin::Placement p;
+  ASSERT_TRUE(mrvskin::Reserve(96 * 3, 6, &p));
   const uint64_t reservation = (p.indices + 6 + 15) / 16 * 16;
   EXPECT_EQ(p.vertices, (head + 15) / 16 * 16);
   EXPECT_EQ(p.indices, p.vertices + 288);
@@ -214,6 +215,34 @@ TEST(SkinMessage, ArenaPlacementKeepsBlocksInsideOneWindow) {
   EXPECT_EQ(mrvskin::ArenaHead(), reservation + 784);
   EXPECT_TRUE(mrvskin::ArenaLive(p.vertices));
   EXPECT_FALSE(mrvskin::ArenaLive(mrvskin::ArenaHead() - mrvskin::kArenaLive));
+}
+
+// A replay pass in flight reads a draw's arena data: staging that would come round the
+// ring onto it is refused (the draw is dropped, the head stays) until the pass is done,
+// four vsyncs after it began.
+TEST(SkinMessage, StagingNeverOverwritesWhatAPassInFlightReads) {
+  const uint32_t vsync = 7000;
+  mrvskin::PassVsync(vsync);
+  auto d = Send(kGpuNativeSkinDraw, 6096, 3, 1, 950);
+  ASSERT_TRUE(d && d->index_count);
+  mrvskin::PassBegin();
+  mrvskin::PassReadsArena(d->vertex_pos);
+  mrvskin::Placement p;
+  const uint64_t block = uint64_t{1} << 20;
+  uint64_t staged = 0;
+  while (staged < 2 * mrvskin::kArenaBytes && mrvskin::Reserve(block, 0, &p)) staged += block;
+  EXPECT_LT(staged, mrvskin::kArenaBytes);
+  EXPECT_LE(mrvskin::ArenaHead(), d->vertex_pos + mrvskin::kArenaBytes);
+  const uint64_t head = mrvskin::ArenaHead();
+  EXPECT_FALSE(mrvskin::Reserve(block, 0, &p));
+  DrawMessage big = MakeDraw(6096, 60000, 1, 951);
+  EXPECT_FALSE(mrvskin::Message(kGpuNativeSkinDraw, 60000, big.data(), big.bytes));
+  EXPECT_EQ(mrvskin::ArenaHead(), head);
+  mrvskin::PassVsync(vsync + 3);
+  EXPECT_FALSE(mrvskin::Reserve(block, 0, &p));
+  mrvskin::PassVsync(vsync + 4);
+  EXPECT_TRUE(mrvskin::Reserve(block, 0, &p));
+  EXPECT_TRUE(mrvskin::Message(kGpuNativeSkinDraw, 60000, big.data(), big.bytes));
 }
 
 TEST(SkinMessage, StagingMergesNearbyWrites) {
@@ -375,7 +404,9 @@ TEST(Set0History, AgeCountAndOutputs) {
   EXPECT_EQ(mrvskin::Stats().set0_prev - before.set0_prev, 4u);
 }
 
-TEST(SkinHistory, EntriesExpireAfter120VsyncsComparedSigned) {
+// Age counts the renderer's own vsyncs, whatever frame numbers the game stamps: entries
+// stamped far ahead of the game's vsync, or behind it, go after 120 vsyncs without a write.
+TEST(SkinHistory, EntriesExpireAfter120OfTheRenderersVsyncs) {
   GpuNativeBatch b{};
   GpuNativeVertex v{};
   b.key_hi = 9;
@@ -385,23 +416,69 @@ TEST(SkinHistory, EntriesExpireAfter120VsyncsComparedSigned) {
     mrvskin::Set0Prev(b, &v, 1, nullptr, nullptr);
   };
   auto held = [](uint32_t key) { return mrvskin::Set0History().count(uint64_t{9} << 32 | key) != 0; };
+  uint32_t vsync = 1001;
+  auto vsyncs = [&](int n) {
+    for (int i = 0; i < n; ++i) mrvskin::Vsync(vsync++);
+  };
   entry(1, 1000);
+  entry(3, 1000 + 0x70000000u);  // far ahead of the game's vsync
+  entry(4, 0xFFFFFF00);
+  Send(kGpuNativeSkinDraw, 6096, 3, 1001 + 0x70000000u, 800);
+  vsyncs(60);
   entry(2, 1060);
-  entry(3, 5000);        // ahead of the vsync: young, not 4 billion vsyncs old
-  entry(4, 0xFFFFFF00);  // the vsync count wrapped past it: old
-  Send(kGpuNativeSkinDraw, 6096, 3, 1001, 800);
-  mrvskin::Vsync(1141);  // not a multiple of 60: nothing expires
+  vsyncs(60);
   EXPECT_TRUE(held(1) && held(2) && held(3) && held(4));
-  mrvskin::Vsync(1140);  // 140 after 1000, 139 after 1001, 80 after 1060
-  EXPECT_FALSE(held(1));
+  EXPECT_EQ(mrvskin::SkinHistory().count(800), 1u);
+  vsyncs(1);  // 121 vsyncs without a write
+  EXPECT_FALSE(held(1) || held(3) || held(4));
   EXPECT_EQ(mrvskin::SkinHistory().count(800), 0u);
-  EXPECT_TRUE(held(2) && held(3));
-  EXPECT_FALSE(held(4));
-  mrvskin::Vsync(1200);
+  EXPECT_TRUE(held(2));
+  entry(2, 1061);  // written again: young again
+  vsyncs(120);
+  EXPECT_TRUE(held(2));
+  vsyncs(1);
   EXPECT_FALSE(held(2));
-  EXPECT_TRUE(held(3));
-  mrvskin::Vsync(5160);
-  EXPECT_FALSE(held(3));
+}
+
+// A game that sends a new key for every draw: the maps keep the newest entries within
+// their budgets; one written again is new again.
+TEST(SkinHistory, MapsKeepTheNewestEntriesWithinTheirBudget) {
+  mrvskin::HistoryMap map(uint64_t{1} << 20);
+  auto write = [&](uint64_t key, size_t floats) {
+    mrvskin::Hist& e = map.Write(key, 0);
+    e.positions.resize(floats);
+    map.Recount(e);
+  };
+  for (uint64_t key = 0; key < 6; ++key) write(key, 40000);  // 160 KiB each
+  EXPECT_EQ(map.size(), 6u);
+  write(0, 40000);  // key 0 is the newest now: 1 is the oldest
+  write(6, 40000);
+  write(7, 40000);
+  EXPECT_LE(map.Bytes(), map.Budget());
+  EXPECT_EQ(map.count(0), 1u);
+  EXPECT_EQ(map.count(1), 0u);
+  EXPECT_EQ(map.count(7), 1u);
+  write(8, 1u << 20);  // one entry over the whole budget stays alone, as the newest
+  EXPECT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.count(8), 1u);
+  write(9, 10);
+  EXPECT_EQ(map.count(8), 0u);
+  EXPECT_LE(map.Bytes(), map.Budget());
+
+  // Through the messages: 2000 new keys a vsync, stamped ahead of the vsync.
+  GpuNativeBatch b{};
+  std::vector<GpuNativeVertex> v(300);
+  b.key_hi = 0x5E7;
+  for (uint32_t n = 0; n < 130; ++n) {
+    for (uint32_t k = 0; k < 2000; ++k) {
+      b.key_lo = n * 2000 + k;
+      b.frame = n + 0x70000000u;
+      mrvskin::Set0Prev(b, v.data(), static_cast<uint32_t>(v.size()), nullptr, nullptr);
+    }
+    mrvskin::Vsync(5000 + n);
+    EXPECT_LE(mrvskin::Set0History().Bytes(), mrvskin::kSet0HistoryBytes);
+  }
+  EXPECT_LT(mrvskin::Set0History().size(), 121u * 2000);
 }
 
 }  // namespace
