@@ -37,18 +37,32 @@ inline float SampleOffset(uint32_t sub, int scale) {
   return (static_cast<float>(sub) + 0.5f) / static_cast<float>(scale) - 0.5f;
 }
 
-// The GS surface (depth z at the sampling point) is not in front of a native sample of
-// depth d (native units; inv_zscale turns them into GS units) at offset (dx, dy).
-inline bool GsNotInFront(float z, DepthSlope slope, float dx, float dy, float d, float inv_zscale) {
-  return z + (slope.gx * dx + slope.gy * dy) <= d * inv_zscale + std::max(64.0f, 0.0002f * z);
+// How the ownership plane places a pixel (bit 0 of a word: the native redraw drew it last).
+enum class Ownership {
+  kGsOnly,
+  kNativeOwned,
+  kBesideNative,  // the redraw's silhouette may fall a pixel beyond the GS's
+};
+
+// The ownership of pixel (x, y) of a w x h plane.
+inline Ownership OwnershipAt(const uint32_t* owner, uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+  auto native = [&](uint32_t px, uint32_t py) { return (owner[size_t{py} * w + px] & 1u) != 0; };
+  if (native(x, y)) return Ownership::kNativeOwned;
+  const bool beside = (x > 0 && native(x - 1, y)) || (x + 1 < w && native(x + 1, y)) || (y > 0 && native(x, y - 1)) ||
+                      (y + 1 < h && native(x, y + 1));
+  return beside ? Ownership::kBesideNative : Ownership::kGsOnly;
 }
 
-// The ownership plane (w x h words) marks pixel (x, y) or one of its four neighbours
-// native-owned (bit 0): the redraw's silhouette may fall a pixel beyond the GS's.
-inline bool NativeOwnedNear(const uint32_t* owner, uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
-  auto native = [&](uint32_t px, uint32_t py) { return (owner[size_t{py} * w + px] & 1u) != 0; };
-  return native(x, y) || (x > 0 && native(x - 1, y)) || (x + 1 < w && native(x + 1, y)) || (y > 0 && native(x, y - 1)) ||
-         (y + 1 < h && native(x, y + 1));
+// Whether a native sample of depth d (native units; inv_zscale turns them into GS units) at
+// offset (dx, dy) shows instead of the GS surface (depth z at the sampling point). On a
+// native-owned pixel it does unless the GS surface is in front of it. Beside one it does
+// only where it is nearer than the GS surface by more than the tolerance: a line the GS drew
+// over the redrawn floor keeps the floor's depth there, and must stay.
+inline bool TakesNative(Ownership ownership, float z, DepthSlope slope, float dx, float dy, float d, float inv_zscale) {
+  if (ownership == Ownership::kGsOnly || d <= 0.0f) return false;
+  const float gs = z + (slope.gx * dx + slope.gy * dy), native = d * inv_zscale;
+  const float tolerance = std::max(64.0f, 0.0002f * z);
+  return ownership == Ownership::kNativeOwned ? gs <= native + tolerance : native > gs + tolerance;
 }
 
 }  // namespace mrvnative

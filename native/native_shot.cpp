@@ -180,20 +180,18 @@ std::vector<uint32_t> ReferenceComposite(const ShotRender& rs, const ShotRender&
       uint32_t v = c;
       if (d > 0) {
         *covered += 1;
-        bool take = false;
-        const DepthSlope slope = GsSlope(gs.data() + n, W, H, x1, y1);
-        if (GsNotInFront(static_cast<float>(zg), slope, SampleOffset(x - x1 * s, s), SampleOffset(y - y1 * s, s), d,
-                         z)) {
-          if (owner) {
-            take = NativeOwnedNear(gs.data() + 2 * n, W, H, x1, y1);
-          } else if (r1.depth[i] == 0) {
-            take = true;
-          } else {
-            const uint32_t c1 = r1.colour[i];
-            take = true;
-            for (int k = 0; k < 3; ++k) take = take && std::abs(Channel(c1, k) - Channel(c, k)) <= thr;
+        Ownership ownership = Ownership::kNativeOwned;
+        if (owner) {
+          ownership = OwnershipAt(gs.data() + 2 * n, W, H, x1, y1);
+        } else if (r1.depth[i] != 0) {
+          const uint32_t c1 = r1.colour[i];
+          for (int k = 0; k < 3; ++k) {
+            if (std::abs(Channel(c1, k) - Channel(c, k)) > thr) ownership = Ownership::kGsOnly;
           }
         }
+        const DepthSlope slope = GsSlope(gs.data() + n, W, H, x1, y1);
+        const bool take = TakesNative(ownership, static_cast<float>(zg), slope, SampleOffset(x - x1 * s, s),
+                                      SampleOffset(y - y1 * s, s), d, z);
         if (take) {
           v = rs.colour[size_t{y} * rs.width + x] | 0xFF000000;
           *takes += 1;

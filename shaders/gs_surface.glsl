@@ -29,16 +29,26 @@ vec2 GsSlope(int x, int y, int w, int h, float z) {
 // 1x pixels: the target's pixel centres divide each GS pixel evenly around that point.
 vec2 SampleOffset(ivec2 sub, int scale) { return (vec2(sub) + 0.5) / float(scale) - 0.5; }
 
-// The GS surface (depth z at the sampling point, slope as above) is not in front of a
-// native sample of depth d (native units; inv_zscale turns them into GS units).
-bool GsNotInFront(float z, vec2 slope, vec2 offset, float d, float inv_zscale) {
-  return z + dot(slope, offset) <= d * inv_zscale + max(64.0, 0.0002 * z);
+// How the ownership plane places a pixel (bit 0 of a word: the native redraw drew it last).
+const int kGsOnly = 0;
+const int kNativeOwned = 1;
+// Beside a native-owned pixel: the redraw's silhouette may fall a pixel beyond the GS's.
+const int kBesideNative = 2;
+
+int Ownership(int x, int y, int w, int h) {
+  if ((GsOwnerAt(x, y) & 1u) != 0u) return kNativeOwned;
+  bool beside = (x > 0 && (GsOwnerAt(x - 1, y) & 1u) != 0u) || (x + 1 < w && (GsOwnerAt(x + 1, y) & 1u) != 0u) ||
+                (y > 0 && (GsOwnerAt(x, y - 1) & 1u) != 0u) || (y + 1 < h && (GsOwnerAt(x, y + 1) & 1u) != 0u);
+  return beside ? kBesideNative : kGsOnly;
 }
 
-// The ownership plane marks the pixel or one of its four neighbours native-owned (bit 0):
-// the redraw's silhouette may fall a pixel beyond the GS's.
-bool NativeOwnedNear(int x, int y, int w, int h) {
-  return (GsOwnerAt(x, y) & 1u) != 0u || (x > 0 && (GsOwnerAt(x - 1, y) & 1u) != 0u) ||
-         (x + 1 < w && (GsOwnerAt(x + 1, y) & 1u) != 0u) || (y > 0 && (GsOwnerAt(x, y - 1) & 1u) != 0u) ||
-         (y + 1 < h && (GsOwnerAt(x, y + 1) & 1u) != 0u);
+// Whether a native sample of depth d (native units; inv_zscale turns them into GS units) at
+// `offset` shows instead of the GS surface (depth z at the sampling point, slope as above).
+// On a native-owned pixel it does unless the GS surface is in front of it. Beside one it
+// does only where it is nearer than the GS surface by more than the tolerance: a line the GS
+// drew over the redrawn floor keeps the floor's depth there, and must stay.
+bool TakesNative(int ownership, float z, vec2 slope, vec2 offset, float d, float inv_zscale) {
+  if (ownership == kGsOnly || d <= 0.0) return false;
+  float gs = z + dot(slope, offset), native = d * inv_zscale, tolerance = max(64.0, 0.0002 * z);
+  return ownership == kNativeOwned ? gs <= native + tolerance : native > gs + tolerance;
 }

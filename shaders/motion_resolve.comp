@@ -31,8 +31,7 @@ uint GsOwnerAt(int x, int y) { return planes[2 * p.region_width * (p.height / p.
 
 #include "gs_surface.glsl"
 
-// The composite's own rule: the native sample is shown where the GS surface is not in front
-// of it and, with an ownership plane, the pixel or one of its neighbours is native-owned.
+// The composite's own rule: whether the native sample is what the live image shows.
 bool NativeShown(ivec2 xy, float d) {
   if (d <= 0.0) return false;
   int x1 = xy.x / p.scale - p.margin, y1 = xy.y / p.scale;
@@ -40,8 +39,8 @@ bool NativeShown(ivec2 xy, float d) {
   int rows = p.height / p.scale;
   float z = GsDepthAt(x1, y1);
   vec2 offset = SampleOffset(xy - ivec2((x1 + p.margin) * p.scale, y1 * p.scale), p.scale);
-  if (!GsNotInFront(z, GsSlope(x1, y1, p.region_width, rows, z), offset, d, p.zinv)) return false;
-  return p.owner == 0 || NativeOwnedNear(x1, y1, p.region_width, rows);
+  int ownership = p.owner != 0 ? Ownership(x1, y1, p.region_width, rows) : kNativeOwned;
+  return TakesNative(ownership, z, GsSlope(x1, y1, p.region_width, rows, z), offset, d, p.zinv);
 }
 
 vec3 MotionColour(vec2 m) {

@@ -80,15 +80,14 @@ void main() {
   uint z = gs[p.width * p.height + i];
   float zf = float(z);
   vec2 slope = GsSlope(x1, y1, p.width, p.height, zf);
-  bool pixel_takes = p.owner != 0 ? NativeOwnedNear(x1, y1, p.width, p.height) : OneXAgrees(at, c);
+  int ownership = p.owner != 0 ? Ownership(x1, y1, p.width, p.height) : (OneXAgrees(at, c) ? kNativeOwned : kGsOnly);
   vec4 gs_colour = unpackUnorm4x8(c);
 
   for (int sy = 0; sy < s; ++sy) {
     for (int sx = 0; sx < s; ++sx) {
       ivec2 xy = base + ivec2(sx, sy);
       float d = texelFetch(t_depth, xy, 0).r;
-      bool take = pixel_takes && d > 0.0 &&
-                  GsNotInFront(zf, slope, SampleOffset(ivec2(sx, sy), s), d, p.inv_zscale);
+      bool take = TakesNative(ownership, zf, slope, SampleOffset(ivec2(sx, sy), s), d, p.inv_zscale);
       if (p.mode != 0) {
         if (!take) imageStore(o_colour, xy, gs_colour);
       } else if (take) {

@@ -1,5 +1,6 @@
-// The rule by which the composite decides whether the GS frame's surface at a pixel lies in
-// front of a native sample inside it: the GS depth carried along the surface's slope.
+// The rule by which the composite decides whether a native sample shows instead of the GS
+// frame's surface at its pixel: the GS depth carried along the surface's slope, and the
+// ownership plane's say.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,9 +9,14 @@
 
 namespace {
 
-using mrvnative::GsNotInFront;
+using mrvnative::Ownership;
+using mrvnative::OwnershipAt;
 using mrvnative::GsSlope;
 using mrvnative::SampleOffset;
+using mrvnative::TakesNative;
+
+constexpr Ownership kOwned = Ownership::kNativeOwned;
+constexpr Ownership kBeside = Ownership::kBesideNative;
 
 TEST(GsSurface, SamplesSitEvenlyAroundThePixelsSamplingPoint) {
   EXPECT_EQ(SampleOffset(0, 1), 0.0f);
@@ -56,15 +62,48 @@ TEST(GsSurface, TheNativeSurfaceIsTakenAcrossItsSlopeAndASurfaceInFrontStillWins
   const float upper = SampleOffset(0, 2), lower = SampleOffset(1, 2);
   // The native floor at the upper sample is a quarter pixel farther than the sampling point.
   const float native_upper = z - 10000.0f, native_lower = z + 10000.0f;
-  EXPECT_TRUE(GsNotInFront(z, floor, 0, upper, native_upper, 1.0f));
-  EXPECT_TRUE(GsNotInFront(z, floor, 0, lower, native_lower, 1.0f));
+  EXPECT_TRUE(TakesNative(kOwned, z, floor, 0, upper, native_upper, 1.0f));
+  EXPECT_TRUE(TakesNative(kOwned, z, floor, 0, lower, native_lower, 1.0f));
   // Without the slope the upper sample would read as behind the GS surface.
-  EXPECT_FALSE(GsNotInFront(z, {}, 0, upper, native_upper, 1.0f));
+  EXPECT_FALSE(TakesNative(kOwned, z, {}, 0, upper, native_upper, 1.0f));
   // A GS surface 1,000 nearer than the native floor at every sample stays in front.
-  EXPECT_FALSE(GsNotInFront(z + 1000.0f, floor, 0, upper, native_upper, 1.0f));
-  EXPECT_FALSE(GsNotInFront(z + 1000.0f, floor, 0, lower, native_lower, 1.0f));
+  EXPECT_FALSE(TakesNative(kOwned, z + 1000.0f, floor, 0, upper, native_upper, 1.0f));
+  EXPECT_FALSE(TakesNative(kOwned, z + 1000.0f, floor, 0, lower, native_lower, 1.0f));
   // Depths in the native target's units, turned into the GS's by 1 / zscale.
-  EXPECT_TRUE(GsNotInFront(z, floor, 0, lower, native_lower / 256.0f, 256.0f));
+  EXPECT_TRUE(TakesNative(kOwned, z, floor, 0, lower, native_lower / 256.0f, 256.0f));
+}
+
+TEST(GsSurface, BesideNativeGeometryOnlyANearerSurfaceIsTaken) {
+  const float z = 1000000.0f;  // tolerance 200
+  const mrvnative::DepthSlope flat{};
+  // A frame line the GS drew over the redrawn floor keeps the floor's depth: the line stays,
+  // where on the floor's own pixels the native floor is taken.
+  EXPECT_FALSE(TakesNative(kBeside, z, flat, 0, 0, z, 1.0f));
+  EXPECT_FALSE(TakesNative(kBeside, z, flat, 0, 0, z + 150.0f, 1.0f));
+  EXPECT_TRUE(TakesNative(kOwned, z, flat, 0, 0, z, 1.0f));
+  // A figure's silhouette that falls a pixel beyond the GS's, over a far background.
+  EXPECT_TRUE(TakesNative(kBeside, 2000.0f, flat, 0, 0, z, 1.0f));
+  EXPECT_TRUE(TakesNative(kBeside, 0.0f, flat, 0, 0, z, 1.0f));
+  // Nothing native, or a pixel neither owned nor beside one.
+  EXPECT_FALSE(TakesNative(kOwned, z, flat, 0, 0, 0.0f, 1.0f));
+  EXPECT_FALSE(TakesNative(Ownership::kGsOnly, 0.0f, flat, 0, 0, z, 1.0f));
+}
+
+TEST(GsSurface, OwnershipOfAPixelAndItsNeighbours) {
+  // 4 x 3, one native-owned pixel at (1, 1); bit 1 (effects) alone does not own.
+  const std::vector<uint32_t> owner = {0, 0, 0, 0,  //
+                                       0, 1, 2, 0,  //
+                                       0, 0, 0, 0};
+  struct At {
+    uint32_t x, y;
+    Ownership want;
+  };
+  const At cases[] = {{1, 1, kOwned},  {0, 1, kBeside}, {2, 1, kBeside},           {1, 0, kBeside},
+                      {1, 2, kBeside}, {0, 0, Ownership::kGsOnly}, {3, 1, Ownership::kGsOnly}, {2, 2, Ownership::kGsOnly}};
+  for (const At& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(OwnershipAt(owner.data(), 4, 3, c.x, c.y), c.want);
+  }
 }
 
 }  // namespace
