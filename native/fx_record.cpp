@@ -113,6 +113,18 @@ void Veto(uint32_t fbp, int n) {
   AddBox(v.boxes, VertexBox(g.queue, n, g.Ctx(reg::kXyOffset)));
 }
 
+// b lies on or beside a draw deferred earlier in this frame.
+bool MeetsDeferred(uint32_t fbp, const Box& b) {
+  const auto ov = g_ov.find(fbp);
+  if (ov == g_ov.end() || ov->second.vsync != g_frame || ov->second.prims.empty()) return false;
+  const auto boxes = g_ov_box.find(fbp);
+  if (boxes == g_ov_box.end()) return false;
+  for (const Box& d : boxes->second) {
+    if (Near(d, b)) return true;
+  }
+  return false;
+}
+
 void RefuseList(PostFrame& pf, const char* reason, bool count) {
   if (pf.refused) return;
   pf.refused = true;
@@ -343,7 +355,15 @@ bool Defer(int n, uint32_t prim) {
   const bool alpha_only = (fbmsk & 0xFFFFFF) == 0xFFFFFF;
   const bool triangle = prim >= 3 && prim <= 5;
   const bool candidate = (EdgeFx() && alpha_only && triangle) || ((prim_reg & kPrimAbe) && !alpha_only);
-  if (!candidate || fbmsk == 0xFFFFFFFF) return false;
+  if (fbmsk == 0xFFFFFFFF) return false;
+  if (!candidate) {
+    // Drawn by the ownership GS in its turn, it would end up under the deferred draws it
+    // meets, which are replayed after it: there the main GS's colour stands.
+    if (MeetsDeferred(fbp, VertexBox(g.queue, n, g.Ctx(reg::kXyOffset))) && !StartsPhase(g.queue, n, prim)) {
+      Veto(fbp, n);
+    }
+    return false;
+  }
   const auto it = g_post.find(fbp);
   if (it == g_post.end() || it->second.vsync != g_frame || it->second.active) return false;
   // A draw that starts a post phase leaves no veto box: the overlay colour plane must still

@@ -111,6 +111,42 @@ TEST_F(LiveEffects, EveryEffectReachesEverySampleOnce) {
   }
 }
 
+TEST_F(LiveEffects, GsDrawnLinesAndTheBottomCornersShowWhatTheGsShows) {
+  // The text box's frame is an opaque line the GS draws over the box, after the box, on
+  // pixels beside the redrawn floor and keeping the floor's depth: every sample of it is the
+  // GS's line (the redraw beside it replaced it, and the replayed box covered it). Below the
+  // box the floor reaches the bottom corners, where clipped triangles once came out flat
+  // fog-coloured.
+  const uint32_t kFrameLine = 0xFFFFD0A0u;  // (160, 208, 255)
+  const Frame frames[] = {{"overlays", 4, false}, {"fade", kFadeStart + 10, false}};
+  for (int scale : {2, 4}) {
+    SetScale(scale);
+    for (const Frame& f : frames) {
+      SCOPED_TRACE(testing::Message() << f.name << " at " << scale << "x");
+      Play(f.n);
+      const mrvtest::Png live = Live(), gs_frame = GsFrameAt(ShownBuffer(f.n) & 0x1FF);
+      const mrvtest::Png down = BoxDown(live, scale);
+      int line = 0;
+      for (int y = 330; y < 430; ++y) {
+        for (int x = 0; x < 512; ++x) {
+          if (f.n == 4 && (gs_frame.At(x, y) | 0xFF000000u) != kFrameLine) continue;
+          if (f.n != 4 && !(y == 420 && x > 30 && x < 480)) continue;  // faded: the bottom edge
+          ++line;
+          ASSERT_LE(SampleSpread(live, x, y, scale), 2) << x << "," << y;
+          ASSERT_LE(MaxDiff(down.At(x, y), gs_frame.At(x, y)), 2) << x << "," << y;
+        }
+      }
+      EXPECT_GT(line, 400);
+
+      size_t below = 0, off = 0;
+      for (int y = 421; y < 448; ++y) {
+        for (int x = 0; x < 512; ++x, ++below) off += MaxDiff(down.At(x, y), gs_frame.At(x, y)) > 8;
+      }
+      EXPECT_LT(off, below / 100);
+    }
+  }
+}
+
 TEST_F(LiveEffects, ARefusedEffectWithNothingToHoldIsDrawnOnce) {
   // Switching the renderer off and on drops the frame a refused effect would hold. The
   // effects scene's frame 40 reads the depth buffer as a texture: refused. What is drawn is
