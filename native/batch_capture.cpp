@@ -33,9 +33,17 @@ constexpr uint32_t kListLifetime = 4;  // vsyncs a list stays displayable withou
 // more, whatever it sends within a vsync.
 constexpr uint64_t kMaxListRecordBytes = uint64_t{256} << 20;
 constexpr uint64_t kMaxListTextureBytes = uint64_t{256} << 20;
+// Textures decoded for the capture in one vsync, by count and by texels: a scene's worth
+// when it changes; a game that makes every batch a new texture gets the rest cut.
+constexpr uint32_t kMaxNewTexturesPerVsync = 1024;
+constexpr uint64_t kMaxNewTexelsPerVsync = uint64_t{32} << 20;  // the decoded-texture cache's 128 MiB
+// GS-rendered textures decoded again for one composite, by count and by texels; the
+// records past them keep the texture they were captured with.
+constexpr uint32_t kMaxRecolours = 1024;
+constexpr uint64_t kMaxRecolourTexels = uint64_t{16} << 20;
 
 // Kinds of refused batches, each logged once a vsync.
-enum Refusal : uint32_t { kShortStrip = 1, kShortCamera = 2, kOverBound = 4 };
+enum Refusal : uint32_t { kShortStrip = 1, kShortCamera = 2, kOverBound = 4, kNewTextures = 8, kRecolours = 16 };
 
 struct FbFrame {
   std::vector<Stored> list;  // push order
@@ -52,6 +60,11 @@ std::shared_ptr<const Camera> g_cam;
 uint32_t g_obj = 0;
 std::shared_ptr<const mrvskin::Draw> g_env_pending;
 CaptureCounters g_count;
+struct DecodeBudget {
+  uint32_t vsync = 0xFFFFFFFF;  // VsyncCount() the counts belong to
+  uint32_t textures = 0;
+  uint64_t texels = 0;
+} g_decoded;
 
 uint64_t LoadU64(const uint8_t* p) {
   uint64_t v;
@@ -150,9 +163,26 @@ std::shared_ptr<const Tex> DecodeIntoCache(const TextureKey& key, uint64_t tex0,
   return c.cache[key] = std::move(tex);
 }
 
+uint64_t Texels(uint64_t tex0) { return uint64_t{1} << std::min(Bits(tex0, 26, 4), 10u) << std::min(Bits(tex0, 30, 4), 10u); }
+
 // Bytes a decoded texture of tex0 takes.
-uint64_t DecodedBytes(uint64_t tex0) {
-  return sizeof(Tex) + (uint64_t{4} << std::min(Bits(tex0, 26, 4), 10u) << std::min(Bits(tex0, 30, 4), 10u));
+uint64_t DecodedBytes(uint64_t tex0) { return sizeof(Tex) + 4 * Texels(tex0); }
+
+// Whether this vsync may decode one texture more of tex0; counts it when it may.
+bool TakeDecode(uint64_t tex0) {
+  if (g_decoded.vsync != VsyncCount()) g_decoded = {VsyncCount(), 0, 0};
+  const uint64_t texels = Texels(tex0);
+  if (g_decoded.textures < kMaxNewTexturesPerVsync && g_decoded.texels + texels <= kMaxNewTexelsPerVsync) {
+    g_decoded.textures += 1;
+    g_decoded.texels += texels;
+    return true;
+  }
+  if (FirstThisVsync(kNewTextures)) {
+    Log("vsync %u: %u new textures (%llu texels) decoded for the capture this vsync; further batches with new "
+        "textures are not stored this vsync",
+        LastVsync(), g_decoded.textures, static_cast<unsigned long long>(g_decoded.texels));
+  }
+  return false;
 }
 
 uint64_t RecordBytes(const Stored& r) { return sizeof(Stored) + r.vertices.size() * sizeof(GpuNativeVertex); }
@@ -236,7 +266,10 @@ bool Snap(Stored& r, const uint8_t* tag) {
   const TextureKey key = KeyOf(r.tex0, r.texa);
   r.tex = CachedTexture(key);
   if (!ListsTake(list, RecordBytes(r), r.tex.get(), DecodedBytes(r.tex0))) return false;
-  if (!r.tex) r.tex = DecodeIntoCache(key, r.tex0, r.texa);
+  if (!r.tex) {
+    if (!TakeDecode(r.tex0)) return false;
+    r.tex = DecodeIntoCache(key, r.tex0, r.texa);
+  }
   r.gs_rendered = mrvfx::GsRenderedTexture(r.tex0);
   if (Bits(r.tex0, 20, 6) > kIndexedPsm && r.gs_rendered) r.clut = ClutNow();
   return true;
@@ -477,6 +510,11 @@ void Mul4(const float a[4][4], const float b[4][4], float out[4][4]) {
 
 const CaptureCounters& Counters() { return g_count; }
 
+CaptureMemory CaptureBytes() {
+  return {g_list_record_bytes, kMaxListRecordBytes, g_list_texture_bytes, kMaxListTextureBytes,
+          Textures().cache_bytes, kTexCacheBytes};
+}
+
 size_t CaptureBuffers() { return g_fb.size(); }
 
 void ClearCaptures() {
@@ -494,24 +532,42 @@ void ResetObject() { g_obj = 0; }
 uint32_t CurrentObject() { return g_obj; }
 
 void RetextureGsRendered(const std::vector<const Stored*>& list, const uint8_t* vram) {
-  struct Decoded {
+  struct Key {
     uint64_t tex0, texa;
     const ClutSnapshot* clut;
-    std::shared_ptr<const Tex> tex;
+    bool operator==(const Key&) const = default;
   };
-  std::vector<Decoded> done;
+  struct KeyHasher {
+    size_t operator()(const Key& k) const {
+      const uint64_t x = MixKey(k.tex0, k.texa) ^ (reinterpret_cast<uintptr_t>(k.clut) * 0xC4CEB9FE1A85EC53);
+      return x ^ (x >> 29);
+    }
+  };
+  std::unordered_map<Key, std::shared_ptr<const Tex>, KeyHasher> done;
+  uint64_t texels = 0;
+  size_t cut = 0;
   for (const Stored* s : list) {
     if (!s->gs_rendered) continue;
-    auto it = std::find_if(done.begin(), done.end(), [&](const Decoded& d) {
-      return d.tex0 == s->tex0 && d.texa == s->texa && d.clut == s->clut.get();
-    });
-    if (it == done.end()) {
+    auto [it, added] = done.try_emplace(Key{s->tex0, s->texa, s->clut.get()});
+    if (added) {
+      const uint64_t n = Texels(s->tex0);
+      if (done.size() > kMaxRecolours || texels + n > kMaxRecolourTexels) {
+        done.erase(it);
+        cut += 1;
+        continue;  // keeps the texture it was captured with
+      }
+      texels += n;
       auto tex = std::make_shared<Tex>();
       tex->pixels = DecodeTexture(vram, s->tex0, s->texa, &tex->width, &tex->height, s->clut ? s->clut->data() : nullptr);
-      it = done.insert(done.end(), Decoded{s->tex0, s->texa, s->clut.get(), std::move(tex)});
+      it->second = std::move(tex);
     }
     // The lists own their records; DisplayList only hands them out read-only.
-    const_cast<Stored*>(s)->tex = it->tex;
+    const_cast<Stored*>(s)->tex = it->second;
+  }
+  if (cut && FirstThisVsync(kRecolours)) {
+    Log("vsync %u: %zu GS-rendered textures (%llu texels) decoded again for the composite; %zu records past that "
+        "keep their captured texture",
+        LastVsync(), done.size(), static_cast<unsigned long long>(texels), cut);
   }
 }
 

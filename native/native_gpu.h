@@ -74,9 +74,12 @@ int FitScale(const Vulkan::Device& device, const Region& region, int scale);
 // Shadow mode, set by the shadow pass around its RenderGpu: only characters are drawn,
 // with the light transform (row-major, row vectors).
 void SetShadowMode(bool on, const float light[16]);
-// Texture images kept for decoded textures; TrimTextureImages drops those only the cache
-// still references once it holds more than 512.
+// Texture images kept for decoded textures, their bytes and the budget they are kept
+// within; TrimTextureImages (every vsync) drops those only the cache still references once
+// it holds more than 512 or is over its budget, then the least recently drawn while over it.
 size_t TextureImages();
+uint64_t TextureImageBytes();
+uint64_t TextureImageBudget();
 void TrimTextureImages();
 
 // --- live composite ------------------------------------------------------------------------

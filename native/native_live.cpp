@@ -19,6 +19,7 @@
 #include "native/mrvskin.h"
 #include "native/native_frame.h"
 #include "native/native_gpu.h"
+#include "native/skin_history.h"
 #include "ui/pointer.h"
 #include "platform/gs/gs_interface.h"
 #include "platform/vulkan/command_buffer.h"
@@ -472,6 +473,19 @@ void Live(ParallelGS::GSInterface& gs) {
   if (!Compose(gs, list, fbp, d.post_state, d.good)) g_last_fbp = 0xFFFFFFFF;
 }
 
+// What the game's data made the renderer keep, each beside its budget (MiB).
+void LogCaches(uint32_t vsync) {
+  const CaptureMemory c = CaptureBytes();
+  auto mib = [](uint64_t bytes) { return static_cast<unsigned long long>((bytes + (1 << 19)) >> 20); };
+  Log("vsync %u: kept: texture images %llu of %llu MiB (%zu), captured records %llu of %llu MiB, their textures "
+      "%llu of %llu MiB, decoded textures %llu of %llu MiB, motion history %llu of %llu MiB (set 0), %llu of %llu "
+      "MiB (skinned)",
+      vsync, mib(TextureImageBytes()), mib(TextureImageBudget()), TextureImages(), mib(c.records),
+      mib(c.records_budget), mib(c.textures), mib(c.textures_budget), mib(c.cache), mib(c.cache_budget),
+      mib(mrvskin::Set0History().Bytes()), mib(mrvskin::Set0History().Budget()), mib(mrvskin::SkinHistory().Bytes()),
+      mib(mrvskin::SkinHistory().Budget()));
+}
+
 }  // namespace
 
 bool FlatFrame(ParallelGS::GSInterface& gs, uint32_t fbp) {
@@ -526,6 +540,7 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs, bool live) {
   }
   TrimTextureImages();
   if (CaptureBuffers() > kMaxCaptureBuffers) ClearCaptures();
+  if (vsync % 600 == 0 || ShotAt(vsync)) LogCaches(vsync);
   EndVsync();
   mrvprof::Vsync(vsync);
 }

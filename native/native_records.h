@@ -75,6 +75,14 @@ struct CaptureCounters {
   uint64_t texture_decodes = 0;
 };
 const CaptureCounters& Counters();
+// What the capture holds and the budgets it holds it within: the lists' records and the
+// textures they keep alive, and the cache of decoded textures.
+struct CaptureMemory {
+  uint64_t records, records_budget;
+  uint64_t textures, textures_budget;
+  uint64_t cache, cache_budget;
+};
+CaptureMemory CaptureBytes();
 // Number of frame buffers with a capture list; ClearCaptures empties them all.
 size_t CaptureBuffers();
 void ClearCaptures();

@@ -2,7 +2,10 @@
 // scale, every record's GS state turned into pipeline state and a uniform block.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "native/draw_state.h"
 #include "native/mrvnative.h"
@@ -15,7 +18,13 @@
 namespace mrvnative {
 namespace {
 
+// Sampled images of decoded textures are kept while their texture lives, up to a byte
+// budget; past it the least recently drawn go (uploaded again if drawn again). Images of
+// textures nobody else holds can never be drawn again and go first, once there are more
+// than kTextureImageEntries or the budget is exceeded.
 constexpr size_t kTextureImageEntries = 512;
+constexpr uint64_t kTextureImageBytes = uint64_t{256} << 20;
+constexpr uint64_t kTextureImageOverhead = 4096;  // the image object and its allocation's rounding
 // Target memory of one composite: colour, depth, motion, ids, composite, composite depth.
 constexpr uint64_t kBytesPerScaledPixel = 4 + 4 + 4 + 2 + 4 + 4;
 constexpr uint64_t kTargetBudget = uint64_t{768} << 20;
@@ -25,8 +34,11 @@ constexpr float kShadowDepth = 8388608.0f;  // 2^23: the middle of a 24-bit dept
 struct TextureImage {
   std::shared_ptr<const Tex> tex;  // keeps the texture alive while it is cached
   Vulkan::ImageHandle image;
+  uint64_t bytes = 0;
+  uint32_t drawn = 0;  // VsyncCount() of its last use
 };
 std::unordered_map<const Tex*, TextureImage> g_teximg;
+uint64_t g_teximg_bytes = 0;
 
 struct ShadowMode {
   bool on = false;
@@ -48,7 +60,10 @@ Vulkan::ImageHandle CreateTarget(Vulkan::Device& device, uint32_t width, uint32_
 // The sampled image of a decoded texture, made once per texture object.
 const Vulkan::Image* TextureImageOf(Vulkan::Device& device, const std::shared_ptr<const Tex>& tex) {
   auto it = g_teximg.find(tex.get());
-  if (it != g_teximg.end()) return it->second.image.get();
+  if (it != g_teximg.end()) {
+    it->second.drawn = VsyncCount();
+    return it->second.image.get();
+  }
   Vulkan::ImageInitialData data;
   data.data = tex->pixels.data();
   Vulkan::ImageHandle image = device.create_image(
@@ -58,7 +73,9 @@ const Vulkan::Image* TextureImageOf(Vulkan::Device& device, const std::shared_pt
         tex->height);
     return nullptr;
   }
-  return g_teximg.emplace(tex.get(), TextureImage{tex, std::move(image)}).first->second.image.get();
+  const uint64_t bytes = uint64_t{4} * tex->width * tex->height + kTextureImageOverhead;
+  g_teximg_bytes += bytes;
+  return g_teximg.emplace(tex.get(), TextureImage{tex, std::move(image), bytes, VsyncCount()}).first->second.image.get();
 }
 
 // A host-written buffer of the pass, mapped; null pointer when creation or mapping failed.
@@ -139,9 +156,28 @@ void SetShadowMode(bool on, const float light[16]) {
 
 size_t TextureImages() { return g_teximg.size(); }
 
+uint64_t TextureImageBytes() { return g_teximg_bytes; }
+
+uint64_t TextureImageBudget() { return kTextureImageBytes; }
+
 void TrimTextureImages() {
-  if (g_teximg.size() <= kTextureImageEntries) return;
-  std::erase_if(g_teximg, [](const auto& entry) { return entry.second.tex.use_count() == 1; });
+  if (g_teximg.size() <= kTextureImageEntries && g_teximg_bytes <= kTextureImageBytes) return;
+  auto drop = [](auto it) {
+    g_teximg_bytes -= it->second.bytes;
+    return g_teximg.erase(it);
+  };
+  for (auto it = g_teximg.begin(); it != g_teximg.end();) it = it->second.tex.use_count() == 1 ? drop(it) : std::next(it);
+  if (g_teximg_bytes <= kTextureImageBytes) return;
+  // Least recently drawn first; what this vsync drew stays (its pass is in flight).
+  std::vector<std::pair<uint32_t, const Tex*>> order;
+  for (const auto& [key, entry] : g_teximg) {
+    if (entry.drawn != VsyncCount()) order.push_back({VsyncCount() - entry.drawn, key});
+  }
+  std::sort(order.begin(), order.end(), std::greater<>());
+  for (const auto& [age, key] : order) {
+    if (g_teximg_bytes <= kTextureImageBytes) break;
+    drop(g_teximg.find(key));
+  }
 }
 
 GpuTarget RenderGpu(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,

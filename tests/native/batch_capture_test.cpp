@@ -360,16 +360,14 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST_F(Capture, ListsHoldBoundedMemoryWhateverAVsyncSends) {
   // 300 small strips, each naming a new 1024 x 1024 texture (4 MiB decoded): without a
-  // bound the lists would keep 1.2 GB alive.
+  // bound the lists would keep 1.2 GB alive. A vsync decodes at most 32 Mi texels for them.
   SetFrame(0x1A);
   ::testing::internal::CaptureStderr();
   for (uint32_t i = 0; i < 300; ++i) {
     Track(Packet().Ad({{0x06, Tex0(i * 48, 16, 0, 10, 10)}}));
     Send(MakeStrip(3, TagLo(kPrimStrip | kTme)), 3);
   }
-  const size_t stored = List(0x1A).size();
-  EXPECT_GE(stored, 60u);
-  EXPECT_LE(stored, 64u);  // 256 MiB of textures
+  EXPECT_EQ(List(0x1A).size(), 32u);
   NextVsync();
   for (uint32_t i = 0; i < 80; ++i) {
     Track(Packet().Ad({{0x06, Tex0(i * 48 + 16, 16, 0, 10, 10)}}));
@@ -377,8 +375,34 @@ TEST_F(Capture, ListsHoldBoundedMemoryWhateverAVsyncSends) {
   }
   const std::string log = ::testing::internal::GetCapturedStderr();
   // The list of the new vsync let go of the old one's textures.
-  EXPECT_GE(List(0x1A).size(), 60u);
-  EXPECT_EQ(Count(log, "further batches are not stored this vsync"), 2u) << log;
+  EXPECT_EQ(List(0x1A).size(), 32u);
+  EXPECT_EQ(Count(log, "further batches with new textures are not stored this vsync"), 2u) << log;
+  const mrvnative::CaptureMemory held = mrvnative::CaptureBytes();
+  EXPECT_LE(held.textures, held.textures_budget);
+  EXPECT_LE(held.cache, held.cache_budget + (uint64_t{4} << 20));  // past it only by the texture that fills it
+}
+
+// Strips that each come after a TEXA write name a new texture each: a vsync decodes 1024
+// of them, the rest are cut (logged once); the next vsync finds those in the cache and
+// decodes the rest.
+TEST_F(Capture, NewTexturesAreBoundedPerVsync) {
+  SetFrame(0x1C);
+  UploadTexture(0x800, 0, 9);
+  const uint64_t tex0 = Tex0(0x800, 1, 0, 4, 4);
+  auto send = [&](uint32_t i) {
+    Track(Packet().Ad({{0x06, tex0}, {0x3B, (i & 0xFF) | uint64_t{i >> 8} << 32}}));
+    Send(MakeStrip(3, TagLo(kPrimStrip | kTme)), 3);
+  };
+  const uint64_t decodes = mrvnative::Counters().texture_decodes;
+  ::testing::internal::CaptureStderr();
+  for (uint32_t i = 0; i < 1500; ++i) send(i);
+  EXPECT_EQ(List(0x1C).size(), 1024u);
+  NextVsync();
+  for (uint32_t i = 0; i < 1500; ++i) send(i);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(List(0x1C).size(), 1500u);
+  EXPECT_EQ(Count(log, "1024 new textures (262144 texels) decoded for the capture this vsync"), 1u) << log;
+  EXPECT_EQ(mrvnative::Counters().texture_decodes - decodes, 1500u);
 }
 
 TEST_F(Capture, MalformedBatchesAreLoggedOncePerKindAndVsync) {
@@ -396,6 +420,41 @@ TEST_F(Capture, MalformedBatchesAreLoggedOncePerKindAndVsync) {
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Count(log, "strip batch of 3 vertices needs"), 2u) << log;
   EXPECT_EQ(Count(log, "camera batch of 90 bytes refused"), 2u) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// GS-rendered textures are decoded again for a composite once per distinct texture, up to
+// 1024 of them; records past that keep the texture they were captured with.
+TEST(Recolour, EachDistinctTextureOnceAndAtMost1024) {
+  const auto captured = std::make_shared<const mrvnative::Tex>(mrvnative::Tex{1, 1, {0x12345678}});
+  const uint64_t tex0 = Tex0(0x800, 1, 0, 4, 4);
+  std::vector<Stored> records(3000);
+  for (uint32_t i = 0; i < records.size(); ++i) {
+    records[i].gs_rendered = i != 5;
+    records[i].tex0 = tex0;
+    records[i].texa = i % 1500;  // every texture twice
+    records[i].tex = captured;
+  }
+  std::vector<const Stored*> list;
+  for (const Stored& r : records) list.push_back(&r);
+  const std::vector<uint8_t> vram(mrvnative::kGsMemoryBytes, 0);
+  ::testing::internal::CaptureStderr();
+  mrvnative::RetextureGsRendered(list, vram.data());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(records[5].tex, captured);  // not GS-rendered
+  for (uint32_t i : {0u, 6u, 1023u}) {
+    EXPECT_NE(records[i].tex, captured) << i;
+    EXPECT_EQ(records[i].tex->width, 16u);
+    EXPECT_EQ(records[i + 1500].tex, records[i].tex) << i;
+  }
+  EXPECT_NE(records[1024].tex, captured);  // record 5 took no texture of its own
+  EXPECT_EQ(records[1025].tex, captured);
+  EXPECT_EQ(records[2999].tex, captured);
+  EXPECT_EQ(Count(log, "1024 GS-rendered textures (262144 texels) decoded again for the composite; 951 records"), 1u)
+      << log;
 }
 
 }  // namespace
