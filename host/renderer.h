@@ -52,8 +52,9 @@ public:
 
   // One swapchain frame: the game picture (scaled, filtered, CRT), then the menu.
   void Present(const ParallelGS::ScanoutResult& scanout, bool draw_menu);
-  // Clears `target` (in TRANSFER_DST_OPTIMAL) and blits the game picture into it, or into
-  // the CRT intermediate image when `crt`; *native_used: the native live image was shown.
+  // Clears `target` (in TRANSFER_DST_OPTIMAL) and blits the game picture into it, or when
+  // `crt` blits it into the CRT intermediate image and leaves `target` to the CRT pass's
+  // render pass, which clears it; *native_used: the native live image was shown.
   void BlitGame(Vulkan::CommandBuffer& cmd, const Vulkan::Image& target,
                 const ParallelGS::ScanoutResult& scanout, bool* native_used, bool crt);
   // The whole picture into `target` (any layout before): BlitGame, then a render pass with

@@ -30,8 +30,10 @@ void Renderer::InitCrt() { crt_program = CreateCrtProgram(*device); }
 
 void Renderer::BlitGame(Vulkan::CommandBuffer& cmd, const Vulkan::Image& target,
                         const ParallelGS::ScanoutResult& scanout, bool* native_used, bool crt) {
-  VkClearValue zero{};
-  cmd.clear_image(target, zero);
+  if (!crt) {
+    VkClearValue zero{};
+    cmd.clear_image(target, zero);
+  }
   chain_.clear();
   *native_used = false;
   if (!scanout.image) return;
@@ -101,14 +103,16 @@ void Renderer::ComposeFrame(Vulkan::CommandBuffer& cmd, const Vulkan::Image& tar
     crt_push.source_width = crt_source[1];
     crt_pass = PrepareCrtPass(cmd, crt_work, crt_image->get_view(), crt_push);
   }
-  if (!crt_pass && !menu) {
+  if (!crt && !menu) {
     cmd.image_barrier(target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, final_layout, kTransfers,
                       VK_ACCESS_2_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
                       VK_ACCESS_2_MEMORY_READ_BIT);
     return;
   }
-  // The render pass keeps the blit (load) and draws over it. A swapchain image waits in its
-  // present layout, which the pass leaves and returns to by itself.
+  // The render pass keeps the blit (load) and draws over it, or with the CRT filter clears
+  // the target itself: a CPU driver clears a pass's tiles on all its threads, a transfer's
+  // image on one. A swapchain image waits in its present layout, which the pass leaves and
+  // returns to by itself.
   const bool swapchain = target.is_swapchain_image();
   cmd.image_barrier(target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                     swapchain ? VK_IMAGE_LAYOUT_PRESENT_SRC_KHR : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
@@ -118,7 +122,11 @@ void Renderer::ComposeFrame(Vulkan::CommandBuffer& cmd, const Vulkan::Image& tar
   Vulkan::RenderPassInfo rp;
   rp.color_attachments[0] = &target.get_view();
   rp.num_color_attachments = 1;
-  rp.load_attachments = 1;
+  if (crt) {
+    rp.clear_attachments = 1;
+  } else {
+    rp.load_attachments = 1;
+  }
   rp.store_attachments = 1;
   cmd.begin_render_pass(rp);
   if (crt_pass) DrawCrtPass(cmd, crt_program, crt_image->get_view(), crt_work, crt_viewport, crt_push);

@@ -150,6 +150,16 @@ TEST_F(RendererTest, CrtPictureStaysInItsRectangle) {
   mrvcfg::Set("display.crt", "consumer");
   Vulkan::ImageHandle target = CreatePictureImage(*r_->device, 320, 192, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
   Vulkan::CommandBufferHandle cmd = r_->device->request_command_buffer();
+  // A frame before left white everywhere: the bars beside the picture are cleared anew.
+  // (Lavapipe keeps an image's memory through a transition from an undefined layout.)
+  cmd->image_barrier(*target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                     VK_PIPELINE_STAGE_2_NONE, 0, VK_PIPELINE_STAGE_2_CLEAR_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+  VkClearValue white{};
+  white.color = {{1.0f, 1.0f, 1.0f, 1.0f}};
+  cmd->clear_image(*target, white);
+  r_->device->submit(cmd);
+  r_->device->wait_idle();
+  cmd = r_->device->request_command_buffer();
   bool native_used = true;
   r_->ComposeFrame(*cmd, *target, scanout_, true, false, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                    &native_used);
