@@ -27,6 +27,11 @@ void HostTargets::Gif(uint32_t path, const uint8_t* data, uint32_t size) {
   mrvglyph::Feed(path, data, size, inj_);
 }
 
+void HostTargets::Vsync(uint32_t a, uint32_t b) {
+  mrvui::ArtVsync();
+  r_.Vsync(a, b);
+}
+
 const char* HostTargets::GsFlushKbSetting() { return mrvcfg::CStr("debug.gs_flush_kb"); }
 
 void HostTargets::NativeBatch(uint32_t kind, uint32_t arg, const uint8_t* data, uint32_t size) {

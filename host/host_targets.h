@@ -17,7 +17,7 @@ public:
   void GsFlush() { r_.gs.flush(); }
   const char* GsFlushKbSetting();
   void PrivRegWrite(uint32_t slot, uint64_t value) { r_.gs.get_priv_register_state().Write(slot, value); }
-  void Vsync(uint32_t a, uint32_t b) { r_.Vsync(a, b); }
+  void Vsync(uint32_t a, uint32_t b);
   const void* GsVram() { return r_.gs.map_vram_read(0, kGsVramBytes); }
   void GsReadFifo(void* dst, uint32_t quadwords) { r_.gs.read_transfer_fifo(dst, quadwords); }
   void NativeBatch(uint32_t kind, uint32_t arg, const uint8_t* data, uint32_t size);

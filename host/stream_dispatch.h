@@ -26,6 +26,7 @@
 #include "host/host_log.h"
 #include "host/ring_reader.h"
 #include "platform/os/futex.h"
+#include "platform/os/log_gate.h"
 #include "platform/os/shared_word.h"
 
 namespace mrvhost {
@@ -81,6 +82,7 @@ public:
     const GpuMsg& g = m.msg;
     if (g.type == kGpuMsgWrap) return true;
     if (g.type == kGpuMsgVsync) {
+      ++vsyncs_;
       t_.Vsync(g.a, g.b);
       return true;
     }
@@ -128,7 +130,9 @@ private:
 
   void PrivReg(uint32_t offset, const uint8_t* data, uint32_t size) {
     if (size < 8) {
-      Log("register write to 0x%x with %u bytes refused (8 needed)", offset, size);
+      if (complaints_.First(vsyncs_, kShortRegisterWrite)) {
+        Log("register write to 0x%x with %u bytes refused (8 needed)", offset, size);
+      }
       return;
     }
     uint64_t v;
@@ -172,6 +176,9 @@ private:
     Reply(token);
   }
 
+  // A game that repeats a faulty message is told once per kind a vsync.
+  enum Complaint : uint32_t { kShortRegisterWrite = 1 };
+
   Targets& t_;
   GpuHeader* header_;
   uint8_t* reply_;
@@ -181,6 +188,8 @@ private:
   bool flush_kb_read_ = false;
   uint64_t flush_every_ = 0;
   uint64_t since_flush_ = 0;
+  uint32_t vsyncs_ = 0;
+  mrvos::LogGate complaints_;
 };
 
 }  // namespace mrvhost

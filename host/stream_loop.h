@@ -8,6 +8,7 @@
 #include "host/mrvprof.h"
 #include "host/ring_reader.h"
 #include "host/stream_dispatch.h"
+#include "platform/os/log_gate.h"
 #include "platform/os/process_watch.h"
 #include "platform/os/shared_word.h"
 
@@ -27,6 +28,7 @@ constexpr double kSlowMessageMs = 8.0;
 template <class Targets>
 StreamEnd RunStream(RingReader& reader, StreamDispatcher<Targets>& dispatcher, int parent_watch,
                     const uint64_t& vsyncs, const GpuHeader* header) {
+  mrvos::LogGate slow_gate;  // one slow message told a vsync
   for (;;) {
     RingMessage m;
     RingStatus status = reader.Peek(&m);
@@ -51,7 +53,7 @@ StreamEnd RunStream(RingReader& reader, StreamDispatcher<Targets>& dispatcher, i
     if (!dispatcher.Dispatch(m)) return StreamEnd::kQuit;
     if (timed) {
       double ms = static_cast<double>(__rdtsc() - start) * mrvprof::g_ns_per_tick / 1e6;
-      if (ms > kSlowMessageMs) {
+      if (ms > kSlowMessageMs && slow_gate.First(static_cast<uint32_t>(vsyncs), 1)) {
         mrvos::LogF("[prof] ", "slow message type %u (a %u b %u, %u bytes) at vsync %llu: %.1f ms",
                     m.msg.type, m.msg.a, m.msg.b, m.msg.size,
                     static_cast<unsigned long long>(vsyncs), ms);

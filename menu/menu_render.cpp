@@ -115,6 +115,8 @@ uint64_t RenderTexture(uint64_t id, const uint32_t* rgba, size_t count, uint32_t
   return id;
 }
 
+void RenderRelease(uint64_t id) { g_tex.erase(id); }
+
 void RenderDraw(Vulkan::CommandBuffer& cmd, ImDrawData* data, uint32_t fb_width,
                 uint32_t fb_height) {
   static uint64_t bound = kFontTexture;

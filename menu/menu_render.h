@@ -35,6 +35,8 @@ uint32_t RenderMaxTextureSize();
 // a size the device cannot hold or more pixels than `count`.
 uint64_t RenderTexture(uint64_t id, const uint32_t* rgba, size_t count, uint32_t width,
                        uint32_t height);
+// Releases the image under id once the GPU is done with it; the id is not handed out again.
+void RenderRelease(uint64_t id);
 // Records the draw lists into the caller's render pass on a fb_width x fb_height target.
 void RenderDraw(Vulkan::CommandBuffer& cmd, ImDrawData* data, uint32_t fb_width,
                 uint32_t fb_height);

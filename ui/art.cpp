@@ -18,7 +18,10 @@
 #include "platform/gs/gs_interface.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/folders.h"
+#include "platform/os/log_gate.h"
+#include "ui/art_budget.h"
 #include "ui/art_messages.h"
+#include "ui/sparse_gs_memory.h"
 #include "ui/mrvui.h"
 #include "ui/png_read.h"
 #include "ui/texture_upload.h"
@@ -41,6 +44,30 @@ constexpr uint64_t kHashStart = 0x14650FB0739D0383;
 constexpr uint64_t kHashPrime = 0x100000001B3;
 
 constexpr size_t kMaxTexsets = 6;
+
+// What the game can make the art keep, whatever it sends: each cache has a budget and gives
+// up its least recently used entries past it (between frames for what draws may hold).
+// Art sets (texture sets and snapshots): 64 MiB of written GS memory, each set counted at
+// least 256 KiB. A snapshot given up is taken again when the game marks it again; its
+// textures already decoded stay (in the texture cache, under its budget).
+constexpr uint64_t kSetBudget = uint64_t{64} << 20;
+constexpr uint64_t kSetMinBytes = uint64_t{256} << 10;
+// Snapshot bytes read in one vsync, hashed and again copied when they changed: 24 MiB, two
+// changed 1024 x 1024 textures with their palettes or 48 changed art areas; later markers of
+// the vsync are not taken (the game marks what it shows again).
+constexpr uint64_t kSnapshotBytesPerVsync = uint64_t{24} << 20;
+// Decoded textures of sets, snapshots and the live GS memory with their 2x upscales: 96 MiB,
+// each counted at least 16 KiB (an image's own cost); decoded again when asked for.
+constexpr uint64_t kTextureBudget = uint64_t{96} << 20;
+constexpr uint64_t kTextureMinBytes = uint64_t{16} << 10;
+// New texture pixels decoded in one frame: 16 MiB (four 1024 x 1024 textures); the rest is
+// decoded in the frames after.
+constexpr uint64_t kDecodeBytesPerFrame = uint64_t{16} << 20;
+// Images: their 4x upscales 64 MiB, the pictures they are made from 32 MiB. An image whose
+// upscale was given up is upscaled again from its picture when asked for; one whose picture
+// is gone too is forgotten, so the game's next send of it is taken.
+constexpr uint64_t kImageBudget = uint64_t{64} << 20;
+constexpr uint64_t kImageSourceBudget = uint64_t{32} << 20;
 
 // The art area a whole-area snapshot copies: the last 256 KiB of GS memory.
 constexpr uint32_t kAreaOffset = 0x3C0000;
@@ -67,9 +94,14 @@ struct Entry {
   int32_t stamp = 0;  // of the latest 2x upscale
 };
 
-struct ImageUpscale {
-  uint32_t width, height;  // upscaled size
+// An image the game sent: its picture (kept to upscale again), the upscale on its way and
+// the uploaded upscale.
+struct Image {
+  uint64_t hash = 0;
+  uint32_t width = 0, height = 0;  // of the picture
+  std::vector<uint32_t> source;    // empty once given up
   std::shared_ptr<UpscaleJob> job;
+  uint64_t tex = 0;
 };
 
 struct TextureUpscale {
@@ -86,19 +118,44 @@ struct Override {
 };
 
 ParallelGS::GSInterface* g_gs = nullptr;
-std::unordered_map<uint32_t, std::unique_ptr<gs::Memory>> g_sets;
+std::unordered_map<uint32_t, std::unique_ptr<SparseGsMemory>> g_sets;
+ArtBudget g_set_budget{kSetBudget};
 std::vector<uint32_t> g_set_order;  // sets made by ArtTexset, oldest first
 uint32_t g_set_gen = 0;
 std::unordered_map<uint64_t, Entry> g_tex;
+ArtBudget g_tex_budget{kTextureBudget};
 std::vector<TextureUpscale> g_upscales;
-std::unordered_map<uint32_t, uint64_t> g_images;
-std::unordered_map<uint32_t, uint64_t> g_image_hash;
-std::unordered_map<uint32_t, ImageUpscale> g_pending;
+std::unordered_map<uint32_t, Image> g_images;
+ArtBudget g_image_budget{kImageBudget};
+ArtBudget g_source_budget{kImageSourceBudget};
 uint32_t g_frame = 0;
 uint32_t g_decodes = 0;
 uint64_t g_decode_ns = 0;
-std::unordered_map<uint32_t, uint64_t> g_area_hash;   // snapshot set -> hash of its area
-std::unordered_map<uint64_t, uint64_t> g_texsnap_hash;  // texture snapshot key -> hash
+uint64_t g_decoded_bytes = 0;  // new texture pixels this frame
+std::unordered_map<uint32_t, uint64_t> g_area_hash;  // snapshot set -> hash of its area
+struct TexSnapshotHash {
+  uint32_t set;
+  uint64_t hash;
+};
+std::unordered_map<uint64_t, TexSnapshotHash> g_texsnap_hash;  // texture snapshot key -> hash
+uint32_t g_vsyncs = 0;
+uint64_t g_snapshot_bytes = 0;  // read for snapshots this vsync
+// What the budgets give up or refuse, once per kind: a frame for the drawing's, a vsync
+// for the messages'.
+mrvos::LogGate g_log_gate;
+mrvos::LogGate g_message_gate;
+
+enum LogKind : uint32_t {
+  kLogSets = 1,
+  kLogTextures = 2,
+  kLogDecodes = 4,
+  kLogImages = 8,
+  kLogSources = 16,
+  kLogNoMemory = 32,
+  kLogLargeImage = 64,
+  kLogBusy = 128,
+  kLogSnapshots = 256,
+};
 int g_dumps = 0;
 std::unordered_map<std::string, Override> g_overrides;
 uint32_t g_ui_version = 0;
@@ -113,6 +170,8 @@ uint64_t Fold32(const std::vector<uint32_t>& pixels) {
   return h;
 }
 
+unsigned long long ToMiB(uint64_t bytes) { return static_cast<unsigned long long>(bytes >> 20); }
+
 // GS alpha (0x80 opaque) to ordinary alpha.
 void DoubleAlpha(std::vector<uint32_t>& pixels) {
   for (uint32_t& p : pixels) {
@@ -121,10 +180,54 @@ void DoubleAlpha(std::vector<uint32_t>& pixels) {
   }
 }
 
-gs::Memory& SetMemory(uint32_t set) {
-  std::unique_ptr<gs::Memory>& m = g_sets[set];
-  if (!m) m = std::make_unique<gs::Memory>();
-  return *m;
+bool IsAreaSnapshot(uint32_t set) { return set >= kSnapshotSets && set <= kSnapshotSets + 0xFFFFFF; }
+bool IsSnapshot(uint32_t set) { return set >= kSnapshotSets && set <= kSnapshotTexSets + 0xFFFFFF; }
+
+// The memory of a set, made when missing; null when no address space is left for it.
+SparseGsMemory* SetMemory(uint32_t set) {
+  std::unique_ptr<SparseGsMemory>& m = g_sets[set];
+  if (!m) {
+    m = std::make_unique<SparseGsMemory>();
+    if (!m->Ok()) {
+      g_sets.erase(set);
+      if (g_message_gate.First(g_vsyncs, kLogNoMemory)) Log("art set %08x: no memory for it; dropped", set);
+      return nullptr;
+    }
+  }
+  return m.get();
+}
+
+// A set and what belongs to it go. Textures decoded from a snapshot stay: they are the
+// pictures the game saw and cannot be decoded again.
+void DropSet(uint32_t set) {
+  g_sets.erase(set);
+  g_set_budget.Drop(set);
+  std::erase(g_set_order, set);
+  g_area_hash.erase(set);
+  std::erase_if(g_texsnap_hash, [set](const auto& h) { return h.second.set == set; });
+  if (IsSnapshot(set)) return;
+  for (auto it = g_tex.begin(); it != g_tex.end();) {
+    if (it->second.set == set) {
+      ReleaseTexture(it->second.id);
+      g_tex_budget.Drop(it->first);
+      it = g_tex.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// A set was written: its bytes are counted and the least recently used others given up past
+// the sets' budget.
+void HoldSet(uint32_t set, const SparseGsMemory& mem) {
+  g_set_budget.Hold(set, std::max(mem.Bytes(), kSetMinBytes));
+  std::vector<uint32_t> gone;
+  g_set_budget.Trim(set, [&](uint64_t key) { gone.push_back(static_cast<uint32_t>(key)); });
+  for (uint32_t s : gone) DropSet(s);
+  if (!gone.empty() && g_message_gate.First(g_vsyncs, kLogSets)) {
+    Log("art sets past their %llu MiB: %zu given up, %llu KiB held in %zu", ToMiB(kSetBudget), gone.size(),
+        static_cast<unsigned long long>(g_set_budget.Held() >> 10), g_set_budget.Entries());
+  }
 }
 
 void MarkSet(uint32_t set) {
@@ -132,8 +235,6 @@ void MarkSet(uint32_t set) {
     if (e.set == set) e.gen = -1;
   }
 }
-
-bool IsAreaSnapshot(uint32_t set) { return set >= kSnapshotSets && set <= kSnapshotSets + 0xFFFFFF; }
 
 // display.ui is read again only after a settings change.
 bool UiRebuilt() {
@@ -147,7 +248,7 @@ bool UiRebuilt() {
 
 // debug.art_dump: hexadecimal TEX0 values, one character between them. Each is decoded from
 // the snapshot set and written raw into the user's data folder.
-void DumpSnapshot(const gs::Memory& mem) {
+void DumpSnapshot(const SparseGsMemory& mem) {
   const std::string list = mrvcfg::Get("debug.art_dump");
   if (list.empty() || g_dumps >= kMaxDumps) return;
   const std::string folder = mrvos::AppDataDir();
@@ -180,12 +281,20 @@ const uint8_t* GsMemory() {
   return static_cast<const uint8_t*>(g_gs->map_vram_read(0, gs::kMemoryBytes));
 }
 
+// The texture of an entry was uploaded anew (or its upscale replaced it): its bytes count.
+void HoldTexture(uint64_t key, uint32_t width, uint32_t height) {
+  g_tex_budget.Hold(key, std::max(uint64_t{width} * height * 4, kTextureMinBytes));
+}
+
 // Decode of a live (set 0) texture: uploaded only when its content changed.
-void FinishLive(Entry& e, std::vector<uint32_t>& pixels, uint32_t w, uint32_t h) {
+void FinishLive(uint64_t key, Entry& e, std::vector<uint32_t>& pixels, uint32_t w, uint32_t h) {
   e.checked = g_frame;
   DoubleAlpha(pixels);
   const uint64_t hash = Fold32(pixels);
-  if (hash != e.hash || e.id == 0) e.id = UploadTexture(e.id, pixels.data(), w, h);
+  if (hash != e.hash || e.id == 0) {
+    e.id = UploadTexture(e.id, pixels.data(), w, h);
+    HoldTexture(key, w, h);
+  }
   e.hash = hash;
   e.width = w;
   e.height = h;
@@ -203,55 +312,134 @@ void StartTextureUpscale(uint64_t key, Entry& e, const std::vector<uint32_t>& pi
 }
 
 // Decode of a texture-set or snapshot texture.
-void DecodeSetTexture(uint64_t key, Entry& e, const gs::Memory& mem, uint64_t tex0, uint64_t texa) {
+void DecodeSetTexture(uint64_t key, Entry& e, const SparseGsMemory& mem, uint64_t tex0, uint64_t texa) {
   ++g_decodes;
   uint32_t w = 0, h = 0;
   std::vector<uint32_t> pixels = mrvnative::DecodeVramTexture(mem.Data(), tex0, texa, &w, &h);
   DoubleAlpha(pixels);
   e.id = UploadTexture(e.id, pixels.data(), w, h);
+  HoldTexture(key, w, h);
   e.gen = static_cast<int32_t>(g_set_gen);
   e.width = w;
   e.height = h;
   if (IsAreaSnapshot(e.set)) StartTextureUpscale(key, e, pixels);
 }
 
+// Whether one more decode of tex0 fits in this frame's share (the first always does); what
+// does not waits for a later frame.
+bool DecodeFits(uint64_t tex0) {
+  const uint32_t tw = std::min<uint32_t>((tex0 >> 26) & 0xF, 10), th = std::min<uint32_t>((tex0 >> 30) & 0xF, 10);
+  const uint64_t bytes = uint64_t{4} << tw << th;
+  if (g_decoded_bytes > 0 && g_decoded_bytes + bytes > kDecodeBytesPerFrame) {
+    if (g_log_gate.First(g_frame, kLogDecodes)) {
+      Log("texture decodes past %llu MiB in frame %u: the rest put off", ToMiB(kDecodeBytesPerFrame), g_frame);
+    }
+    return false;
+  }
+  g_decoded_bytes += bytes;
+  return true;
+}
+
+void DropTexture(uint64_t key) {
+  auto it = g_tex.find(key);
+  if (it == g_tex.end()) return;
+  ReleaseTexture(it->second.id);
+  g_tex.erase(it);
+}
+
+// Between frames: the caches give up what is past their budgets.
+void TrimCaches() {
+  const uint32_t textures = g_tex_budget.Trim(~uint64_t{0}, DropTexture);
+  if (textures && g_log_gate.First(g_frame, kLogTextures)) {
+    Log("art textures past their %llu MiB: %u given up, %llu KiB held in %zu", ToMiB(kTextureBudget), textures,
+        static_cast<unsigned long long>(g_tex_budget.Held() >> 10), g_tex_budget.Entries());
+  }
+  const auto forget_idle = [](uint32_t id) {
+    auto it = g_images.find(id);
+    if (it != g_images.end() && !it->second.tex && !it->second.job && it->second.source.empty()) g_images.erase(it);
+  };
+  const uint32_t images = g_image_budget.Trim(~uint64_t{0}, [&](uint64_t key) {
+    const auto id = static_cast<uint32_t>(key);
+    Image& image = g_images[id];
+    ReleaseTexture(image.tex);
+    image.tex = 0;
+    forget_idle(id);
+  });
+  if (images && g_log_gate.First(g_frame, kLogImages)) {
+    Log("image upscales past their %llu MiB: %u given up, %llu KiB held in %zu", ToMiB(kImageBudget), images,
+        static_cast<unsigned long long>(g_image_budget.Held() >> 10), g_image_budget.Entries());
+  }
+  const uint32_t sources = g_source_budget.Trim(~uint64_t{0}, [&](uint64_t key) {
+    const auto id = static_cast<uint32_t>(key);
+    g_images[id].source = {};
+    forget_idle(id);
+  });
+  if (sources && g_log_gate.First(g_frame, kLogSources)) {
+    Log("image pictures past their %llu MiB: %u given up, %llu KiB held in %zu", ToMiB(kImageSourceBudget),
+        sources, static_cast<unsigned long long>(g_source_budget.Held() >> 10), g_source_budget.Entries());
+  }
+}
+
+// Starts the 4x upscale of an image's picture; false when the upscales are busy.
+bool StartImageUpscale(uint32_t id, Image& image) {
+  if (image.job) image.job->Cancel();  // a replaced picture's upscale stops without being waited for
+  image.job = StartUpscale(image.source, image.width, image.height, 4, true);
+  return image.job != nullptr;
+}
+
+// Whether a snapshot that reads bytes fits in this vsync's share.
+bool SnapshotFits(uint32_t set, uint64_t bytes) {
+  if (g_snapshot_bytes + bytes > kSnapshotBytesPerVsync) {
+    if (g_message_gate.First(g_vsyncs, kLogSnapshots)) {
+      Log("art snapshot %08x past the %llu MiB a vsync reads: not taken", set, ToMiB(kSnapshotBytesPerVsync));
+    }
+    return false;
+  }
+  g_snapshot_bytes += bytes;
+  return true;
+}
+
 }  // namespace
 
 void ArtInit(ParallelGS::GSInterface* gs) { g_gs = gs; }
 
+void ArtVsync() {
+  ++g_vsyncs;
+  g_snapshot_bytes = 0;
+}
+
 void ArtTexset(uint32_t set, uint32_t count, const void* data, uint32_t bytes) {
   if (!TexsetFits(count, bytes)) return;
   if (!g_sets.count(set)) {
-    SetMemory(set);
+    if (!SetMemory(set)) return;
     g_set_order.push_back(set);
-    while (g_set_order.size() > kMaxTexsets) {
-      g_sets.erase(g_set_order.front());
-      g_set_order.erase(g_set_order.begin());
-    }
+    while (g_set_order.size() > kMaxTexsets) DropSet(g_set_order.front());
   }
-  WriteTexset(SetMemory(set), count, static_cast<const uint8_t*>(data), bytes);
+  SparseGsMemory& mem = *g_sets[set];
+  WriteTexset(mem, count, static_cast<const uint8_t*>(data), bytes);
+  HoldSet(set, mem);
   ++g_set_gen;
-  for (auto it = g_tex.begin(); it != g_tex.end();) {
-    if (it->second.set != 0 && !g_sets.count(it->second.set)) {
-      it = g_tex.erase(it);
-    } else {
-      if (it->second.set == set) it->second.gen = -1;
-      ++it;
-    }
-  }
+  MarkSet(set);
 }
 
 void ArtSnapshot(uint32_t n) {
+  const uint32_t set = kSnapshotSets + n;
+  if (!SnapshotFits(set, kAreaBytes)) return;
   const uint8_t* mirror = mrvnative::MirrorData();
   const uint64_t h = Fold64(kHashStart, mirror + kAreaOffset, kAreaBytes);
-  const uint32_t set = kSnapshotSets + n;
   auto last = g_area_hash.find(set);
-  if (g_sets.count(set) && last != g_area_hash.end() && last->second == h) return;
-  gs::Memory& mem = SetMemory(set);
-  std::memcpy(mem.Data() + kAreaOffset, mirror + kAreaOffset, kAreaBytes);
+  if (g_sets.count(set) && last != g_area_hash.end() && last->second == h) {
+    g_set_budget.Touch(set);
+    return;
+  }
+  if (!SnapshotFits(set, kAreaBytes)) return;
+  SparseGsMemory* mem = SetMemory(set);
+  if (!mem) return;
+  mem->Copy(kAreaOffset, mirror + kAreaOffset, kAreaBytes);
   g_area_hash[set] = h;
-  DumpSnapshot(mem);
+  DumpSnapshot(*mem);
   MarkSet(set);
+  HoldSet(set, *mem);
 }
 
 void ArtSnapshotTex(uint32_t set, uint64_t tex0, const uint8_t* mirror) {
@@ -263,6 +451,7 @@ void ArtSnapshotTex(uint32_t set, uint64_t tex0, const uint8_t* mirror) {
                                       gs::kMemoryBytes - tex_start);
   const uint64_t clut_start = ((tex0 >> 37) & 0x3FFF) * 256;
   const uint64_t clut_bytes = std::min<uint64_t>(kPageBytes, gs::kMemoryBytes - clut_start);
+  if (!SnapshotFits(set, tex_bytes + clut_bytes)) return;
 
   uint64_t h = Fold64(kHashStart, mirror + tex_start, tex_bytes);
   h = Fold64(h, mirror + clut_start, clut_bytes);
@@ -270,25 +459,42 @@ void ArtSnapshotTex(uint32_t set, uint64_t tex0, const uint8_t* mirror) {
   const uint64_t masked = tex0 & kTex0Mask;
   const uint64_t key = masked ^ (uint64_t{set} * kSetMul);
   auto last = g_texsnap_hash.find(key);
-  if (g_sets.count(set) && last != g_texsnap_hash.end() && last->second == h) return;
-  gs::Memory& mem = SetMemory(set);
-  std::memcpy(mem.Data() + tex_start, mirror + tex_start, tex_bytes);
-  std::memcpy(mem.Data() + clut_start, mirror + clut_start, clut_bytes);
-  g_texsnap_hash[key] = h;
+  if (g_sets.count(set) && last != g_texsnap_hash.end() && last->second.hash == h) {
+    g_set_budget.Touch(set);
+    return;
+  }
+  if (!SnapshotFits(set, tex_bytes + clut_bytes)) return;
+  SparseGsMemory* mem = SetMemory(set);
+  if (!mem) return;
+  mem->Copy(tex_start, mirror + tex_start, tex_bytes);
+  mem->Copy(clut_start, mirror + clut_start, clut_bytes);
+  g_texsnap_hash[key] = {set, h};
   for (auto& [k, e] : g_tex) {
     if (e.set == set && e.tex0 == masked) e.gen = -1;
   }
+  HoldSet(set, *mem);
 }
 
 uint64_t ArtTexture(uint64_t tex0, uint64_t texa, uint32_t* width, uint32_t* height, uint32_t set) {
-  const gs::Memory* mem = nullptr;
+  const uint64_t key = (uint64_t{set} * kSetMul) ^ (texa * kTexaMul) ^ (tex0 & kTex0KeyMask);
+  const SparseGsMemory* mem = nullptr;
   if (set != kLiveSet) {
     auto s = g_sets.find(set);
-    if (s == g_sets.end()) return 0;
+    if (s == g_sets.end()) {
+      // A snapshot given up still shows what was decoded from it.
+      auto kept = g_tex.find(key);
+      if (!IsSnapshot(set) || kept == g_tex.end() || kept->second.id == 0) return 0;
+      g_tex_budget.Touch(key);
+      if (width) *width = kept->second.width;
+      if (height) *height = kept->second.height;
+      return kept->second.id;
+    }
     mem = s->second.get();
+    g_set_budget.Touch(set);
   }
-  const uint64_t key = (uint64_t{set} * kSetMul) ^ (texa * kTexaMul) ^ (tex0 & kTex0KeyMask);
   Entry& e = g_tex[key];
+  if (e.id == 0) g_tex_budget.Hold(key, kTextureMinBytes);  // the entry counts before it holds a texture
+  g_tex_budget.Touch(key);
   const uint32_t decodes = g_decodes;
   const uint64_t t0 = mrvprof::g_on ? mrvprof::Now() : 0;
   const bool mirror = mrvnative::On() || UiRebuilt();
@@ -296,29 +502,29 @@ uint64_t ArtTexture(uint64_t tex0, uint64_t texa, uint32_t* width, uint32_t* hei
   if (mem) {
     e.set = set;
     e.tex0 = tex0 & kTex0Mask;
-    if (e.id == 0 || e.gen == -1) DecodeSetTexture(key, e, *mem, tex0, texa);
+    if ((e.id == 0 || e.gen == -1) && DecodeFits(tex0)) DecodeSetTexture(key, e, *mem, tex0, texa);
   } else if (!mirror) {
     // The mirror is not fed: read paraLLEl-GS memory, at most every 30 UI frames.
-    if (e.id == 0 || g_frame - e.checked >= kGsReadEvery) {
+    if ((e.id == 0 || g_frame - e.checked >= kGsReadEvery) && DecodeFits(tex0)) {
       ++g_decodes;
       e.checked = g_frame;
       if (const uint8_t* vram = GsMemory()) {
         uint32_t w = 0, h = 0;
         std::vector<uint32_t> pixels = mrvnative::DecodeVramTexture(vram, tex0, texa, &w, &h);
         e.gen = 0;
-        FinishLive(e, pixels, w, h);
+        FinishLive(key, e, pixels, w, h);
       }
     }
   } else if (e.id == 0 || g_frame - e.checked >= kMirrorCheckEvery) {
     // Mirror textures are checked every second frame and decoded after a new upload.
     const uint32_t gen = mrvnative::TextureGen(tex0);
     if (e.id) e.checked = g_frame;
-    if (e.id == 0 || static_cast<int32_t>(gen) != e.gen) {
+    if ((e.id == 0 || static_cast<int32_t>(gen) != e.gen) && DecodeFits(tex0)) {
       ++g_decodes;
       e.gen = static_cast<int32_t>(gen);
       uint32_t w = 0, h = 0;
       std::vector<uint32_t> pixels = mrvnative::DecodeMirrorTexture(tex0, texa, &w, &h);
-      FinishLive(e, pixels, w, h);
+      FinishLive(key, e, pixels, w, h);
     }
   }
 
@@ -354,30 +560,35 @@ void ArtImageSet(uint32_t id, uint32_t width, uint32_t height, const void* rgba,
   if (!ImageFits(width, height, bytes)) return;
   const auto* p = static_cast<const uint8_t*>(rgba);
   const uint64_t h = ImageHash(p, width, height);
-  auto last = g_image_hash.find(id);
-  if (last != g_image_hash.end() && last->second == h) return;  // unchanged
+  auto last = g_images.find(id);
+  if (last != g_images.end() && last->second.hash == h) return;  // unchanged
   const uint64_t count = uint64_t{width} * height;
   if (count > kMaxImagePixels) {
-    g_image_hash[id] = h;  // the same picture again is not reported again
-    Log("image %u: %ux%u is larger than the %llu pixels the upscale takes; not shown", id, width, height,
-        static_cast<unsigned long long>(kMaxImagePixels));
+    if (g_message_gate.First(g_vsyncs, kLogLargeImage)) {
+      Log("image %u: %ux%u is larger than the %llu pixels the upscale takes; not shown", id, width, height,
+          static_cast<unsigned long long>(kMaxImagePixels));
+    }
     return;
   }
-  std::vector<uint32_t> pixels(count);
-  std::memcpy(pixels.data(), p, count * 4);
-  auto job = StartUpscale(std::move(pixels), width, height, 4, true);
-  if (!job) {
+  Image next;
+  next.hash = h;
+  next.width = width;
+  next.height = height;
+  next.source.resize(count);
+  std::memcpy(next.source.data(), p, count * 4);
+  if (!StartImageUpscale(id, next)) {
     // Not remembered: the game's next send of it is taken once the upscales have caught up.
-    static bool logged = false;
-    if (!logged) Log("image %u: upscales are busy (%llu MiB held); dropped", id,
-                     static_cast<unsigned long long>(UpscaleBytesInUse() >> 20));
-    logged = true;
+    if (g_message_gate.First(g_vsyncs, kLogBusy)) {
+      Log("image %u: upscales are busy (%llu MiB held); dropped", id,
+          static_cast<unsigned long long>(UpscaleBytesInUse() >> 20));
+    }
     return;
   }
-  g_image_hash[id] = h;
-  ImageUpscale& slot = g_pending[id];
-  if (slot.job) slot.job->Cancel();  // a replaced picture's upscale stops without being waited for
-  slot = {width * 4, height * 4, std::move(job)};
+  Image& image = g_images[id];
+  if (image.job) image.job->Cancel();
+  next.tex = image.tex;  // shown until the new upscale is there
+  image = std::move(next);
+  g_source_budget.Hold(id, count * 4);
 }
 
 void ArtFrame() {
@@ -387,18 +598,16 @@ void ArtFrame() {
   ++g_frame;
   g_decodes = 0;
   g_decode_ns = 0;
+  g_decoded_bytes = 0;
 
-  for (auto it = g_pending.begin(); it != g_pending.end();) {
-    if (!it->second.job->Done()) {
-      ++it;
-      continue;
-    }
-    const std::vector<uint32_t>& pixels = it->second.job->Result();
+  for (auto& [id, image] : g_images) {
+    if (!image.job || !image.job->Done()) continue;
+    const std::vector<uint32_t>& pixels = image.job->Result();
     if (!pixels.empty()) {
-      uint64_t& tex = g_images[it->first];
-      tex = UploadTexture(tex, pixels.data(), it->second.width, it->second.height);
+      image.tex = UploadTexture(image.tex, pixels.data(), image.width * 4, image.height * 4);
+      if (image.tex) g_image_budget.Hold(id, uint64_t{image.width} * image.height * 64);
     }
-    it = g_pending.erase(it);
+    image.job = nullptr;
   }
 
   std::erase_if(g_upscales, [](const TextureUpscale& u) {
@@ -407,14 +616,22 @@ void ArtFrame() {
     // The entry keeps its 1x size, so texel coordinates stay the game texture's.
     if (e != g_tex.end() && e->second.stamp == u.stamp && e->second.id && !u.job->Result().empty()) {
       UploadTexture(e->second.id, u.job->Result().data(), u.width, u.height);
+      HoldTexture(u.key, u.width, u.height);
     }
     return true;
   });
+  TrimCaches();
 }
 
 uint64_t ArtImage(uint32_t id) {
   auto it = g_images.find(id);
-  return it == g_images.end() ? 0 : it->second;
+  if (it == g_images.end()) return 0;
+  Image& image = it->second;
+  g_image_budget.Touch(id);
+  g_source_budget.Touch(id);
+  // An upscale given up is made again from the kept picture.
+  if (!image.tex && !image.job && !image.source.empty()) StartImageUpscale(id, image);
+  return image.tex;
 }
 
 uint64_t ArtOverride(const char* name, uint32_t* width, uint32_t* height) {
@@ -441,23 +658,32 @@ uint64_t ArtOverride(const char* name, uint32_t* width, uint32_t* height) {
 namespace test {
 
 void ArtReset() {
-  for (auto& [id, p] : g_pending) p.job->Cancel();
+  for (auto& [id, image] : g_images) {
+    if (image.job) image.job->Cancel();
+  }
   for (TextureUpscale& u : g_upscales) u.job->Cancel();
   g_sets.clear();
+  g_set_budget.Clear();
   g_set_order.clear();
   g_set_gen = 0;
   g_tex.clear();
+  g_tex_budget.Clear();
   g_upscales.clear();
   g_images.clear();
-  g_image_hash.clear();
-  g_pending.clear();
+  g_image_budget.Clear();
+  g_source_budget.Clear();
   g_frame = g_decodes = 0;
   g_decode_ns = 0;
+  g_decoded_bytes = 0;
   g_area_hash.clear();
   g_texsnap_hash.clear();
   g_dumps = 0;
   g_overrides.clear();
   g_ui_version = 0;
+  g_log_gate = {};
+  g_message_gate = {};
+  g_vsyncs = 0;
+  g_snapshot_bytes = 0;
 }
 
 const uint8_t* ArtSetMemory(uint32_t set) {
@@ -465,9 +691,19 @@ const uint8_t* ArtSetMemory(uint32_t set) {
   return it == g_sets.end() ? nullptr : it->second->Data();
 }
 
-int ArtUpscalesPending() { return static_cast<int>(g_pending.size() + g_upscales.size()); }
+int ArtUpscalesPending() {
+  int n = static_cast<int>(g_upscales.size());
+  for (const auto& [id, image] : g_images) n += image.job ? 1 : 0;
+  return n;
+}
 
 uint32_t ArtDecodes() { return g_decodes; }
+
+ArtHeld ArtHeldBytes() {
+  return {g_set_budget.Held(), g_tex_budget.Held(), g_image_budget.Held(), g_source_budget.Held()};
+}
+
+ArtHeld ArtBudgets() { return {kSetBudget, kTextureBudget, kImageBudget, kImageSourceBudget}; }
 
 }  // namespace test
 }  // namespace mrvui

@@ -46,5 +46,11 @@ const uint8_t* ArtSetMemory(uint32_t set);
 int ArtUpscalesPending();
 // Textures decoded since the last ArtFrame.
 uint32_t ArtDecodes();
+// Bytes each cache holds as its budget counts them, and the budgets.
+struct ArtHeld {
+  uint64_t sets, textures, images, image_sources;
+};
+ArtHeld ArtHeldBytes();
+ArtHeld ArtBudgets();
 
 }  // namespace mrvui::test

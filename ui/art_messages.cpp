@@ -16,7 +16,7 @@ constexpr uint64_t kHashPrime = 0x100000001B3;
 
 bool TexsetFits(uint32_t count, uint32_t bytes) { return uint64_t{count} * kTexsetRecordBytes <= bytes; }
 
-void WriteTexset(ps2host::gs::Memory& mem, uint32_t count, const uint8_t* data, uint32_t bytes) {
+void WriteTexset(SparseGsMemory& mem, uint32_t count, const uint8_t* data, uint32_t bytes) {
   if (!TexsetFits(count, bytes)) return;
   uint64_t at = uint64_t{count} * kTexsetRecordBytes;  // the current record's pixel words
   std::array<uint32_t, kMaxRunPixels> run;
@@ -30,7 +30,7 @@ void WriteTexset(ps2host::gs::Memory& mem, uint32_t count, const uint8_t* data, 
       const uint32_t n = std::min(r.pixels_per_row, kMaxRunPixels);
       for (uint64_t j = 0; j < rows; ++j) {
         std::memcpy(run.data(), data + at + j * r.pixels_per_row * 4, size_t{n} * 4);
-        mem.WriteRun(r.bp, r.bw, 0, static_cast<uint32_t>(j), ps2host::gs::kPsmCt32, run.data(), n);
+        mem.WriteCt32Row(r.bp, r.bw, static_cast<uint32_t>(j), run.data(), n);
       }
     }
     at = end;

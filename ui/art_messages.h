@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "native/gs_memory.h"
+#include "ui/sparse_gs_memory.h"
 
 namespace mrvui {
 
@@ -24,7 +24,7 @@ bool TexsetFits(uint32_t count, uint32_t bytes);
 // Writes the records' rows into mem as PSMCT32, in record order. A record whose words run
 // past the payload ends the message; rows are taken from the record's own words only and
 // clipped to the GS's 2048 x 2048 coordinates.
-void WriteTexset(ps2host::gs::Memory& mem, uint32_t count, const uint8_t* data, uint32_t bytes);
+void WriteTexset(SparseGsMemory& mem, uint32_t count, const uint8_t* data, uint32_t bytes);
 
 // FNV-style fold of n little-endian u64 words into h, the hash the art uses for content.
 uint64_t FoldWords(uint64_t h, const uint8_t* p, uint64_t n);

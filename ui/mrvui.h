@@ -17,6 +17,8 @@ void ArtInit(ParallelGS::GSInterface* gs);
 void Init(void* shm);
 void MenuInit(void* shm);
 void PointerInit(void* shm);
+// A vsync message came: the art's per-vsync shares start again.
+void ArtVsync();
 // A texture set (message type 8) and an image (message type 9).
 void ArtTexset(uint32_t set, uint32_t count, const void* data, uint32_t bytes);
 void ArtImageSet(uint32_t id, uint32_t width, uint32_t height, const void* rgba, uint32_t bytes);

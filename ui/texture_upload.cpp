@@ -6,6 +6,7 @@ namespace mrvui {
 namespace {
 
 test::TextureSink g_sink = nullptr;
+test::ReleaseSink g_release_sink = nullptr;
 
 }  // namespace
 
@@ -14,9 +15,19 @@ uint64_t UploadTexture(uint64_t id, const uint32_t* rgba, uint32_t width, uint32
   return mrvmenu::RenderTexture(id, rgba, size_t{width} * height, width, height);
 }
 
+void ReleaseTexture(uint64_t id) {
+  if (id == 0) return;
+  if (g_sink) {
+    if (g_release_sink) g_release_sink(id);
+    return;
+  }
+  mrvmenu::RenderRelease(id);
+}
+
 namespace test {
 
 void SetTextureSink(TextureSink sink) { g_sink = sink; }
+void SetReleaseSink(ReleaseSink sink) { g_release_sink = sink; }
 
 }  // namespace test
 }  // namespace mrvui

@@ -11,6 +11,10 @@ namespace mrvui {
 // nothing was stored (no device, or a size the device cannot hold).
 uint64_t UploadTexture(uint64_t id, const uint32_t* rgba, uint32_t width, uint32_t height);
 
+// Gives up the texture under id (0: nothing); draws already recorded keep it until the GPU
+// is done with them.
+void ReleaseTexture(uint64_t id);
+
 }  // namespace mrvui
 
 namespace mrvui::test {
@@ -19,5 +23,8 @@ namespace mrvui::test {
 // set back to null.
 using TextureSink = uint64_t (*)(uint64_t id, const uint32_t* rgba, uint32_t width, uint32_t height);
 void SetTextureSink(TextureSink sink);
+// And the releases, while an upload sink is set (null: releases are not seen).
+using ReleaseSink = void (*)(uint64_t id);
+void SetReleaseSink(ReleaseSink sink);
 
 }  // namespace mrvui::test

@@ -37,8 +37,9 @@ class UpscaleJob {
 };
 
 // Every job alive (queued, running, or finished but not yet dropped) counts its bytes
-// against this bound; a job that would pass it is not started.
-constexpr uint64_t kUpscaleBytesLimit = uint64_t{384} << 20;
+// against this bound (128 MiB: the largest image, 1 Mpixel 4x, takes 68 MiB); a job that
+// would pass it is not started.
+constexpr uint64_t kUpscaleBytesLimit = uint64_t{128} << 20;
 
 // Queues an upscale; null (nothing queued) when it would pass the memory bound.
 std::shared_ptr<UpscaleJob> StartUpscale(std::vector<uint32_t> pixels, uint32_t width, uint32_t height,

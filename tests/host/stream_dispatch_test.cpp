@@ -170,13 +170,24 @@ TEST_F(DispatchTest, RegisterWritesGoToTheirSlot) {
   EXPECT_EQ(targets.calls.size(), 6u);
 }
 
-TEST_F(DispatchTest, ShortRegisterWritesAreRefused) {
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(DispatchTest, ShortRegisterWritesAreRefusedAndToldOnceAVsync) {
   testing::internal::CaptureStderr();
   Send(kGpuMsgPrivReg, 0x70, 0, {1, 2, 3, 4});
+  for (int i = 0; i < 1000; ++i) Send(kGpuMsgPrivReg, 0x80, 0, {});
+  Send(kGpuMsgVsync, 1, 0, {});
+  for (int i = 0; i < 1000; ++i) Send(kGpuMsgPrivReg, 0x90, 0, {1});
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(targets.calls.empty());
+  EXPECT_EQ(targets.calls.size(), 1u);  // the vsync alone
   EXPECT_NE(log.find("register write to 0x70 with 4 bytes refused"), std::string::npos);
-  EXPECT_EQ(counters.messages, 1u);
+  EXPECT_NE(log.find("register write to 0x90 with 1 bytes refused"), std::string::npos);
+  EXPECT_EQ(Count(log, "refused (8 needed)"), 2u);
+  EXPECT_EQ(counters.messages, 2001u);
 }
 
 TEST(GsFlushKb, SettingText) {

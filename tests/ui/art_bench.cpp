@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "native/gs_memory.h"
 #include "ui/art_messages.h"
 #include "ui/upscale.h"
 
@@ -31,7 +30,7 @@ void BM_TexsetMessage(benchmark::State& state) {
   const uint32_t rec[5] = {0x1000, 4, 256, 256, 256 * 256};
   std::vector<uint8_t> payload(sizeof rec + 256 * 256 * 4);
   std::memcpy(payload.data(), rec, sizeof rec);
-  ps2host::gs::Memory mem;
+  mrvui::SparseGsMemory mem;
   for (auto _ : state) mrvui::WriteTexset(mem, 1, payload.data(), static_cast<uint32_t>(payload.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * payload.size()));
 }

@@ -6,11 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "native/gs_memory.h"
 #include "ui/art_messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ps2host::gs::Memory mem;
+  static mrvui::SparseGsMemory mem;
   if (size < 5) return 0;
   uint32_t b;
   std::memcpy(&b, data + 1, 4);

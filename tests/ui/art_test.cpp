@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -19,6 +20,7 @@
 #include "tests/native/gif_build.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/art.h"
+#include "ui/sparse_gs_memory.h"
 #include "ui/mrvui.h"
 #include "ui/upscale.h"
 
@@ -451,6 +453,156 @@ TEST_F(Art, OverridePngReplacesTheNamedPiece) {
   EXPECT_EQ(w, 0u);
   ASSERT_TRUE(WritePng(dir.File("mrv/art/pause_logo.png"), 3, 2, logo));
   EXPECT_EQ(mrvui::ArtOverride("pause_logo", &w, &h), 0u);
+}
+
+// --- what the game can make the art keep -------------------------------------------------
+
+uint64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * 4096;
+}
+
+TEST_F(Art, SetMemoryTakesOnlyThePagesWritten) {
+  mrvui::SparseGsMemory mem;
+  ASSERT_TRUE(mem.Ok());
+  EXPECT_EQ(mem.Bytes(), 0u);
+  EXPECT_EQ(mem.Data()[0x200000], 0);
+  // 70 pixels of a row at block 0x100 (page 8), 64 pixels to a PSMCT32 page: pages 8 and 9.
+  const std::vector<uint32_t> row = Pattern(70, 1);
+  mem.WriteCt32Row(0x100, 2, 0, row.data(), 70);
+  EXPECT_EQ(mem.Bytes(), 2 * mrvui::SparseGsMemory::kPageBytes);
+  gs::Memory ref;
+  ref.WriteRun(0x100, 2, 0, 0, gs::kPsmCt32, row.data(), 70);
+  EXPECT_EQ(std::memcmp(mem.Data(), ref.Data(), gs::kMemoryBytes), 0);
+  // A copy past the end is clipped to the last page.
+  const std::vector<uint8_t> bytes(9000, 7);
+  mem.Copy(0x3FF000, bytes.data(), bytes.size());
+  EXPECT_EQ(mem.Bytes(), 3 * mrvui::SparseGsMemory::kPageBytes);
+  EXPECT_EQ(mem.Data()[0x3FFFFF], 7);
+}
+
+TEST_F(Art, NewEmptySetsAreNotZeroFilled) {
+  // Six sets live at once; each used to be 4 MiB written with zeros.
+  const uint64_t before = ResidentBytes();
+  for (uint32_t set = 0; set < 6; ++set) mrvui::ArtTexset(0x48000000 + set, 0, nullptr, 0);
+  EXPECT_LT(ResidentBytes() - before, uint64_t{4} << 20);
+  for (uint32_t set = 0; set < 6; ++set) EXPECT_NE(mrvui::test::ArtSetMemory(0x48000000 + set), nullptr) << set;
+  EXPECT_EQ(mrvui::test::ArtHeldBytes().sets, 6 * (uint64_t{256} << 10));  // each counts its share
+}
+
+TEST_F(Art, SnapshotSetsStayWithinTheirBudget) {
+  const uint32_t area_bp = 0x3C00;
+  Track(Upload(area_bp, 2, 0, 0, 0, 64, 32, Pattern(64 * 32, 1)));
+  Packet first;
+  first.Ad({{0x3F, kMarker | 0}});
+  Track(first);
+  const uint64_t tex0 = Tex0(area_bp, 2, 0, 6, 5);
+  uint32_t w = 0, h = 0;
+  const uint64_t id = mrvui::ArtTexture(tex0, 0, &w, &h, mrvui::kSnapshotSets);
+  ASSERT_NE(id, 0u);
+  FinishUpscales();
+  const std::vector<uint32_t> shown = Uploaded(id).pixels;
+
+  // Every other number of both kinds, each after a change in the art area, the single
+  // texture 1024 x 1024 (4 MiB a copy): what one hostile GIF message asks for.
+  const uint64_t budget = mrvui::test::ArtBudgets().sets;
+  for (uint32_t n = 1; n < 256; ++n) {
+    mrvui::ArtVsync();
+    Track(Upload(area_bp, 2, 0, n % 64, 31, 1, 1, {n}));
+    Packet p;
+    p.Ad({{0x06, Tex0(0, 16, 0, 10, 10)}, {0x3F, kMarker | n}, {0x3F, kMarker | 0x200 | n}});
+    Track(p);
+    ASSERT_LE(mrvui::test::ArtHeldBytes().sets, budget) << n;
+  }
+  EXPECT_NE(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + 255), nullptr);
+  EXPECT_NE(mrvui::test::ArtSetMemory(mrvui::kSnapshotSets + 255), nullptr);
+  // The least recently used went; the picture decoded from it stays as it was.
+  EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotSets), nullptr);
+  EXPECT_EQ(mrvui::ArtTexture(tex0, 0, &w, &h, mrvui::kSnapshotSets), id);
+  EXPECT_EQ(w, 64u);
+  EXPECT_EQ(Uploaded(id).pixels, shown);
+  // Marked again, it is taken again and decoded from what the area holds now.
+  mrvui::ArtVsync();
+  Track(first);
+  ASSERT_NE(mrvui::test::ArtSetMemory(mrvui::kSnapshotSets), nullptr);
+  mrvui::ArtFrame();
+  EXPECT_EQ(mrvui::ArtTexture(tex0, 0, &w, &h, mrvui::kSnapshotSets), id);
+  EXPECT_EQ(mrvui::test::ArtDecodes(), 1u);
+}
+
+TEST_F(Art, SnapshotsReadAtMostTheirShareInOneVsync) {
+  // Four 1024 x 1024 textures changed since their last snapshot: two are taken (each read
+  // to hash it, then copied), the others wait for their next marker.
+  const auto marker = [](uint32_t n) {
+    Packet p;
+    p.Ad({{0x06, Tex0(0, 16, 0, 10, 10)}, {0x3F, kMarker | 0x200 | n}});
+    return p;
+  };
+  testing::internal::CaptureStderr();
+  for (uint32_t n = 0; n < 4; ++n) Track(marker(n));
+  const std::string log = testing::internal::GetCapturedStderr();
+  for (uint32_t n = 0; n < 4; ++n) {
+    EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + n) != nullptr, n < 2) << n;
+  }
+  EXPECT_NE(log.find("art snapshot 5b000002 past the 24 MiB a vsync reads: not taken"), std::string::npos);
+  EXPECT_EQ(log.find("5b000003"), std::string::npos);  // told once a vsync
+  mrvui::ArtVsync();
+  for (uint32_t n = 0; n < 4; ++n) Track(marker(n));  // the first two unchanged: hashed only
+  for (uint32_t n = 0; n < 4; ++n) {
+    EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + n) != nullptr, n < 3) << n;
+  }
+}
+
+TEST_F(Art, TexturesStayWithinTheirBudgetAndAreDecodedAgain) {
+  mrvcfg::Set("display.ui", "rebuilt");
+  // 1024 x 1024 textures of the live GS memory (4 MiB decoded each), eight new ones a frame.
+  const auto tex0 = [](uint32_t i) { return Tex0((i * 64) & 0x3FFF, 16, 0, 10, 10, 0) | uint64_t{i} << 37; };
+  Track(Upload(0, 16, 0, 0, 0, 64, 8, Pattern(64 * 8, 3)));
+  uint64_t first = 0;
+  std::vector<uint32_t> first_pixels;
+  const uint64_t budget = mrvui::test::ArtBudgets().textures;
+  for (uint32_t frame = 0; frame < 12; ++frame) {
+    int decoded = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+      const uint64_t id = mrvui::ArtTexture(tex0(frame * 8 + i), 0, nullptr, nullptr, mrvui::kLiveSet);
+      decoded += id != 0;
+      if (frame == 0 && i == 0) {
+        first = id;
+        first_pixels = Uploaded(id).pixels;
+      }
+    }
+    EXPECT_EQ(decoded, 4) << frame;  // 16 MiB of new texels a frame; the rest waits
+    mrvui::ArtFrame();
+    ASSERT_LE(mrvui::test::ArtHeldBytes().textures, budget) << frame;
+  }
+  ASSERT_NE(first, 0u);
+  EXPECT_FALSE(Held(first));
+  const uint64_t again = mrvui::ArtTexture(tex0(0), 0, nullptr, nullptr, mrvui::kLiveSet);
+  ASSERT_NE(again, 0u);
+  EXPECT_EQ(Uploaded(again).pixels, first_pixels);
+}
+
+TEST_F(Art, ImagesStayWithinTheirBudgetAndAreUpscaledAgain) {
+  // 64 x 64 images, 256 KiB each once upscaled: 320 of them pass the budget.
+  for (uint32_t id = 0; id < 320; ++id) {
+    const std::vector<uint32_t> px = Pattern(64 * 64, id);
+    mrvui::ArtImageSet(id, 64, 64, px.data(), 64 * 64 * 4);
+    if (id % 64 == 63) FinishUpscales();
+  }
+  FinishUpscales();
+  const mrvui::test::ArtHeld held = mrvui::test::ArtHeldBytes(), budgets = mrvui::test::ArtBudgets();
+  EXPECT_LE(held.images, budgets.images);
+  EXPECT_GT(held.images, budgets.images / 2);
+  EXPECT_LE(held.image_sources, budgets.image_sources);
+  EXPECT_NE(mrvui::ArtImage(319), 0u);
+  EXPECT_EQ(mrvui::ArtImage(0), 0u);  // the least recently used went; its picture is kept
+  FinishUpscales();
+  const uint64_t again = mrvui::ArtImage(0);
+  ASSERT_NE(again, 0u);
+  const std::vector<uint32_t> px = Pattern(64 * 64, 0);
+  EXPECT_EQ(Uploaded(again).pixels, mrvui::Upscale(px.data(), 64, 64, 4, true));
 }
 
 }  // namespace

@@ -21,9 +21,12 @@ uint64_t Record(uint64_t id, const uint32_t* rgba, uint32_t width, uint32_t heig
   return id;
 }
 
+void Release(uint64_t id) { g_uploads.erase(id); }
+
 }  // namespace
 
 const Texture& Uploaded(uint64_t id) { return g_uploads[id]; }
+bool Held(uint64_t id) { return g_uploads.count(id) > 0; }
 int UploadCount() { return g_count; }
 
 void UiFixture::SetUp() {
@@ -33,10 +36,12 @@ void UiFixture::SetUp() {
   g_uploads.clear();
   g_count = 0;
   mrvui::test::SetTextureSink(Record);
+  mrvui::test::SetReleaseSink(Release);
 }
 
 void UiFixture::TearDown() {
   mrvui::test::SetTextureSink(nullptr);
+  mrvui::test::SetReleaseSink(nullptr);
   mrvui::test::ArtReset();
   mrvui::test::PromptsReset();
   StoreTest::TearDown();

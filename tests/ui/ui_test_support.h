@@ -20,6 +20,8 @@ struct Texture {
 
 // The last upload under id (an empty texture when there was none).
 const Texture& Uploaded(uint64_t id);
+// Whether id holds an upload that was not released since.
+bool Held(uint64_t id);
 // Uploads since the test began.
 int UploadCount();
 
