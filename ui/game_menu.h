@@ -4,12 +4,14 @@
 // block, so what a list becomes can be checked without drawing it. The public calls
 // (MenuInit, MenuActive, MenuDraw, ScreenFade, MenuWantsSettings) are in ui/mrvui.h.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ui/gpu_ui_menu.h"
+#include "ui/menu_budget.h"
 
 #include <imgui.h>
 
@@ -55,6 +57,7 @@ struct MenuPlan {
   std::vector<uint32_t> boxes;      // the Box ops, in op order
   int64_t bar_top = kNoBar;         // the bottom bar's top, kNoBar without one
   int32_t bar_layer = 0;
+  std::array<int32_t, 256> icon;    // per inline-icon number: its Sprite op, -1 for none
 };
 constexpr int64_t kNotSet = INT64_MIN;
 
@@ -74,6 +77,7 @@ struct MenuFrame {
   const MenuPlan* plan = nullptr;
   float k = 1, kx = 1;
   float fade = 1;
+  MenuBudget* budget = nullptr;  // what this redraw may still spend
 };
 
 // The game's pictures of the pad's face buttons, drawn as glyphs: a sprite of art class 3

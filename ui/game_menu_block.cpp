@@ -109,13 +109,15 @@ bool RunsContain(const GpuUiMenu& m, const char* s) {
 }
 
 bool ListShowsMenu(const GpuUiMenu& m) {
+  MenuBudget budget;  // runs that decode to nothing are walked only so far
   for (uint32_t i = 0; i < OpCount(m); ++i) {
     const GpuUiMenuOp& op = m.ops[i];
     switch (op.kind) {
       case kMenuText:
       case kMenuLabel: {
         const TextRun run = RunOf(m, op);
-        if (run.size > 0 && !Decode(run.bytes, run.size).empty()) return true;
+        const size_t size = budget.Walk(run.size);
+        if (size > 0 && !Decode(run.bytes, size).empty()) return true;
         break;
       }
       case kMenuBar:

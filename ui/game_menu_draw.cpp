@@ -27,10 +27,18 @@ void MenuDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h
   f.k = LayoutK();
   f.kx = LayoutKx();
   f.fade = FadeIn(Anim(kMenuFadeKey, 0, 0), 7);
+  MenuBudget budget;
+  f.budget = &budget;
+  const int first_vertex = list->VtxBuffer.Size;
 
   const ImVec4 area = LayoutArea();
   list->PushClipRect(ImVec2(area.x, area.y), ImVec2(area.z, area.w), true);
-  for (const MenuItem& item : plan.items) {
+  for (size_t i = 0; i < plan.items.size(); ++i) {
+    if (list->VtxBuffer.Size - first_vertex >= kMenuVertices) {
+      budget.OpsCut(static_cast<uint32_t>(plan.items.size() - i));
+      break;
+    }
+    const MenuItem& item = plan.items[i];
     const GpuUiMenuOp& op = m.ops[item.op];
     const int anchor = plan.anchor[item.op];
     if (item.clip.Set()) {
@@ -46,6 +54,7 @@ void MenuDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h
   }
   list->PopClipRect();
   PlaceSettingsHint(f);
+  budget.Report();
 }
 
 }  // namespace mrvui

@@ -51,6 +51,15 @@ void Items(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
 
 // Pass 4: a tall framed panel ends 10 units below its content (never less than 40 high).
 void FitPanels(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
+  // Line feeds of each text run, counted once over the pool (runs may overlap).
+  const size_t pool = std::min<size_t>(m.text_bytes, kGpuUiMenuTextBytes);
+  std::vector<uint32_t> feeds_before(pool + 1, 0);
+  for (size_t i = 0; i < pool; ++i) feeds_before[i + 1] = feeds_before[i] + (m.text[i] == '\n');
+  const auto feeds = [&](const TextRun& run) {
+    if (run.size == 0) return int64_t{0};
+    const size_t at = static_cast<size_t>(run.bytes - reinterpret_cast<const char*>(m.text));
+    return int64_t{feeds_before[at + run.size]} - feeds_before[at];
+  };
   for (uint32_t b : plan.boxes) {
     const GpuUiMenuOp& box = m.ops[b];
     if (!Framed(box) || box.h < 80) continue;
@@ -64,7 +73,7 @@ void FitPanels(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
       int64_t bottom;
       if (p.kind == kMenuText) {
         const TextRun run = RunOf(m, p);
-        bottom = p.y + 24 * (1 + std::count(run.bytes, run.bytes + run.size, '\n'));
+        bottom = p.y + 24 * (1 + feeds(run));
       } else if (p.kind == kMenuSprite || p.kind == kMenuLabel) {
         bottom = p.y + std::max<int64_t>(p.h, 16);
       } else if (p.kind == kMenuNumber) {
@@ -212,8 +221,11 @@ MenuPlan PrepareMenu(const GpuUiMenu& m) {
   plan.ordinal.assign(n, 0);
   plan.fitted.assign(n, kNotSet);
   plan.widened.assign(n, kNotSet);
+  plan.icon.fill(-1);
   for (uint32_t i = 0; i < n; ++i) {
-    if (m.ops[i].kind == kMenuBox) plan.boxes.push_back(i);
+    const GpuUiMenuOp& op = m.ops[i];
+    if (op.kind == kMenuBox) plan.boxes.push_back(i);
+    if (op.kind == kMenuSprite && op.inline_icon == 1 && plan.icon[op.icon] < 0) plan.icon[op.icon] = static_cast<int32_t>(i);
   }
   Items(m, n, plan);
   FitPanels(m, n, plan);

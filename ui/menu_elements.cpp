@@ -225,7 +225,8 @@ void DrawBox(const MenuFrame& f, uint32_t index, const GpuUiMenuOp& op, int anch
 }
 
 void DrawLabel(const MenuFrame& f, const GpuUiMenuOp& op, int anchor) {
-  const TextRun run = RunOf(*f.m, op);
+  TextRun run = RunOf(*f.m, op);
+  run.size = f.budget->Walk(run.size);
   struct Segment {
     float offset;
     std::string text;
@@ -242,7 +243,10 @@ void DrawLabel(const MenuFrame& f, const GpuUiMenuOp& op, int anchor) {
   ImFont* font = Or(g_ui_font[kUiLabel], f.font);
   const float size = 28 * f.k;
   ImVec2 origin = Map(static_cast<float>(op.x), op.y + 13.5f, anchor);
-  for (Segment& s : segments) s.text = Decode(s.text.data(), s.text.size());
+  for (Segment& s : segments) {
+    s.text = Decode(s.text.data(), s.text.size());
+    f.budget->Draw(s.text);
+  }
   if (op.tw != 0) {
     float total = 0;
     for (const Segment& s : segments) {

@@ -62,12 +62,10 @@ float WidestLine(ImFont* font, float size, const TextRun& run) {
 
 // The advance of an inline icon drawn at the pen: the sprite op of that icon number.
 float DrawIcon(const MenuFrame& f, ImFont* font, const TextRun& run, int n, ImVec2 pen, float s) {
-  const GpuUiMenuOp* icon = nullptr;
-  for (uint32_t i = 0; i < OpCount(*f.m) && !icon; ++i) {
-    const GpuUiMenuOp& op = f.m->ops[i];
-    if (op.kind == kMenuSprite && op.inline_icon == 1 && op.icon == n) icon = &op;
-  }
-  if (!icon) return 20 * f.kx;
+  const int32_t at = n >= 0 && n < 256 ? f.plan->icon[n] : -1;
+  if (at < 0) return 20 * f.kx;
+  const GpuUiMenuOp* icon = &f.m->ops[at];
+  if (!f.budget->Icon()) return 2 * f.kx + icon->w * f.kx;
   const float e = 0.55f * s;
   const int pad = icon->art_class == kPadArtClass && icon->art_entry <= 3 ? kPadButton[icon->art_entry]
                   : IsButtonPicture(*icon)                                  ? kPadButton[icon->length / 24]
@@ -108,8 +106,9 @@ struct Pen {
 
   void Flush() {
     if (pending.empty()) return;
-    const std::string text = Decode(pending.data(), pending.size());
+    std::string text = Decode(pending.data(), pending.size());
     pending.clear();
+    f.budget->Draw(text);
     if (wrap <= 0) {
       x += RichText(f.list, font, size, x, y, colour, text.c_str(), opacity);
       return;
@@ -184,7 +183,8 @@ void DrawTextOp(const MenuFrame& f, uint32_t index) {
   const GpuUiMenuOp& op = f.m->ops[index];
   const int anchor = f.plan->anchor[index];
   ImFont* font = g_ui_font[kUiBold] ? g_ui_font[kUiBold] : f.font;
-  const TextRun run = RunOf(*f.m, op);
+  TextRun run = RunOf(*f.m, op);
+  run.size = f.budget->Walk(run.size);
   float size = 22 * f.k;
   if (op.w >= 9 && !memchr(run.bytes, kWrapCode, run.size)) {
     const float widest = WidestLine(font, size, run);

@@ -102,6 +102,47 @@ protected:
 
 // --- text runs ----------------------------------------------------------------------------
 
+// Ops that all use one long run of the pool: the ops are few, the text they name is not.
+MenuList SharedRun(bool labels, size_t ops) {
+  std::string run(32767, 'A');
+  for (size_t i = 0; i < run.size(); ++i) run[i] = i % 60 == 59 ? '\n' : i % 7 == 6 ? ' ' : char('A' + i % 26);
+  MenuList l;
+  if (labels) {
+    l.Label(0, 0, run);
+  } else {
+    l.Text(0, 0, run, 400);
+  }
+  while (l.Ops().size() < ops) {
+    GpuUiMenuOp op = l.Ops().front();
+    op.x = static_cast<int32_t>(l.Ops().size() * 37 % 480);
+    op.y = static_cast<int32_t>(l.Ops().size() * 23 % 420);
+    l.Ops().push_back(op);
+  }
+  return l;
+}
+
+TEST_F(MenuDrawTest, RunsSharingThePoolAreCutToWhatOneRedrawMaySpend) {
+  struct Case {
+    const char* what;
+    MenuList list;
+  };
+  const Case cases[] = {
+      {"2048 text runs of 32,767 bytes", SharedRun(false, kGpuUiMenuOps)},
+      {"256 labels on one run of 32,767 bytes", SharedRun(true, 256)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStderr();
+    const int first = Draw(c.list);
+    const std::string log = testing::internal::GetCapturedStderr();
+    // Each character is ten quads (its shadow, eight outline copies, itself): all of them
+    // together no more than the characters a redraw may draw.
+    EXPECT_LE(list_->VtxBuffer.Size - first, static_cast<int>(40 * mrvui::kMenuGlyphs) + 4096);
+    EXPECT_NE(log.find("[ui] menu runs past 65536 bytes a frame: "), std::string::npos) << log;
+    EXPECT_NE(log.find("[ui] menu text past 4096 characters a frame: "), std::string::npos) << log;
+  }
+}
+
 TEST_F(MenuDrawTest, InlineControlsOfATextRun) {
   struct Case {
     const char* what;
@@ -132,6 +173,21 @@ TEST_F(MenuDrawTest, InlineControlsOfATextRun) {
   ASSERT_EQ(without.size(), 3u);
   ASSERT_EQ(with.size(), 3u);
   EXPECT_NEAR(with[2].x - without[2].x, 20 * mrvui::LayoutKx(), 1.0f);
+
+  // With sprites of its number, the first is the icon: a pad picture, drawn as a glyph that
+  // advances 1.32 sizes (the second, 40 units wide, would advance 42 Kx).
+  MenuList glyph = icon;
+  for (uint8_t art_class : {mrvui::kPadArtClass, uint8_t{7}}) {
+    GpuUiMenuOp& sprite = glyph.Sprite(300, 300, 40, 16, 0, 0, 0, 16, 16);
+    sprite.inline_icon = 1;
+    sprite.icon = 0;
+    sprite.art_class = art_class;
+    sprite.art_entry = 0;
+  }
+  std::vector<ImVec2> with_glyph;
+  TextIn(kText, Draw(glyph), &with_glyph);
+  ASSERT_EQ(with_glyph.size(), 3u);
+  EXPECT_NEAR(with_glyph[2].x - without[2].x, 1.32f * 22 * K(), 1.0f);
 }
 
 TEST_F(MenuDrawTest, TabsLineFeedsAndPenMoves) {
