@@ -4,6 +4,8 @@
 // picture alone, each beam row's signal and the glow, comes from the passes at the
 // source's size (crt_rows.comp, crt_glow.frag); the features a look switches off are
 // compiled out (specialization constants).
+#extension GL_GOOGLE_include_directive : require
+#include "crt_gamma.glsl"
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 o_color;
 
@@ -106,7 +108,7 @@ void main() {
     color = (color + glow * glow) / (1.0 + 0.15 * (pc.bloom + pc.halation));
   }
 
-  if (kPartial) color = mix(pow(max(texture(u_source, v_uv).rgb, vec3(0.0)), vec3(2.2)), color, pc.strength);
+  if (kPartial) color = mix(Linear(texture(u_source, v_uv).rgb), color, pc.strength);
   if (kCurved) color *= edge.x * edge.y;
-  o_color = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+  o_color = vec4(Gamma(color), 1.0);
 }

@@ -6,6 +6,7 @@
 // the final pass wants both, and 8 bits of a square root keep dark colours apart.
 // Included by crt_rows.comp and crt_rows_fields.comp, which set kFieldLines: a CPU driver
 // runs both sides of a branch on a push constant.
+#include "crt_gamma.glsl"
 layout(local_size_x = 32) in;
 layout(set = 0, binding = 0) uniform sampler2D u_source;
 layout(set = 0, binding = 1, rgba8) uniform writeonly image2D u_rows;
@@ -20,12 +21,12 @@ layout(push_constant) uniform Rows {
 
 const int kRun = 32;  // nodes sharing taps per invocation
 
-vec3 Linear(vec2 uv) { return pow(max(texture(u_source, uv).rgb, vec3(0.0)), vec3(2.2)); }
+vec3 Sample(vec2 uv) { return Linear(texture(u_source, uv).rgb); }
 
 vec3 Tap(int node, float v) {
   float u = float(node) * pc.step;
-  if (!kFieldLines) return Linear(vec2(u, v));  // one frame line per beam row
-  return 0.5 * (Linear(vec2(u, v - pc.half_line)) + Linear(vec2(u, v + pc.half_line)));
+  if (!kFieldLines) return Sample(vec2(u, v));  // one frame line per beam row
+  return 0.5 * (Sample(vec2(u, v - pc.half_line)) + Sample(vec2(u, v + pc.half_line)));
 }
 
 void main() {

@@ -10,6 +10,7 @@
 // linearises is also stored raised to 1.1 (the square root of its linear value) for the
 // glow, which then needs no pass of its own to read the picture.
 // Included by crt_rows_texels.comp and crt_rows_texels_fields.comp, which set kFieldLines.
+#include "crt_gamma.glsl"
 layout(local_size_x = 8) in;
 layout(set = 0, binding = 0) uniform sampler2D u_source;
 layout(set = 0, binding = 1, rgba8) uniform writeonly image2D u_rows;
@@ -25,8 +26,6 @@ layout(push_constant) uniform Rows {
 ivec2 g_last;  // the picture's last texel
 
 vec3 Texel(int x, int y) { return texelFetch(u_source, clamp(ivec2(x, y), ivec2(0), g_last), 0).rgb; }
-
-vec3 Linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 
 // The glow's source at a texel of the run's own (runs overlap by the texels their first
 // nodes need), from its linear value.
