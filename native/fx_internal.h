@@ -105,6 +105,8 @@ void TraceDraw(uint32_t path, const Vtx* v, int n, uint32_t prim, bool deferred)
 void FlushRun();
 void ParseTrace(const char* text);
 size_t TraceCount();
+// No vsync traced, no run pending.
+void ResetTrace();
 
 // --- recording (fx_record.cpp) --------------------------------------------------------------
 
@@ -207,6 +209,9 @@ void StartPhase(PostFrame& pf, uint32_t path, const Vtx* v, int n, uint32_t prim
 void TakeSnapshots(ParallelGS::GSInterface& gs);
 // Empties the post frames and this vsync's drawn set (the state was seeded afresh).
 void ForgetPostFrames();
+// Back to the start state: every record, overlay list, read render target and cached texture
+// gone, the counters at zero.
+void ResetRecord();
 // The screen boxes of fbp's deferred draws; its veto boxes with the vsync they belong to.
 const std::vector<Box>* OverlayBoxes(uint32_t fbp);
 const std::vector<Box>* VetoBoxes(uint32_t fbp, uint32_t* vsync);
@@ -260,6 +265,8 @@ void SeedShadow(ParallelGS::GSInterface& gs);
 // Replaces the walker's four GIF paths (tag state and held bytes) and forgets a native run
 // in progress: the walker starts following a stream in the middle.
 void SeedPaths(const ps2host::gif::GifPath* paths);
+// Back to the start state: an empty shadow, fresh paths, nothing drawn, copied or queued.
+void ResetWalker();
 // The ownership GS (null when off), and the presentation device the replay runs on.
 ParallelGS::GSInterface* OwnGs();
 Vulkan::Device* ReplayDevice();

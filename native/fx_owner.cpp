@@ -15,6 +15,7 @@
 #include "host/mrvprof.h"
 #include "native/fx_internal.h"
 #include "native/gif_parser.h"
+#include "native/mrvfx_test.h"
 #include "platform/gs/gs_core.h"
 #include "platform/gs/gs_interface.h"
 #include "platform/vulkan/kit.h"
@@ -66,6 +67,8 @@ struct Worker {
   size_t queued_bytes = 0;
   size_t peak_bytes = 0;
   bool waiting_for_room = false;
+  bool stop = false;  // only the tests' reset stops the thread
+  std::thread thread;
 };
 Worker* g_worker = nullptr;  // lives, with its thread, until the process ends
 
@@ -73,7 +76,8 @@ void OwnerThread(Worker* w) {
   Util::register_thread_index(0);
   std::unique_lock lock(w->mutex);
   for (;;) {
-    w->work.wait(lock, [&] { return !w->queue.empty(); });
+    w->work.wait(lock, [&] { return !w->queue.empty() || w->stop; });
+    if (w->queue.empty()) return;
     OwnItem item = std::move(w->queue.front());
     w->queue.pop_front();
     w->busy = true;
@@ -188,7 +192,7 @@ bool Init(Vulkan::Device* device) {
   const std::string thread = mrvcfg::Get("debug.owner_thread");
   if (g_own && (thread.empty() || std::strtol(thread.c_str(), nullptr, 0) != 0)) {
     g_worker = new Worker();
-    std::thread(OwnerThread, g_worker).detach();
+    g_worker->thread = std::thread(OwnerThread, g_worker);
   }
   if (device) BuildReplayProgram(device);
   Log("on: ownership %s (marker %06x), effect replay, %zu trace vsyncs",
@@ -288,6 +292,34 @@ size_t OwnQueuedPeak() {
 }
 
 ParallelGS::GSInterface* OwnGs() { return g_own; }
+
+void test::Reset() {
+  if (g_worker) {
+    OwnSync();
+    {
+      std::lock_guard lock(g_worker->mutex);
+      g_worker->stop = true;
+    }
+    g_worker->work.notify_one();
+    g_worker->thread.join();
+    delete g_worker;
+    g_worker = nullptr;
+  }
+  delete g_own;
+  delete g_own_dev;
+  delete g_own_ctx;
+  g_own = nullptr;
+  g_own_dev = nullptr;
+  g_own_ctx = nullptr;
+  g_obuf.Clear();
+  g_obuf_path = 0;
+  g_init = false;
+  g_own_on = true;
+  g_dev = nullptr;
+  ResetWalker();
+  ResetRecord();
+  ResetTrace();
+}
 
 Vulkan::Device* ReplayDevice() { return g_dev; }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <tuple>
 
 #include "config/mrvcfg.h"
@@ -478,6 +479,18 @@ void ForgetPostFrames() {
   g_post.clear();
   g_snap.clear();
   g_drawn.reset();
+}
+
+void ResetRecord() {
+  ForgetPostFrames();
+  g_ov.clear();
+  g_ov_box.clear();
+  g_ov_veto.clear();
+  g_rt_read.clear();
+  g_tex_cache.clear();
+  g_npost_frames = g_ncancel = g_nbad = g_ndefer = 0;
+  std::fill(std::begin(g_nrefuse), std::end(g_nrefuse), 0u);
+  g_nrecord_logged = 0;
 }
 
 void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs) {

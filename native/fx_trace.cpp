@@ -64,6 +64,11 @@ void ParseTrace(const char* text) {
 
 size_t TraceCount() { return g_trace.size(); }
 
+void ResetTrace() {
+  g_trace.clear();
+  g_run = Run{};
+}
+
 bool Traced() {
   if (g_trace.empty()) return false;
   return std::any_of(g_trace.begin(), g_trace.end(), [](uint32_t v) { return g_frame == v || g_frame == v + 1; });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "host/mrvprof.h"
@@ -588,6 +589,23 @@ void SeedPaths(const gif::GifPath* paths) {
   g_native_next = 0;
   g_in_native = false;
   g_restore_after = false;
+}
+
+void ResetWalker() {
+  g = Shadow{};
+  g_frame = 0;
+  g_kick_rw = false;
+  g_ndraw = 0;
+  g_drawn.reset();
+  g_rendered.reset();
+  std::fill(std::begin(g_rt_gen), std::end(g_rt_gen), 0u);
+  g_fr_tris.clear();
+  const gif::GifPath fresh[4];
+  SeedPaths(fresh);
+  g_defer_kick = g_snap_req = g_copy_req = false;
+  g_copy_off = g_copy_len = 0;
+  g_copy_dst.clear();
+  std::fill(std::begin(g_frame_copy), std::end(g_frame_copy), FrameCopy{});
 }
 
 namespace {

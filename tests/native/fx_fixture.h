@@ -1,6 +1,7 @@
 // The effect replay's test rig: a main GS fed through the walker, optionally the ownership
 // GS, and packets of the drawing a game does around its native batches and post effects.
-// The effect replay keeps module state: every test case runs in a process of its own.
+// The effect replay keeps module state for the process: each rig leaves it, the GIF paths
+// and the settings as a fresh process has them, for the next test of the binary.
 #pragma once
 #include <cmath>
 #include <cstring>
@@ -8,8 +9,11 @@
 #include <vector>
 
 #include "config/mrvcfg.h"
+#include "config/mrvcfg_test.h"
 #include "native/fx_internal.h"
+#include "native/gif_tracker.h"
 #include "native/mrvfx.h"
+#include "native/mrvfx_test.h"
 #include "native/mrvnative.h"
 #include "platform/gs/gs_core.h"
 #include "platform/gs/gs_interface.h"
@@ -115,6 +119,14 @@ struct Rig {
     gs.init(nullptr, ParallelGS::GSOptions{});
     mrvfx::Init(device);
   }
+  ~Rig() {
+    mrvfx::test::Reset();
+    const ps2host::gif::GifPath fresh[4];
+    mrvnative::SeedPaths(fresh);
+    mrvcfg::test::Reset();
+  }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
   void Send(const Packet& p, uint32_t path = 2) {
     mrvnative::Gif(path, p.bytes.data(), static_cast<uint32_t>(p.bytes.size()), gs);
   }
