@@ -35,11 +35,12 @@ function(mrv_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} mrv_test_support benchmark::benchmark)
 endfunction()
 
-# mrv_add_fuzz(<name> SECONDS <s> SOURCES <file>... [HEADERS <file>...] [FLAGS <flag>...])
+# mrv_add_fuzz(<name> SECONDS <s> SOURCES <file>... [HEADERS <file>...] [FLAGS <flag>...]
+#              [ARGS <arg>...])
 #   A libFuzzer target built with Debian's clang beside the g++ build (skipped, with a
 #   warning, without clang), run by CTest for <s> seconds. Sources are whole files, compiled
 #   with AddressSanitizer and UBSan; HEADERS only trigger rebuilds; FLAGS go to clang after
-#   the sources (include folders, libraries).
+#   the sources (include folders, libraries); ARGS go to the fuzzer's run (-max_len=...).
 find_program(MRV_CLANGXX NAMES clang++ clang++-14)
 # The settings store with the OS layer's log and files under it: whole sources for fuzz targets
 # of code that reads settings.
@@ -52,7 +53,7 @@ set(MRV_FUZZ_SETTINGS_SOURCES
     ${CMAKE_SOURCE_DIR}/platform/os/read_file.cpp
     ${CMAKE_SOURCE_DIR}/platform/os/folders.cpp)
 function(mrv_add_fuzz name)
-  cmake_parse_arguments(F "" "SECONDS" "SOURCES;HEADERS;FLAGS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;HEADERS;FLAGS;ARGS" ${ARGN})
   if(NOT MRV_CLANGXX)
     message(WARNING "clang++ not found: the fuzzer ${name} is not built")
     return()
@@ -72,7 +73,7 @@ function(mrv_add_fuzz name)
   # seconds, and a real hang still shows.
   add_test(NAME ${name}
     COMMAND ${bin} -max_total_time=${F_SECONDS} -close_fd_mask=2 -rss_limit_mb=4096 -timeout=60
-            -artifact_prefix=${bin}-)
+            -artifact_prefix=${bin}- ${F_ARGS})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300
     ENVIRONMENT "ASAN_OPTIONS=log_path=${bin}.asan;UBSAN_OPTIONS=log_path=${bin}.ubsan:print_stacktrace=1")
 endfunction()
