@@ -347,6 +347,25 @@ void DropTexture(uint64_t key) {
   g_tex.erase(it);
 }
 
+// An image that holds nothing any more is forgotten.
+void ForgetIdle(uint32_t id) {
+  auto it = g_images.find(id);
+  if (it != g_images.end() && !it->second.tex && !it->second.job && it->second.source.empty()) g_images.erase(it);
+}
+
+// Pictures are given up as they come (the frames that collect upscales may not run).
+void TrimSources(uint64_t keep) {
+  const uint32_t sources = g_source_budget.Trim(keep, [](uint64_t key) {
+    const auto id = static_cast<uint32_t>(key);
+    g_images[id].source = {};
+    ForgetIdle(id);
+  });
+  if (sources && g_message_gate.First(g_vsyncs, kLogSources)) {
+    Log("image pictures past their %llu MiB: %u given up, %llu KiB held in %zu", ToMiB(kImageSourceBudget),
+        sources, static_cast<unsigned long long>(g_source_budget.Held() >> 10), g_source_budget.Entries());
+  }
+}
+
 // Between frames: the caches give up what is past their budgets.
 void TrimCaches() {
   const uint32_t textures = g_tex_budget.Trim(~uint64_t{0}, DropTexture);
@@ -354,30 +373,18 @@ void TrimCaches() {
     Log("art textures past their %llu MiB: %u given up, %llu KiB held in %zu", ToMiB(kTextureBudget), textures,
         static_cast<unsigned long long>(g_tex_budget.Held() >> 10), g_tex_budget.Entries());
   }
-  const auto forget_idle = [](uint32_t id) {
-    auto it = g_images.find(id);
-    if (it != g_images.end() && !it->second.tex && !it->second.job && it->second.source.empty()) g_images.erase(it);
-  };
   const uint32_t images = g_image_budget.Trim(~uint64_t{0}, [&](uint64_t key) {
     const auto id = static_cast<uint32_t>(key);
     Image& image = g_images[id];
     ReleaseTexture(image.tex);
     image.tex = 0;
-    forget_idle(id);
+    ForgetIdle(id);
   });
   if (images && g_log_gate.First(g_frame, kLogImages)) {
     Log("image upscales past their %llu MiB: %u given up, %llu KiB held in %zu", ToMiB(kImageBudget), images,
         static_cast<unsigned long long>(g_image_budget.Held() >> 10), g_image_budget.Entries());
   }
-  const uint32_t sources = g_source_budget.Trim(~uint64_t{0}, [&](uint64_t key) {
-    const auto id = static_cast<uint32_t>(key);
-    g_images[id].source = {};
-    forget_idle(id);
-  });
-  if (sources && g_log_gate.First(g_frame, kLogSources)) {
-    Log("image pictures past their %llu MiB: %u given up, %llu KiB held in %zu", ToMiB(kImageSourceBudget),
-        sources, static_cast<unsigned long long>(g_source_budget.Held() >> 10), g_source_budget.Entries());
-  }
+  TrimSources(~uint64_t{0});
 }
 
 // Starts the 4x upscale of an image's picture; false when the upscales are busy.
@@ -589,6 +596,7 @@ void ArtImageSet(uint32_t id, uint32_t width, uint32_t height, const void* rgba,
   next.tex = image.tex;  // shown until the new upscale is there
   image = std::move(next);
   g_source_budget.Hold(id, count * 4);
+  TrimSources(id);
 }
 
 void ArtFrame() {

@@ -203,6 +203,17 @@ bool KeyGuides(GameSession& game, uint32_t n) {
   return true;
 }
 
+// --- the message loop --------------------------------------------------------------------
+
+// 1,000 privileged register writes a vsync whose payload is shorter than the register.
+bool ShortRegisterWrites(GameSession& game, uint32_t n) {
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  for (uint32_t i = 0; i < 1000; ++i) {
+    if (!game.Send(kGpuMsgPrivReg, 0x70, 0, bytes, (n + i) % 5)) return false;
+  }
+  return true;
+}
+
 const Case kUiCases[] = {
     {"art-markers", "one 8 KiB GIF message a vsync: the art snapshot marker for every snapshot number, "
      "of the whole art area and of a 1024 x 1024 texture", kRebuiltUi, nullptr, SnapshotMarkers},
@@ -218,6 +229,8 @@ const Case kUiCases[] = {
     {"menu-panels", "a menu of 2048 framed panels over the whole screen", kRebuiltUi, nullptr, Panels},
     {"key-guides", "all four key-guide tables full of screen-wide panels, texts and quads", kRebuiltUi,
      nullptr, KeyGuides},
+    {"short-registers", "1,000 privileged register writes a vsync with fewer than 8 bytes each", 0, nullptr,
+     ShortRegisterWrites},
 };
 
 }  // namespace
