@@ -166,6 +166,7 @@ struct PostFrame {
   bool active = false, valid = false, refused = false;
   std::string reason, trigger;
   uint64_t decoded = 0;
+  uint64_t tiles = 0;  // 64 x 64 tiles of the replay's dispatches at the scale, at most
   uint32_t fbw = 1, psm = 0, zbp = 0, zpsm = 0;
   bool snapshotted = false;
   uint32_t gen = 0;

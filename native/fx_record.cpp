@@ -11,8 +11,10 @@
 
 #include "config/mrvcfg.h"
 #include "native/fx_internal.h"
+#include "native/fx_plan.h"
 #include "native/gs_psm.h"
 #include "native/mrvnative.h"
+#include "native/native_gpu.h"
 #include "platform/gs/gs_interface.h"
 
 namespace mrvfx {
@@ -30,6 +32,13 @@ constexpr size_t kMaxTexCache = 256;
 constexpr size_t kMaxBoxes = 4096;
 constexpr uint32_t kRtReadVsyncs = 120;
 constexpr size_t kMaxSnapshots = 4;  // 8 MiB each
+// The 64 x 64 tiles a list's replay may go over at the internal scale: planning and
+// dispatch cost grow with them (a tile list of 16 bytes an entry), so a list past this
+// many is refused (about 210 full-screen draws at scale 8, 3100 at scale 2).
+constexpr uint64_t kMaxReplayTiles = uint64_t{1} << 20;
+constexpr uint32_t kTile = 64;
+constexpr uint32_t kWideMargin = 86;  // 1x pixels each side of a 512-wide frame in 16:9
+constexpr uint32_t kMaxFrameHeight = 2048;
 
 std::map<uint32_t, PostFrame> g_ov;
 std::map<uint32_t, std::vector<Box>> g_ov_box;
@@ -191,6 +200,18 @@ void CopyClutPages(uint32_t fbp, uint64_t tex0) {
   }
 }
 
+// The tiles the replay may dispatch for p: its rectangle at the scale in the largest
+// target the frame can have, as a full-width sprite is widened over both margins.
+uint64_t ReplayTiles(const GpuPrim& p, const PostFrame& pf) {
+  const int s = mrvnative::ScaleSetting();
+  const uint32_t width = pf.fbw * 64, margin = width == 512 ? kWideMargin : 0;
+  const std::vector<GpuPrim> wide = WidenPrims({p}, width, margin);
+  const PixelRect r = PrimRect(wide[0], s, width, kMaxFrameHeight, margin);
+  if (r.Empty()) return 0;
+  const uint64_t across = (r.x1 - 1) / kTile - r.x0 / kTile + 1, down = (r.y1 - 1) / kTile - r.y0 / kTile + 1;
+  return across * down;
+}
+
 // Where the texture of a recorded draw comes from; false when the list was refused.
 bool RecordTexture(PostFrame& pf, uint32_t fbp, bool deferred, GpuPrim& p, std::shared_ptr<Tex>* tex) {
   const uint64_t tex0 = p.tex0, texa = g.reg[reg::kTexA];
@@ -317,6 +338,11 @@ void Record(PostFrame& pf, uint32_t fbp, const Vtx* v, int n, uint32_t prim, boo
       break;
   }
   GpuPrim p = MakePrim(v, n, prim == 6 ? 6 : 3);
+  pf.tiles += ReplayTiles(p, pf);
+  if (pf.tiles > kMaxReplayTiles) {
+    RefuseList(pf, "too many tiles to replay", !deferred);
+    return;
+  }
   std::shared_ptr<Tex> tex;
   if ((g.reg[reg::kPrim] & kPrimTme) && !RecordTexture(pf, fbp, deferred, p, &tex)) return;
   pf.prims.push_back(p);
@@ -333,6 +359,7 @@ void StartPhase(PostFrame& pf, uint32_t path, const Vtx* v, int n, uint32_t prim
   pf.snap_tex.clear();
   pf.drawn_after.reset();
   pf.decoded = 0;
+  pf.tiles = 0;
   pf.fbw = Bits(frame, 16, 6) < 2 ? 1 : Bits(frame, 16, 6);
   pf.psm = Bits(frame, 24, 6);
   pf.zbp = Bits(zbuf, 0, 9);
@@ -391,6 +418,7 @@ bool Defer(int n, uint32_t prim) {
   ov.zpsm = Bits(zbuf, 24, 4);
   ov.gen = mrvnative::MirrorGen();
   const size_t before = ov.prims.size();
+  const uint64_t tiles_before = ov.tiles;
   Record(ov, fbp, g.queue, n, prim, true);
   if (!ov.refused && ov.prims.size() > before) {
     AddBox(g_ov_box[fbp], VertexBox(g.queue, n, g.Ctx(reg::kXyOffset)));
@@ -402,6 +430,7 @@ bool Defer(int n, uint32_t prim) {
   ov.refused = false;
   ov.prims.resize(before);
   ov.prim_tex.resize(before);
+  ov.tiles = tiles_before;
   return veto(3);
 }
 

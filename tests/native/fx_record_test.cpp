@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "native/native_gpu.h"
 #include "tests/native/fx_fixture.h"
 
 namespace {
@@ -142,6 +143,34 @@ TEST(FxRecord, MoreThan32768DrawsRefuseThePhase) {
   EXPECT_EQ(mrvfx::PostState(kFbp, &why), 2);
   EXPECT_STREQ(why, "more than 32768 post draws");
   EXPECT_EQ(mrvfx::PostCount(kFbp), 32768u);
+}
+
+// A full-screen draw at scale 8 goes over 86 x 57 tiles of 64 x 64 (the picture widened to
+// 16:9, its rectangle a pixel and a scale beyond its edges): the draw that takes the list past 2^20 tiles refuses it. At scale 2 the same list
+// is replayed.
+TEST(FxRecord, TooManyTilesToReplayRefuseThePhase) {
+  Rig rig("0");
+  for (const char* scale : {"8", "2"}) {
+    Set("renderer.native_scale", scale);
+    mrvnative::ReadScale();
+    NativeTriangle(rig);
+    rig.Send(FullScreenBlend());
+    Packet p;
+    for (int i = 0; i < 300; ++i) Sprite(p, kAbe, 0, 0, 512, 448, 0x40000000);
+    rig.Send(p);
+    rig.Vsync(scale[0] == '8' ? 1 : 2);
+    const char* why = nullptr;
+    if (scale[0] == '8') {
+      EXPECT_EQ(mrvfx::PostState(kFbp, &why), 2);
+      EXPECT_STREQ(why, "too many tiles to replay");
+      EXPECT_EQ(mrvfx::PostCount(kFbp), (uint64_t{1} << 20) / (86 * 57));
+    } else {
+      EXPECT_EQ(mrvfx::PostState(kFbp, &why), 1);
+      EXPECT_EQ(mrvfx::PostCount(kFbp), 301u);
+    }
+  }
+  Set("renderer.native_scale", "");
+  mrvnative::ReadScale();
 }
 
 TEST(FxRecord, TooManyTextureDecodesRefuseThePhase) {

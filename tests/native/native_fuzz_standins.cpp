@@ -128,6 +128,7 @@ bool LiveCompositing() { return nativefuzz::g_live; }
 bool On() { return true; }
 void SetOn(bool) {}
 int Scale() { return 1; }
+int ScaleSetting() { return 8; }  // the largest: post lists meet their tile bound soonest
 void ReadScale() {}
 bool ResourcesReady() { return false; }
 bool InitResources(Vulkan::Device*) { return false; }
