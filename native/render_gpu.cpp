@@ -23,7 +23,7 @@ namespace {
 // textures nobody else holds can never be drawn again and go first, once there are more
 // than kTextureImageEntries or the budget is exceeded.
 constexpr size_t kTextureImageEntries = 512;
-constexpr uint64_t kTextureImageBytes = uint64_t{256} << 20;
+constexpr uint64_t kTextureImageBytes = uint64_t{128} << 20;
 constexpr uint64_t kTextureImageOverhead = 4096;  // the image object and its allocation's rounding
 // Target memory of one composite: colour, depth, motion, ids, composite, composite depth.
 constexpr uint64_t kBytesPerScaledPixel = 4 + 4 + 4 + 2 + 4 + 4;

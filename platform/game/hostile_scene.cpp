@@ -1,6 +1,7 @@
 #include "platform/game/hostile_scene.h"
 
 #include "platform/game/demo_play.h"
+#include "platform/game/demo_scene.h"
 #include "platform/game/menu_list.h"
 #include "platform/game/menus_scene.h"
 
@@ -22,6 +23,8 @@ bool SendFrame(GameSession& game, uint32_t n) {
 }
 
 }  // namespace
+
+uint32_t ShownPage(uint32_t n) { return demo::DrawBufferPage(n); }  // as demo::Play flips
 
 std::vector<Case> Cases() {
   std::vector<Case> all(UiCases().begin(), UiCases().end());

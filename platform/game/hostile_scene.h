@@ -44,6 +44,9 @@ std::string SettingsFor(const Case* c);
 
 constexpr uint32_t kDefaultVsyncs = 300;
 
+// The frame buffer page shown at vsync n.
+uint32_t ShownPage(uint32_t n);
+
 // Plays vsyncs frames of the baseline with the case's input (null: the baseline alone),
 // paced at 60 a second when asked, else as fast as mrv-gpu takes them. False when mrv-gpu
 // went away.

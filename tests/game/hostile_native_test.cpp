@@ -1,0 +1,90 @@
+// mrv-gpu with the native renderer played the hostile scene's native cases: what each made
+// the renderer keep stays within its budget (the line a diagnostic shot writes counts it),
+// each cut or refusal is told (once a vsync at most), and the process stays within a bound
+// of memory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/game/game_session.h"
+#include "platform/game/hostile_scene.h"
+#include "temp_dir.h"
+#include "tests/game/process_watch.h"
+
+namespace {
+
+using namespace mrvgame;
+using mrvtest::LinesWith;
+using mrvtest::PeakKiB;
+
+constexpr uint32_t kShotVsync = 12;
+// The baseline takes 73 to 180 MiB; the native renderer's budgets and a shot add the rest.
+constexpr uint64_t kPeakLimitKiB = uint64_t{1024} * 1024;
+
+struct Case {
+  const char* name;
+  uint32_t vsyncs;
+  const char* line;  // a line the case must bring, at most once a vsync; null: none
+};
+
+TEST(HostileNative, WhatIsKeptStaysWithinItsBudgetsAndCutsAreTold) {
+  const Case cases[] = {
+      {"native-recolour", 16, "further batches with new textures are not stored this vsync"},
+      {"native-gs-textures", 16, nullptr},
+      {"native-history", 16, nullptr},
+      // The GS draws 3,200 full-screen blends a vsync: a few vsyncs show the refusal.
+      {"native-post-tiles", 3, "post effect not replayable (too many tiles to replay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const hostile::Case* hostile = hostile::FindCase(c.name);
+    ASSERT_NE(hostile, nullptr);
+    mrvtest::TempDir dir;
+    std::ofstream(dir.File("settings.ini")) << hostile::SettingsFor(hostile) << "[debug]\nnative_shot = " << kShotVsync
+                                            << "\nnative_dir = " << dir.File("shots/") << "\n";
+    LaunchOptions o;
+    o.gpu_path = MRV_GPU_PATH;
+    o.headless = true;
+    o.env = {"MRV_CONFIG=" + dir.File("settings.ini"), "APPDATA=" + dir.File("data")};
+    o.stderr_path = dir.File("gpu.log");
+    GameSession game;
+    std::string error;
+    ASSERT_TRUE(game.Create(&error)) << error;
+    ASSERT_TRUE(game.Start(o, &error)) << error;
+    ASSERT_EQ(game.WaitReady(), kGpuStatusReady) << mrvtest::ReadFile(o.stderr_path);
+    ASSERT_TRUE(hostile::Play(game, hostile, c.vsyncs, false)) << mrvtest::ReadFile(o.stderr_path);
+    const uint64_t peak = PeakKiB(game.GpuPid());
+    ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
+    EXPECT_EQ(game.WaitExit(), 0);
+    const std::string log = mrvtest::ReadFile(o.stderr_path);
+
+    EXPECT_GT(peak, 0u);
+    EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";
+    if (c.line) {
+      const std::vector<std::string> lines = LinesWith(log, c.line);
+      EXPECT_FALSE(lines.empty()) << c.line;
+      EXPECT_LE(lines.size(), c.vsyncs + 1) << c.line;
+    }
+    // "kept: texture images A of B MiB (n), captured records A of B MiB, ...": every A <= B.
+    if (c.vsyncs > kShotVsync) {
+      const std::vector<std::string> kept = LinesWith(log, "kept: texture images");
+      ASSERT_EQ(kept.size(), 1u) << log;
+      size_t pairs = 0;
+      for (const char* at = kept[0].c_str(); (at = std::strstr(at, " of ")) != nullptr; at += 4) {
+        const char* num = at;
+        while (num > kept[0].c_str() && num[-1] >= '0' && num[-1] <= '9') --num;
+        unsigned long long held = 0, budget = 0;
+        ASSERT_EQ(std::sscanf(num, "%llu of %llu", &held, &budget), 2) << kept[0];
+        EXPECT_LE(held, budget) << kept[0];
+        pairs += 1;
+      }
+      EXPECT_EQ(pairs, 6u) << kept[0];
+    }
+  }
+}
+
+}  // namespace
