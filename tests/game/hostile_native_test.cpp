@@ -44,23 +44,16 @@ TEST(HostileNative, WhatIsKeptStaysWithinItsBudgetsAndCutsAreTold) {
     const hostile::Case* hostile = hostile::FindCase(c.name);
     ASSERT_NE(hostile, nullptr);
     mrvtest::TempDir dir;
-    std::ofstream(dir.File("settings.ini")) << hostile::SettingsFor(hostile) << "[debug]\nnative_shot = " << kShotVsync
-                                            << "\nnative_dir = " << dir.File("shots/") << "\n";
-    LaunchOptions o;
-    o.gpu_path = MRV_GPU_PATH;
-    o.headless = true;
-    o.env = {"MRV_CONFIG=" + dir.File("settings.ini"), "APPDATA=" + dir.File("data")};
-    o.stderr_path = dir.File("gpu.log");
+    const std::string settings = hostile::SettingsFor(hostile) + "[debug]\nnative_shot = " +
+                                 std::to_string(kShotVsync) + "\nnative_dir = " + dir.File("shots/") + "\n";
     GameSession game;
     std::string error;
-    ASSERT_TRUE(game.Create(&error)) << error;
-    ASSERT_TRUE(game.Start(o, &error)) << error;
-    ASSERT_EQ(game.WaitReady(), kGpuStatusReady) << mrvtest::ReadFile(o.stderr_path);
-    ASSERT_TRUE(hostile::Play(game, hostile, c.vsyncs, false)) << mrvtest::ReadFile(o.stderr_path);
+    ASSERT_TRUE(mrvtest::StartHeadless(game, dir, MRV_GPU_PATH, settings, &error)) << error;
+    ASSERT_TRUE(hostile::Play(game, hostile, c.vsyncs, false)) << mrvtest::Log(dir);
     const uint64_t peak = PeakKiB(game.GpuPid());
     ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
     EXPECT_EQ(game.WaitExit(), 0);
-    const std::string log = mrvtest::ReadFile(o.stderr_path);
+    const std::string log = mrvtest::Log(dir);
 
     EXPECT_GT(peak, 0u);
     EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";

@@ -53,22 +53,14 @@ TEST(HostileProcess, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
     const hostile::Case* hostile = hostile::FindCase(c.name);
     ASSERT_NE(hostile, nullptr);
     mrvtest::TempDir dir;
-    std::ofstream(dir.File("settings.ini")) << hostile::SettingsFor(hostile);
-    LaunchOptions o;
-    o.gpu_path = MRV_GPU_PATH;
-    o.headless = true;
-    o.env = {"MRV_CONFIG=" + dir.File("settings.ini"), "APPDATA=" + dir.File("data")};
-    o.stderr_path = dir.File("gpu.log");
     GameSession game;
     std::string error;
-    ASSERT_TRUE(game.Create(&error)) << error;
-    ASSERT_TRUE(game.Start(o, &error)) << error;
-    ASSERT_EQ(game.WaitReady(), kGpuStatusReady) << mrvtest::ReadFile(o.stderr_path);
-    ASSERT_TRUE(hostile::Play(game, hostile, kVsyncs, false)) << mrvtest::ReadFile(o.stderr_path);
+    ASSERT_TRUE(mrvtest::StartHeadless(game, dir, MRV_GPU_PATH, hostile::SettingsFor(hostile), &error)) << error;
+    ASSERT_TRUE(hostile::Play(game, hostile, kVsyncs, false)) << mrvtest::Log(dir);
     const uint64_t peak = PeakKiB(game.GpuPid());
     ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
     EXPECT_EQ(game.WaitExit(), 0);
-    const std::string log = mrvtest::ReadFile(o.stderr_path);
+    const std::string log = mrvtest::Log(dir);
 
     EXPECT_GT(peak, 0u);
     EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";

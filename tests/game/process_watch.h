@@ -1,4 +1,5 @@
-// What the hostile tests read of a finished mrv-gpu: its peak memory and its log lines.
+// mrv-gpu started headless for the hostile tests and benchmark, and what they read of it:
+// its peak memory and its log lines.
 #pragma once
 #include <sys/types.h>
 
@@ -7,7 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "host/gpu_shm.h"
+#include "platform/game/game_session.h"
+#include "temp_dir.h"
+
 namespace mrvtest {
+
+// Starts the mrv-gpu at gpu_path headless on game, with the settings (INI text) as its
+// settings file in dir and its log in dir's "gpu.log" (Log gives it), plus extra
+// environment; false with *error when it did not come up.
+inline std::string Log(const TempDir& dir) { return ReadFile(dir.File("gpu.log")); }
+inline bool StartHeadless(mrvgame::GameSession& game, const TempDir& dir, const char* gpu_path,
+                          const std::string& settings, std::string* error,
+                          const std::vector<std::string>& env = {}) {
+  std::ofstream(dir.File("settings.ini")) << settings;
+  mrvgame::LaunchOptions o;
+  o.gpu_path = gpu_path;
+  o.headless = true;
+  o.env = {"MRV_CONFIG=" + dir.File("settings.ini"), "APPDATA=" + dir.File("data")};
+  o.env.insert(o.env.end(), env.begin(), env.end());
+  o.stderr_path = dir.File("gpu.log");
+  if (!game.Create(error) || !game.Start(o, error)) return false;
+  if (game.WaitReady() == kGpuStatusReady) return true;
+  *error = "not ready: " + Log(dir);
+  return false;
+}
 
 // The process's peak resident memory (VmHWM) in KiB; 0 when it cannot be read.
 inline uint64_t PeakKiB(pid_t pid) {

@@ -1,0 +1,80 @@
+// Per hostile input, what a vsync costs mrv-gpu beside the baseline's: each case of the
+// hostile scene played against mrv-gpu (headless, lavapipe) as fast as it takes the
+// vsyncs, with the same settings for the baseline. Counters: "ms_per_vsync" (wall time of
+// the vsyncs played over their number), "per_baseline" (that over the baseline's with the
+// same settings, measured first) and "peak_mib" (mrv-gpu's peak resident memory).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "platform/game/game_session.h"
+#include "platform/game/hostile_scene.h"
+#include "temp_dir.h"
+#include "tests/game/process_watch.h"
+
+namespace {
+
+using namespace mrvgame;
+
+constexpr uint32_t kVsyncs = 30;
+constexpr uint32_t kSlowVsyncs = 3;  // cases whose GS drawing alone takes seconds a vsync
+
+std::map<std::string, double> g_baseline_ms;  // by settings
+
+void Play(benchmark::State& state, const hostile::Case* c, uint32_t needs, uint32_t vsyncs) {
+  const hostile::Case settings_of{"", "", needs, nullptr, nullptr};
+  const std::string settings = hostile::SettingsFor(&settings_of);
+  double ms = 0;
+  uint64_t peak = 0;
+  for (auto _ : state) {
+    mrvtest::TempDir dir;
+    GameSession game;
+    std::string error;
+    if (!mrvtest::StartHeadless(game, dir, MRV_GPU_PATH, settings, &error, {"GRANITE_VULKAN_NO_VALIDATION=1"})) {
+      state.SkipWithError(("mrv-gpu did not start: " + error).c_str());
+      return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool played = hostile::Play(game, c, vsyncs, false);
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / vsyncs;
+    peak = mrvtest::PeakKiB(game.GpuPid());
+    game.Send(kGpuMsgQuit, 0, 0);
+    game.WaitExit();
+    if (!played) {
+      state.SkipWithError("mrv-gpu went away");
+      return;
+    }
+  }
+  if (!c) g_baseline_ms[settings] = ms;
+  state.counters["ms_per_vsync"] = ms;
+  state.counters["peak_mib"] = static_cast<double>(peak >> 10);
+  if (g_baseline_ms.count(settings)) state.counters["per_baseline"] = ms / g_baseline_ms[settings];
+}
+
+void Register() {
+  for (uint32_t needs : {0u, uint32_t{hostile::kNativeRenderer}}) {
+    const std::string name = needs ? "baseline/native" : "baseline";
+    benchmark::RegisterBenchmark(name.c_str(), [needs](benchmark::State& s) { Play(s, nullptr, needs, kVsyncs); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const hostile::Case& c : hostile::Cases()) {
+    const hostile::Case* p = hostile::FindCase(c.name);
+    const uint32_t vsyncs = std::string(c.name) == "native-post-tiles" ? kSlowVsyncs : kVsyncs;
+    benchmark::RegisterBenchmark(c.name, [p, vsyncs](benchmark::State& s) { Play(s, p, p->needs, vsyncs); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
