@@ -37,10 +37,11 @@ constexpr uint64_t kMaxListTextureBytes = uint64_t{256} << 20;
 // when it changes; a game that makes every batch a new texture gets the rest cut.
 constexpr uint32_t kMaxNewTexturesPerVsync = 1024;
 constexpr uint64_t kMaxNewTexelsPerVsync = uint64_t{32} << 20;  // the decoded-texture cache's 128 MiB
-// GS-rendered textures decoded again for one composite, by count and by texels; the
-// records past them keep the texture they were captured with.
+// GS-rendered textures decoded again for one composite, by count and by texels (16
+// frame-sized copies: each is a new texture and image every composite); the records past
+// them keep the texture they were captured with.
 constexpr uint32_t kMaxRecolours = 1024;
-constexpr uint64_t kMaxRecolourTexels = uint64_t{16} << 20;
+constexpr uint64_t kMaxRecolourTexels = uint64_t{4} << 20;
 
 // Kinds of refused batches, each logged once a vsync.
 enum Refusal : uint32_t { kShortStrip = 1, kShortCamera = 2, kOverBound = 4, kNewTextures = 8, kRecolours = 16 };

@@ -1,13 +1,15 @@
 // Per hostile input, what a vsync costs mrv-gpu beside the baseline's: each case of the
 // hostile scene played against mrv-gpu (headless, lavapipe) as fast as it takes the
 // vsyncs, with the same settings for the baseline. Counters: "ms_per_vsync" (wall time of
-// the vsyncs played over their number), "per_baseline" (that over the baseline's with the
+// the vsyncs played, until mrv-gpu has done the last, over their number), "per_baseline" (that over the baseline's with the
 // same settings, measured first) and "peak_mib" (mrv-gpu's peak resident memory).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/game/game_session.h"
 #include "platform/game/hostile_scene.h"
@@ -23,6 +25,15 @@ constexpr uint32_t kSlowVsyncs = 3;  // cases whose GS drawing alone takes secon
 
 std::map<std::string, double> g_baseline_ms;  // by settings
 
+// Waits until mrv-gpu has done the vsyncs the game sent (the ring holds many of them).
+bool Caught(GameSession& game, uint32_t vsyncs) {
+  while (game.Alive()) {
+    if (std::atomic_ref<uint32_t>(game.Header()->renderer_vsync).load(std::memory_order_acquire) >= vsyncs) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 void Play(benchmark::State& state, const hostile::Case* c, uint32_t needs, uint32_t vsyncs) {
   const hostile::Case settings_of{"", "", needs, nullptr, nullptr};
   const std::string settings = hostile::SettingsFor(&settings_of);
@@ -37,7 +48,7 @@ void Play(benchmark::State& state, const hostile::Case* c, uint32_t needs, uint3
       return;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    const bool played = hostile::Play(game, c, vsyncs, false);
+    const bool played = hostile::Play(game, c, vsyncs, false) && Caught(game, vsyncs);
     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / vsyncs;
     peak = mrvtest::PeakKiB(game.GpuPid());
     game.Send(kGpuMsgQuit, 0, 0);
