@@ -155,4 +155,10 @@ NativeUbo MakeNativeUbo(const Stored& r, const Region& region, int scale, const 
   return u;
 }
 
+bool AlphaTestDrops(uint64_t test) {
+  const bool ate = test & 1;
+  const uint64_t atst = (test >> 1) & 7, afail = (test >> 12) & 3;
+  return ate && atst != 1 && (afail == 0 || afail == 2);
+}
+
 }  // namespace mrvnative

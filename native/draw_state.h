@@ -40,6 +40,10 @@ struct DrawState {
 // shadow map (depth only, no blending, the whole region).
 DrawState MapDrawState(const DrawRegs& regs, const Region& region, int scale, bool shadow);
 
+// The draw's alpha test can drop pixels: it is on, not ALWAYS, and a failing pixel writes
+// nothing (AFAIL KEEP) or only depth, which a draw cannot split from its colour (ZB_ONLY).
+bool AlphaTestDrops(uint64_t test);
+
 // The per-draw uniform block of the draw program (std140, set 0 binding 0 of both stages).
 struct NativeUbo {
   float matrix[16];        // batch matrix, row-major for row vectors

@@ -78,10 +78,12 @@ void Begin();
 // Binds the skinned program with a draw's vertices, indices, uniform block and palettes;
 // the index count to draw, 0 to skip it (nothing to draw, or its data was overwritten).
 uint32_t Bind(Vulkan::CommandBuffer& cmd, const Draw& draw);
-// The same for the shadow map: the light transform and the shadow viewport vectors replace
-// the draw's own, lighting and motion are off.
+// The same for the shadow map, depth only: the light transform and the shadow viewport
+// vectors replace the draw's own, lighting and motion are off; a pixel stage runs only for
+// a draw whose alpha test can drop pixels (alpha_drops). The vertex stage widens the box
+// of map texels reached in the storage buffer at binding 4, which the caller binds.
 uint32_t BindShadow(Vulkan::CommandBuffer& cmd, const Draw& draw, const float light[4][4],
-                    const float* viewport_scale, const float* viewport_offset);
+                    const float* viewport_scale, const float* viewport_offset, bool alpha_drops);
 // Turns the native motion target into the motion image of the whole composite. With
 // debug.mv_view on it is resolved in cmd and drawn over the composite; otherwise only the
 // inputs are kept (the caller's images and buffer stay referenced) and ShotMv resolves them

@@ -3,6 +3,7 @@
 // and the diagnostic shots share. Main thread only.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,9 @@ GpuTarget RenderGpu(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>
 // The largest scale up to `scale` at which the targets and the composite of the region fit
 // the device's largest image side and the target memory budget (the cap logged once).
 int FitScale(const Vulkan::Device& device, const Region& region, int scale);
-// Shadow mode, set by the shadow pass around its RenderGpu: only characters are drawn,
-// with the light transform (row-major, row vectors).
-void SetShadowMode(bool on, const float light[16]);
+// The sampled image of a decoded texture, made once per texture object and kept; null
+// when it could not be made (logged).
+const Vulkan::Image* TextureImageOf(Vulkan::Device& device, const std::shared_ptr<const Tex>& tex);
 // Texture images kept for decoded textures, their bytes and the budget they are kept
 // within; TrimTextureImages (every vsync) drops those only the cache still references once
 // it holds more than 512 or is over its budget, then the least recently drawn while over it.

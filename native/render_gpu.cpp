@@ -28,8 +28,6 @@ constexpr uint64_t kTextureImageOverhead = 4096;  // the image object and its al
 // Target memory of one composite: colour, depth, motion, ids, composite, composite depth.
 constexpr uint64_t kBytesPerScaledPixel = 4 + 4 + 4 + 2 + 4 + 4;
 constexpr uint64_t kTargetBudget = uint64_t{768} << 20;
-constexpr uint32_t kPrimAbe = 1u << 6;
-constexpr float kShadowDepth = 8388608.0f;  // 2^23: the middle of a 24-bit depth range
 
 struct TextureImage {
   std::shared_ptr<const Tex> tex;  // keeps the texture alive while it is cached
@@ -39,11 +37,6 @@ struct TextureImage {
 };
 std::unordered_map<const Tex*, TextureImage> g_teximg;
 uint64_t g_teximg_bytes = 0;
-
-struct ShadowMode {
-  bool on = false;
-  float light[16] = {};
-} g_shadow_mode;
 
 VkImageLayout DepthAttachmentLayout(const Vulkan::Device& device) {
   return device.get_context().has_separate_depth_stencil_layouts() ? VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL
@@ -56,6 +49,40 @@ Vulkan::ImageHandle CreateTarget(Vulkan::Device& device, uint32_t width, uint32_
   if (!image) Log("vsync %u: the %s target of %ux%u could not be created", LastVsync(), what, width, height);
   return image;
 }
+
+// A host-written buffer of the pass, mapped; null pointer when creation or mapping failed.
+Vulkan::BufferHandle PassBuffer(Vulkan::Device& device, VkDeviceSize size, VkBufferUsageFlags usage, void** mapped) {
+  Vulkan::BufferCreateInfo info;
+  info.domain = StreamDomain(device, true);
+  info.size = size;
+  info.usage = usage;
+  Vulkan::BufferHandle buffer = device.create_buffer(info);
+  *mapped = buffer ? device.map_host_buffer(*buffer, Vulkan::MEMORY_ACCESS_WRITE_BIT) : nullptr;
+  return buffer;
+}
+
+void SetVertexLayout(Vulkan::CommandBuffer& cmd) {
+  cmd.set_vertex_attrib(0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(GpuNativeVertex, pos));
+  cmd.set_vertex_attrib(1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(GpuNativeVertex, attr));
+  cmd.set_vertex_attrib(2, 0, VK_FORMAT_R32_SFLOAT, offsetof(GpuNativeVertex, value));
+  cmd.set_vertex_attrib(3, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(GpuNativeVertex, prev));
+}
+
+void ApplyState(Vulkan::CommandBuffer& cmd, const DrawState& s) {
+  cmd.set_depth_test(true, s.depth_write);
+  cmd.set_depth_compare(s.depth_compare);
+  cmd.set_blend_enable(s.blend.enable);
+  if (s.blend.enable) {
+    cmd.set_blend_factors(s.blend.src, s.blend.dst);
+    cmd.set_blend_op(s.blend.op);
+  }
+  cmd.set_color_write_mask(0, s.colour_mask);
+  cmd.set_color_write_mask(1, s.aux_written ? VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT : 0);
+  cmd.set_color_write_mask(2, s.aux_written ? VK_COLOR_COMPONENT_R_BIT : 0);
+  cmd.set_scissor(s.scissor);
+}
+
+}  // namespace
 
 // The sampled image of a decoded texture, made once per texture object.
 const Vulkan::Image* TextureImageOf(Vulkan::Device& device, const std::shared_ptr<const Tex>& tex) {
@@ -78,55 +105,6 @@ const Vulkan::Image* TextureImageOf(Vulkan::Device& device, const std::shared_pt
   return g_teximg.emplace(tex.get(), TextureImage{tex, std::move(image), bytes, VsyncCount()}).first->second.image.get();
 }
 
-// A host-written buffer of the pass, mapped; null pointer when creation or mapping failed.
-Vulkan::BufferHandle PassBuffer(Vulkan::Device& device, VkDeviceSize size, VkBufferUsageFlags usage, void** mapped) {
-  Vulkan::BufferCreateInfo info;
-  info.domain = StreamDomain(device, true);
-  info.size = size;
-  info.usage = usage;
-  Vulkan::BufferHandle buffer = device.create_buffer(info);
-  *mapped = buffer ? device.map_host_buffer(*buffer, Vulkan::MEMORY_ACCESS_WRITE_BIT) : nullptr;
-  return buffer;
-}
-
-void SetVertexLayout(Vulkan::CommandBuffer& cmd) {
-  cmd.set_vertex_attrib(0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(GpuNativeVertex, pos));
-  cmd.set_vertex_attrib(1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(GpuNativeVertex, attr));
-  cmd.set_vertex_attrib(2, 0, VK_FORMAT_R32_SFLOAT, offsetof(GpuNativeVertex, value));
-  cmd.set_vertex_attrib(3, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(GpuNativeVertex, prev));
-}
-
-bool CastsShadow(const Stored& r) {
-  if (!r.skin || !r.camera || r.pass != 0 || (r.prim & kPrimAbe)) return false;
-  return r.skin->header.exclusion == 0;
-}
-
-// A character's light transform: its transform x the camera inverse x the light matrix.
-void LightTransform(const Stored& r, float out[4][4]) {
-  float transform[4][4], inverse[4][4], light[4][4], to_world[4][4];
-  std::memcpy(transform, r.skin->header.transform, sizeof transform);
-  std::memcpy(inverse, r.camera->inverse, sizeof inverse);
-  std::memcpy(light, g_shadow_mode.light, sizeof light);
-  Mul4(transform, inverse, to_world);
-  Mul4(to_world, light, out);
-}
-
-void ApplyState(Vulkan::CommandBuffer& cmd, const DrawState& s) {
-  cmd.set_depth_test(true, s.depth_write);
-  cmd.set_depth_compare(s.depth_compare);
-  cmd.set_blend_enable(s.blend.enable);
-  if (s.blend.enable) {
-    cmd.set_blend_factors(s.blend.src, s.blend.dst);
-    cmd.set_blend_op(s.blend.op);
-  }
-  cmd.set_color_write_mask(0, s.colour_mask);
-  cmd.set_color_write_mask(1, s.aux_written ? VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT : 0);
-  cmd.set_color_write_mask(2, s.aux_written ? VK_COLOR_COMPONENT_R_BIT : 0);
-  cmd.set_scissor(s.scissor);
-}
-
-}  // namespace
-
 int FitScale(const Vulkan::Device& device, const Region& region, int scale) {
   const uint64_t w = uint64_t{region.width} + 2 * uint64_t{region.margin}, h = region.height;
   const uint64_t side = device.get_gpu_properties().limits.maxImageDimension2D;
@@ -147,11 +125,6 @@ int FitScale(const Vulkan::Device& device, const Region& region, int scale) {
         static_cast<unsigned long long>(side), static_cast<unsigned long long>(budget >> 20), fit);
   }
   return fit;
-}
-
-void SetShadowMode(bool on, const float light[16]) {
-  g_shadow_mode.on = on;
-  if (light) std::memcpy(g_shadow_mode.light, light, sizeof g_shadow_mode.light);
 }
 
 size_t TextureImages() { return g_teximg.size(); }
@@ -239,22 +212,11 @@ GpuTarget RenderGpu(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>
   if (!ubo_data || (vertex_bytes && !vertex_data)) {
     Log("vsync %u: a per-pass buffer could not be mapped; native draws skipped", LastVsync());
   } else {
-    const bool shadow = g_shadow_mode.on;
     VkDeviceSize o = 0, v = 0;
     for (const Stored* r : list) {
       uint32_t count = 0;
       alignas(16) float head[24];  // the block's first 96 bytes
-      if (shadow) {
-        if (!CastsShadow(*r)) continue;
-        float light[4][4];
-        LightTransform(*r, light);
-        const float w = static_cast<float>(region.width) / 2, h = static_cast<float>(region.height) / 2;
-        const float vscale[4] = {w, h, 0.98f * kShadowDepth, 0}, voffset[4] = {w, h, kShadowDepth, 0};
-        count = mrvskin::BindShadow(cmd, *r->skin, light, vscale, voffset);
-        std::memcpy(head, light, 64);
-        std::memcpy(head + 16, vscale, 16);
-        std::memcpy(head + 20, voffset, 16);
-      } else if (r->skin) {
+      if (r->skin) {
         count = mrvskin::Bind(cmd, *r->skin);
         std::memcpy(head, &r->header, sizeof head);
       } else {
@@ -274,7 +236,7 @@ GpuTarget RenderGpu(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>
       if (count == 0) continue;
       const Vulkan::Image* texture = TextureImageOf(device, r->tex);
       if (!texture) continue;
-      const DrawState state = MapDrawState(RegsOf(*r), region, scale, shadow);
+      const DrawState state = MapDrawState(RegsOf(*r), region, scale, false);
       blends_unsupported += state.blend.unsupported;
       ApplyState(cmd, state);
       cmd.set_texture(0, 1, texture->get_view(), Vulkan::StockSampler::NearestClamp);

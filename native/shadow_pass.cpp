@@ -1,8 +1,9 @@
 // Shadows of the skinned characters over the live composite: an orthographic light fitted
-// around the characters of the displayed buffer, their depth from it drawn by the replay in
-// shadow mode into a 2048 x 2048 map, and kShadow darkening what the map hides from the
-// light. The light leans from the vertical by renderer.shadow_angle toward
-// renderer.shadow_azimuth; only which way is up comes from the game's lights.
+// around the characters of the displayed buffer, their depth from it drawn into a 2048 x
+// 2048 map (shadow_map.cpp), and kShadow darkening what the map hides from the light,
+// skipping at once the pixels that lie outside every box the characters reach in it. The
+// light leans from the vertical by renderer.shadow_angle toward renderer.shadow_azimuth;
+// only which way is up comes from the game's lights.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "native/mrvskin.h"
 #include "native/native_gpu.h"
 #include "native/shadow_light.h"
+#include "native/shadow_map.h"
 #include "platform/vulkan/command_buffer.h"
 #include "platform/vulkan/device.h"
 #include "skin_shaders.h"
@@ -41,9 +43,40 @@ struct ShadowUbo {
 };
 static_assert(sizeof(ShadowUbo) == kShadowUboBytes);
 
+// The map point of a composite pixel for the test that skips it (see shadow.comp):
+// (texel x, texel y, receiver depth) = (x ex + y ey + e0) / composite depth + k.
+struct SkipPlanes {
+  float ex[4], ey[4], e0[4], k[4];
+};
+
 uint32_t g_passes = 0;
 
 uint32_t Groups(uint32_t n) { return (n + kGroup - 1) / kGroup; }
+
+// The camera's unprojection (a pixel's view ray at the scale, its depth from the GS depth)
+// and the light's view, folded into one linear form per map coordinate.
+SkipPlanes MakeSkipPlanes(const ShadowUbo& u) {
+  double n[4][4] = {};  // camera inverse x light, row vectors
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      for (int k = 0; k < 4; ++k) n[i][j] += double{u.camera_inverse[4 * i + k]} * u.light[4 * k + j];
+    }
+  }
+  const double s = u.scale, fx = u.cam0[0], fy = u.cam0[1];
+  const double depth = double{u.cam0[2]} * (double{u.zinv} - 1.0);  // times 1 / composite depth
+  const double ax = 1.0 / (s * fx), bx = (0.5 / s - 0.5 + u.offset[0] - 2048.0) / fx;
+  const double ay = -1.0 / (s * fy), by = -(0.5 / s - 0.5 + u.offset[1] - 2048.0) / fy;
+  const double half = u.map_size * 0.5;
+  const double mul[3] = {half, half, 0.49}, add[3] = {half + 0.5, half + 0.5, 0.5};
+  SkipPlanes p{};
+  for (int j = 0; j < 3; ++j) {
+    p.ex[j] = static_cast<float>(depth * ax * n[0][j] * mul[j]);
+    p.ey[j] = static_cast<float>(depth * ay * n[1][j] * mul[j]);
+    p.e0[j] = static_cast<float>(depth * (bx * n[0][j] + by * n[1][j] + n[2][j]) * mul[j]);
+    p.k[j] = static_cast<float>(n[3][j] * mul[j] + add[j]);
+  }
+  return p;
+}
 
 }  // namespace
 
@@ -51,7 +84,8 @@ Vulkan::Program* CreateShadowProgram(Vulkan::Device& device) {
   Vulkan::ResourceLayout layout;
   layout.sets[0].sampled_image_mask = 1u << 0 | 1u << 1;  // native depth, the map
   layout.sets[0].storage_image_mask = 1u << 2 | 1u << 4;  // composite, composite depth
-  layout.sets[0].uniform_buffer_mask = 1u << 3;
+  layout.sets[0].uniform_buffer_mask = 1u << 3 | 1u << 5;  // ShadowUbo, the boxes the characters reach
+  layout.push_constant_size = sizeof(SkipPlanes);
   return device.request_program(mrvshaders::kShadowComp, mrvshaders::kShadowCompSize, &layout);
 }
 
@@ -61,20 +95,18 @@ void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& li
   const ShadowFit fit = FitShadowLight(list, ShadowSettingsNow());
   if (!fit.ok) return;
 
-  SetShadowMode(true, fit.light);
-  Region map = region;
-  map.width = map.height = kShadowMapSize;
-  map.offx = map.offy = 0;
-  map.zscale = std::ldexp(1.0f, -24);
-  map.margin = 0;
-  const GpuTarget target = RenderGpu(cmd, list, map, 1, nullptr);
-  SetShadowMode(false, nullptr);
+  Region map_region = region;
+  map_region.width = map_region.height = kShadowMapSize;
+  map_region.offx = map_region.offy = 0;
+  map_region.zscale = std::ldexp(1.0f, -24);
+  map_region.margin = 0;
+  const ShadowMap map = DrawShadowMap(cmd, list, map_region, fit.light);
   if (g_passes++ % kLogPeriod == 0) {
     Log("shadows: light (%.2f %.2f %.2f), %d characters, centre (%.2f %.2f %.2f) radius %.2f", fit.direction[0],
         fit.direction[1], fit.direction[2], fit.characters, fit.centre[0], fit.centre[1], fit.centre[2],
         fit.half_size);
   }
-  if (!target.Complete()) return;
+  if (!map.depth) return;
 
   ShadowUbo u{};
   std::memcpy(u.camera_inverse, fit.camera->inverse, sizeof u.camera_inverse);
@@ -101,12 +133,15 @@ void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& li
 
   cmd.set_program(ShadowProgram());
   cmd.set_texture(0, 0, native_depth.get_view(), Vulkan::StockSampler::NearestClamp);
-  cmd.set_texture(0, 1, target.depth->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd.set_texture(0, 1, map.depth->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd.set_uniform_buffer(0, 5, *map.bounds, 0, map.bounds->get_size());
   cmd.set_storage_texture(0, 2, composite.get_view());
   cmd.set_storage_texture(0, 4, composite_depth.get_view());
   void* block = cmd.allocate_constant_data(0, 3, sizeof u);
   if (!block) return;
   std::memcpy(block, &u, sizeof u);
+  const SkipPlanes planes = MakeSkipPlanes(u);
+  cmd.push_constants(&planes, 0, sizeof planes);
   cmd.dispatch(Groups(scale * (region.width + 2 * region.margin)), Groups(scale * region.height), 1);
   cmd.barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
               VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT,

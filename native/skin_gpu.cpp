@@ -32,6 +32,8 @@ const unsigned char* const kMv = mrvshaders::kMotionResolveComp;
 Vulkan::Device* g_device = nullptr;
 Vulkan::Program* g_prog = nullptr;
 Vulkan::Program* g_mvprog = nullptr;
+Vulkan::Program* g_shadow_prog = nullptr;       // depth only
+Vulkan::Program* g_shadow_test_prog = nullptr;  // depth and the alpha test
 Vulkan::BufferHandle g_palbuf, g_arenabuf;
 
 void CreatePrograms(Vulkan::Device& device) {
@@ -43,6 +45,15 @@ void CreatePrograms(Vulkan::Device& device) {
   frag.sets[0].sampled_image_mask = 1u << 1;
   frag.output_mask = 0x7;  // colour, motion, object id
   g_prog = device.request_program(kVert, mrvshaders::kSkinVertSize, kFrag, mrvshaders::kSkinFragSize, &vert, &frag);
+  Vulkan::ResourceLayout shadow_vert = vert, shadow_frag;
+  shadow_vert.sets[0].storage_buffer_mask |= 1u << 4;  // the box of map texels reached
+  shadow_frag.sets[0].uniform_buffer_mask = 1u << 0;
+  shadow_frag.sets[0].sampled_image_mask = 1u << 1;
+  g_shadow_prog = device.request_program(mrvshaders::kSkinShadowVert, mrvshaders::kSkinShadowVertSize, nullptr, 0,
+                                         &shadow_vert, nullptr);
+  g_shadow_test_prog =
+      device.request_program(mrvshaders::kSkinShadowVert, mrvshaders::kSkinShadowVertSize, mrvshaders::kSkinShadowFrag,
+                             mrvshaders::kSkinShadowFragSize, &shadow_vert, &shadow_frag);
   Vulkan::ResourceLayout mv;
   mv.sets[0].sampled_image_mask = 0x7;           // native colour, depth, motion
   mv.sets[0].storage_image_mask = 1u << 3 | 1u << 4;  // the composite, the motion image
@@ -119,9 +130,12 @@ uint32_t Bind(Vulkan::CommandBuffer& cmd, const Draw& d) {
 }
 
 uint32_t BindShadow(Vulkan::CommandBuffer& cmd, const Draw& d, const float light[4][4], const float* scale,
-                    const float* offset) {
+                    const float* offset, bool alpha_drops) {
+  Vulkan::Program* program = alpha_drops ? g_shadow_test_prog : g_shadow_prog;
+  if (!program) return 0;
   const uint32_t count = Bind(cmd, d);
   if (count == 0) return 0;
+  cmd.set_program(program);
   SkinUbo ubo;
   BuildUbo(d, &ubo);
   std::memcpy(ubo.transform, light, sizeof ubo.transform);

@@ -27,6 +27,18 @@ layout(std140, set = 0, binding = 3) uniform ShadowUbo {
   vec4 chars[32];       // (x, y, z, radius)
 } b;
 layout(set = 0, binding = 4, r32ui) uniform readonly uimage2D u_composite_depth;
+// The boxes of map texels the characters reach, as skin_shadow.vert leaves them.
+layout(std140, set = 0, binding = 5) uniform Bounds {
+  uvec4 box_count;
+  uvec4 boxes[32];
+};
+const float kBoundsBias = 2097152.0;
+// The map point of a pixel's surface for the test that skips it: (texel x, texel y,
+// receiver depth) = (x ex + y ey + e0) / composite depth + k, the camera, the light and
+// the map's scale folded into four vectors on the host.
+layout(push_constant) uniform SkipPlanes {
+  vec4 ex, ey, e0, k;
+} p;
 
 const float kDarkest = 0.6;    // what full strength takes off a shadowed pixel
 const float kBodyHeight = 0.05;  // above its origin, a character's own body
@@ -47,11 +59,31 @@ bool OnCharacter(vec3 world) {
   return false;
 }
 
-float Shadowed(vec3 world) {
+// Where the shadow pass drew a world point: its map texel and its depth there.
+void MapPoint(vec3 world, out vec2 texel, out float receiver) {
   vec3 l = (b.light * vec4(world, 1.0)).xyz;
   float half_size = float(b.map_size) * 0.5;
-  vec2 texel = l.xy * half_size + half_size + 0.5;  // where the shadow pass drew this point
-  float receiver = l.z * 0.49 + 0.5;               // its depth as the shadow pass wrote it
+  texel = l.xy * half_size + half_size + 0.5;
+  receiver = l.z * 0.49 + 0.5;
+}
+
+// No texel the test reads can hide the surface at xy: all lie outside the map, or none
+// holds a character and the cleared depth 0 they keep hides only a receiver below the
+// bias. The slack covers rounding between this form, the vertex stage's transform and
+// the exact one.
+bool Unshadowed(ivec2 xy, float z_gs) {
+  vec3 m = (float(xy.x) * p.ex.xyz + float(xy.y) * p.ey.xyz + p.e0.xyz) / z_gs + p.k.xyz;
+  vec2 texel = m.xy;
+  if (any(lessThan(texel + 1.5, vec2(0.0))) || any(greaterThanEqual(texel - 1.5, vec2(b.map_size)))) return true;
+  if (m.z + b.bias < 1e-3) return false;
+  for (uint k = 0u; k < box_count.x; ++k) {
+    vec2 lo = vec2(boxes[k].xy) - kBoundsBias - 2.0, hi = vec2(~boxes[k].zw) - kBoundsBias + 3.0;
+    if (all(greaterThanEqual(texel + 1.0, lo)) && all(lessThanEqual(texel - 1.0, hi))) return false;
+  }
+  return true;
+}
+
+float Shadowed(vec2 texel, float receiver) {
   float occluded = 0.0, n = 0.0;
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
@@ -69,11 +101,14 @@ void main() {
   ivec2 xy = ivec2(gl_GlobalInvocationID.xy);
   if (xy.x >= b.width * b.scale || xy.y >= b.height * b.scale) return;
   float z_gs = float(imageLoad(u_composite_depth, xy).r);
-  if (z_gs <= 0.0) return;  // nothing with depth: the sky
+  if (z_gs <= 0.0 || Unshadowed(xy, z_gs)) return;  // the sky, or out of every shadow
   vec2 screen = (vec2(xy) + 0.5) / float(b.scale) - 0.5 + b.offset;
   vec3 world = (b.camera_inverse * vec4(ViewOf(screen, z_gs), 1.0)).xyz;
+  vec2 texel;
+  float receiver;
+  MapPoint(world, texel, receiver);
   if (OnCharacter(world)) return;
-  float shade = Shadowed(world);
+  float shade = Shadowed(texel, receiver);
   if (shade <= 0.0) return;
   vec4 c = imageLoad(u_composite, xy);
   imageStore(u_composite, xy, vec4(c.rgb * (1.0 - kDarkest * b.strength * shade), c.a));

@@ -67,6 +67,10 @@ void CommandBuffer::copy_buffer(const Buffer& dst, const Buffer& src) {
   copy_buffer(dst, 0, src, 0, std::min(dst.get_size(), src.get_size()));
 }
 
+void CommandBuffer::fill_buffer(const Buffer& dst, VkDeviceSize offset, VkDeviceSize size, uint32_t value) {
+  table_->vkCmdFillBuffer(cmd_, dst.get_buffer(), offset, size, value);
+}
+
 void CommandBuffer::copy_image(const Image& dst, const Image& src, const VkOffset3D& dst_offset,
                                const VkOffset3D& src_offset, const VkExtent3D& extent,
                                const VkImageSubresourceLayers& dst_subresource,

@@ -84,6 +84,8 @@ public:
   void copy_buffer(const Buffer& dst, VkDeviceSize dst_offset, const Buffer& src,
                    VkDeviceSize src_offset, VkDeviceSize size);
   void copy_buffer(const Buffer& dst, const Buffer& src);  // min of both sizes
+  // size bytes from offset (both multiples of 4) set to the word value.
+  void fill_buffer(const Buffer& dst, VkDeviceSize offset, VkDeviceSize size, uint32_t value);
   void copy_image(const Image& dst, const Image& src, const VkOffset3D& dst_offset,
                   const VkOffset3D& src_offset, const VkExtent3D& extent,
                   const VkImageSubresourceLayers& dst_subresource,

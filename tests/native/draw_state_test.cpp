@@ -159,6 +159,27 @@ TEST(MapDrawState, ScissorAtTheScaleAndOverTheMargins) {
   }
 }
 
+// Draws the shadow map gives a pixel stage: only those whose alpha test can drop pixels.
+TEST(AlphaTestDrops, OnlyAnEnabledTestThatCanFailAndKeepsNoColour) {
+  constexpr uint64_t kAte = 1;
+  auto test = [](uint64_t ate, uint64_t atst, uint64_t afail) { return ate | atst << 1 | 0x80 << 4 | afail << 12; };
+  const struct {
+    uint64_t test;
+    bool drops;
+  } cases[] = {
+      {0, false},                          // off
+      {test(0, 0, 0), false},              // NEVER, but off
+      {test(kAte, 0, 0), true},            // NEVER, KEEP
+      {test(kAte, 1, 0), false},           // ALWAYS passes
+      {test(kAte, 5, 0), true},            // GEQUAL, KEEP
+      {test(kAte, 5, 1), false},           // FB_ONLY keeps the pixel
+      {test(kAte, 5, 2), true},            // ZB_ONLY: dropped with its colour
+      {test(kAte, 5, 3), false},           // RGB_ONLY keeps the pixel
+      {test(kAte, 7, 0) | 1u << 16, true}  // depth test bits do not matter
+  };
+  for (const auto& c : cases) EXPECT_EQ(mrvnative::AlphaTestDrops(c.test), c.drops) << std::hex << c.test;
+}
+
 TEST(NativeUbo, FieldsFromTheRecord) {
   mrvnative::Stored r = Quad(0, 0, 1, 1, 0, 0);
   for (int i = 0; i < 5; ++i) r.header.vec[i][0] = 10.0f * i + 1;

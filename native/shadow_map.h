@@ -1,0 +1,25 @@
+// The shadow map: the characters of a draw list drawn depth only from the light into a
+// kShadowMapSize square kept from vsync to vsync (left in SHADER_READ_ONLY_OPTIMAL), and
+// the boxes of map texels each reaches (see skin_shadow.vert), both ready for compute
+// reads.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "native/native_gpu.h"
+#include "native/shadow_light.h"
+#include "platform/vulkan/buffer.h"
+
+namespace mrvnative {
+
+struct ShadowMap {
+  Vulkan::ImageHandle depth;               // D32_SFLOAT, 0.0 where no character is
+  const Vulkan::Buffer* bounds = nullptr;  // the number of boxes, then min x, min y, ~max x, ~max y + 2^21
+};
+
+// region: the map's (kShadowMapSize square, no offsets); light_matrix: world to the light's
+// view. An empty depth when the map could not be made (logged).
+ShadowMap DrawShadowMap(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,
+                        const float light_matrix[16]);
+
+}  // namespace mrvnative
