@@ -59,11 +59,17 @@ struct PickRead {
 std::deque<PickRead> g_picks;
 std::vector<Vulkan::BufferHandle> g_pick_pool;
 
+// A profiled composite's four timestamps, copied by the GPU into `values` and read once the
+// fence of the submission that copies them has signalled (polling the queries themselves
+// makes lavapipe wait for the whole device).
 struct TimestampSet {
   uint32_t vsync = 0;
   Vulkan::QueryPoolHandle t[4];
+  Vulkan::BufferHandle values;
+  Vulkan::Fence fence;
 };
 std::deque<TimestampSet> g_ts;
+std::vector<Vulkan::BufferHandle> g_ts_pool;
 
 struct CompositePush {
   int32_t width, height, scale, thr;
@@ -143,20 +149,44 @@ void Timestamp(Vulkan::CommandBuffer& cmd, TimestampSet* set, int i) {
   if (set) set->t[i] = cmd.write_timestamp(VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT);
 }
 
-// The GPU intervals of finished live frames go to the profiler.
+// Copies the set's timestamps into a host buffer at the end of cmd (all four written by
+// then, in this submission or the one before); false when the set is incomplete.
+bool CopyTimestamps(Vulkan::CommandBuffer& cmd, TimestampSet& s) {
+  for (const Vulkan::QueryPoolHandle& q : s.t) {
+    if (!q) return false;
+  }
+  if (!g_ts_pool.empty()) {
+    s.values = std::move(g_ts_pool.back());
+    g_ts_pool.pop_back();
+  } else {
+    Vulkan::BufferCreateInfo info;
+    info.domain = Vulkan::BufferDomain::CachedHost;
+    info.size = sizeof(uint64_t) * 4;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    s.values = cmd.get_device().create_buffer(info);
+  }
+  if (!s.values) return false;
+  for (int i = 0; i < 4; ++i) cmd.copy_timestamp(*s.t[i], *s.values, sizeof(uint64_t) * i);
+  cmd.barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_2_HOST_BIT,
+              VK_ACCESS_2_HOST_READ_BIT);
+  return true;
+}
+
+// The GPU intervals of finished live frames go to the profiler; a set whose submission has
+// not finished waits for a later vsync.
 void CollectTimestamps(Vulkan::Device& device) {
   while (g_ts.size() > kMaxTimestampSets) g_ts.pop_front();
+  const uint32_t bits = device.get_context().get_timestamp_valid_bits();
+  const uint64_t mask = bits == 0 || bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
   while (!g_ts.empty()) {
     TimestampSet& s = g_ts.front();
-    bool ready = true;
-    for (Vulkan::QueryPoolHandle& q : s.t) ready = ready && (!q || q->is_signalled());
-    if (!ready) return;
-    if (s.t[0] && s.t[1] && s.t[2] && s.t[3]) {
+    if (!s.fence->wait_timeout(0)) return;
+    const auto* t = static_cast<const uint64_t*>(device.map_host_buffer(*s.values, Vulkan::MEMORY_ACCESS_READ_BIT));
+    if (t) {
       const double ms_per_tick = device.get_timestamp_period() * 1e-6;
-      auto ms = [&](int a, int b) {
-        return static_cast<double>(s.t[b]->get_timestamp_ticks() - s.t[a]->get_timestamp_ticks()) * ms_per_tick;
-      };
+      auto ms = [&](int a, int b) { return static_cast<double>((t[b] - t[a]) & mask) * ms_per_tick; };
       const double scaled = ms(0, 1), one = ms(1, 2), post = ms(2, 3);
+      device.unmap_host_buffer(*s.values, Vulkan::MEMORY_ACCESS_READ_BIT);
       mrvprof::g_gpu_ms[0] += scaled;
       mrvprof::g_gpu_ms[1] += one;
       mrvprof::g_gpu_ms[2] += post;
@@ -166,6 +196,7 @@ void CollectTimestamps(Vulkan::Device& device) {
             post);
       }
     }
+    g_ts_pool.push_back(std::move(s.values));
     g_ts.pop_front();
   }
 }
@@ -414,14 +445,16 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
                VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_READ_BIT |
                    VK_ACCESS_2_TRANSFER_READ_BIT);
   Timestamp(*cmd, ts, 3);
+  const bool stamped = ts && CopyTimestamps(*cmd, stamps);
   {
     mrvprof::Scope timer(mrvprof::kLiveSubmit);
     Vulkan::Fence fence;
     device.submit(cmd, &fence);
     if (!g_picks.empty() && !g_picks.back().fence) g_picks.back().fence = fence;
+    if (stamped) stamps.fence = fence;
   }
   DrainPicks(device);
-  if (ts) {
+  if (stamped) {
     stamps.vsync = LastVsync();
     g_ts.push_back(std::move(stamps));
   }

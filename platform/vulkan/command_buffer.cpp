@@ -730,4 +730,9 @@ QueryPoolHandle CommandBuffer::write_timestamp(VkPipelineStageFlags2 stage) {
   return QueryPoolHandle(new QueryPoolResult(device_, slot.pool, slot.index));
 }
 
+void CommandBuffer::copy_timestamp(const QueryPoolResult& query, const Buffer& dst, VkDeviceSize offset) {
+  table_->vkCmdCopyQueryPoolResults(cmd_, query.pool_, query.index_, 1, dst.get_buffer(), offset, sizeof(uint64_t),
+                                    VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
+}
+
 }  // namespace Vulkan

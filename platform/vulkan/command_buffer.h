@@ -192,6 +192,10 @@ public:
   void dispatch(uint32_t groups_x, uint32_t groups_y, uint32_t groups_z);
   // A GPU timestamp after the given stages; allowed inside and outside render passes.
   QueryPoolHandle write_timestamp(VkPipelineStageFlags2 stage);
+  // The timestamp's raw 64-bit value into dst at offset, once the GPU has written it (a
+  // transfer write; outside a render pass). Reading it after the submission's fence never
+  // makes the host wait for the device, as polling the query may.
+  void copy_timestamp(const QueryPoolResult& query, const Buffer& dst, VkDeviceSize offset);
 
 private:
   friend class Device;

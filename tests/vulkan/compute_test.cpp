@@ -63,12 +63,28 @@ TEST_F(ComputeTest, DispatchWritesStorageImage) {
   job.cmd->dispatch((w + 7) / 8, (h + 7) / 8, 1);
   auto t1 = job.cmd->write_timestamp(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT);
   ASSERT_TRUE(t0 && t1);
+  // The same timestamps copied by the GPU, for a host that reads them after the fence.
+  Vulkan::BufferCreateInfo info;
+  info.domain = Vulkan::BufferDomain::CachedHost;
+  info.size = 16;
+  info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+  Vulkan::BufferHandle copies = dev().create_buffer(info);
+  ASSERT_TRUE(copies);
+  job.cmd->copy_timestamp(*t0, *copies, 0);
+  job.cmd->copy_timestamp(*t1, *copies, 8);
+  job.cmd->barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_2_HOST_BIT,
+                   VK_ACCESS_2_HOST_READ_BIT);
   Vulkan::Fence fence;
   dev().submit(job.cmd, &fence);
   fence->wait();
   ASSERT_TRUE(t0->is_signalled());
   ASSERT_TRUE(t1->is_signalled());
   EXPECT_GE(t1->get_timestamp_ticks(), t0->get_timestamp_ticks());
+  const auto* copied = static_cast<const uint64_t*>(dev().map_host_buffer(*copies, Vulkan::MEMORY_ACCESS_READ_BIT));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied[0], t0->get_timestamp_ticks());
+  EXPECT_EQ(copied[1], t1->get_timestamp_ticks());
+  dev().unmap_host_buffer(*copies, Vulkan::MEMORY_ACCESS_READ_BIT);
   EXPECT_GT(dev().get_timestamp_period(), 0.0);
 
   const auto px = Result(job);
