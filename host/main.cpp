@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     case StreamEnd::kQuit:
       Log("quit after %llu vsyncs", static_cast<unsigned long long>(r.vsyncs));
       r.device->wait_idle();
+      mrvui::ArtEnd();
       mrvos::ExitNow(0);
     case StreamEnd::kParentGone:
       mrvos::ExitNow(0);

@@ -68,6 +68,9 @@ constexpr uint64_t kDecodeBytesPerFrame = uint64_t{16} << 20;
 // is gone too is forgotten, so the game's next send of it is taken.
 constexpr uint64_t kImageBudget = uint64_t{64} << 20;
 constexpr uint64_t kImageSourceBudget = uint64_t{32} << 20;
+// What the caches keep is told beside their budgets at the first frame after every 600th
+// vsync, and when mrv-gpu quits.
+constexpr uint32_t kKeptLineEvery = 600;
 
 // The art area a whole-area snapshot copies: the last 256 KiB of GS memory.
 constexpr uint32_t kAreaOffset = 0x3C0000;
@@ -140,6 +143,7 @@ struct TexSnapshotHash {
 std::unordered_map<uint64_t, TexSnapshotHash> g_texsnap_hash;  // texture snapshot key -> hash
 uint32_t g_vsyncs = 0;
 uint64_t g_snapshot_bytes = 0;  // read for snapshots this vsync
+bool g_tell_kept = false;       // the next frame tells what the caches keep
 // What the budgets give up or refuse, once per kind: a frame for the drawing's, a vsync
 // for the messages'.
 mrvos::LogGate g_log_gate;
@@ -387,6 +391,16 @@ void TrimCaches() {
   TrimSources(~uint64_t{0});
 }
 
+// What each cache keeps beside its budget, as the budgets bound it: between frames.
+void LogKept() {
+  auto kib = [](const ArtBudget& b) { return static_cast<unsigned long long>(b.Held() >> 10); };
+  Log("art kept: sets %llu KiB of %llu MiB (%zu), textures %llu KiB of %llu MiB (%zu), image upscales %llu KiB "
+      "of %llu MiB (%zu), image pictures %llu KiB of %llu MiB (%zu)",
+      kib(g_set_budget), ToMiB(kSetBudget), g_set_budget.Entries(), kib(g_tex_budget), ToMiB(kTextureBudget),
+      g_tex_budget.Entries(), kib(g_image_budget), ToMiB(kImageBudget), g_image_budget.Entries(),
+      kib(g_source_budget), ToMiB(kImageSourceBudget), g_source_budget.Entries());
+}
+
 // Starts the 4x upscale of an image's picture; false when the upscales are busy.
 bool StartImageUpscale(uint32_t id, Image& image) {
   if (image.job) image.job->Cancel();  // a replaced picture's upscale stops without being waited for
@@ -413,6 +427,12 @@ void ArtInit(ParallelGS::GSInterface* gs) { g_gs = gs; }
 void ArtVsync() {
   ++g_vsyncs;
   g_snapshot_bytes = 0;
+  if (g_vsyncs % kKeptLineEvery == 0) g_tell_kept = true;
+}
+
+void ArtEnd() {
+  TrimCaches();
+  LogKept();
 }
 
 void ArtTexset(uint32_t set, uint32_t count, const void* data, uint32_t bytes) {
@@ -629,6 +649,10 @@ void ArtFrame() {
     return true;
   });
   TrimCaches();
+  if (g_tell_kept) {
+    g_tell_kept = false;
+    LogKept();
+  }
 }
 
 uint64_t ArtImage(uint32_t id) {
@@ -692,6 +716,7 @@ void ArtReset() {
   g_message_gate = {};
   g_vsyncs = 0;
   g_snapshot_bytes = 0;
+  g_tell_kept = false;
 }
 
 const uint8_t* ArtSetMemory(uint32_t set) {

@@ -19,6 +19,9 @@ void MenuInit(void* shm);
 void PointerInit(void* shm);
 // A vsync message came: the art's per-vsync shares start again.
 void ArtVsync();
+// mrv-gpu quits, its draws done: the art's caches give up what is past their budgets, as
+// between frames, and what each keeps is logged beside its budget (as every 600 vsyncs).
+void ArtEnd();
 // A texture set (message type 8) and an image (message type 9).
 void ArtTexset(uint32_t set, uint32_t count, const void* data, uint32_t bytes);
 void ArtImageSet(uint32_t id, uint32_t width, uint32_t height, const void* rgba, uint32_t bytes);

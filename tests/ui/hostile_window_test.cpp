@@ -1,0 +1,172 @@
+// mrv-gpu in a window under a private X server, with the rebuilt UI, played the hostile
+// scene's cases that its drawing meets (textures of the live GS memory, the menu block's
+// runs, labels, icons and panels, the key guides, the art): every art cache stays within its
+// budget (as the line of what is kept at the end, and every line of a trimming, count it),
+// each cut is told at most once a vsync, and the process stays within a bound of memory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/game/game_session.h"
+#include "platform/game/hostile_scene.h"
+#include "platform/os/shared_word.h"
+#include "temp_dir.h"
+#include "xvfb_display.h"
+
+namespace {
+
+using namespace mrvgame;
+
+constexpr uint32_t kVsyncs = 30;
+// The baseline in a window takes about 200 MiB; the UI's budgets add at most about 400.
+constexpr uint64_t kPeakLimitKiB = uint64_t{1024} * 1024;
+
+uint64_t PeakKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+  }
+  return 0;
+}
+
+std::vector<std::string> LinesWith(const std::string& log, const std::string& what) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    if (line.find(what) != std::string::npos) out.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+// Every "<what> K KiB of N MiB" of the kept line, and every "past their N MiB: G given up,
+// K KiB held" of a trimming: K within N MiB.
+void ExpectWithinBudgets(const std::string& log) {
+  const std::vector<std::string> kept = LinesWith(log, "art kept: ");
+  ASSERT_EQ(kept.size(), 1u) << log;
+  int caches = 0;
+  for (const char* at = std::strstr(kept[0].c_str(), "art kept: ") + 10; at && *at; ++caches) {
+    unsigned long long kib = 0, mib = 0;
+    const char* number = std::strpbrk(at, "0123456789");
+    ASSERT_NE(number, nullptr) << kept[0];
+    ASSERT_EQ(std::sscanf(number, "%llu KiB of %llu MiB", &kib, &mib), 2) << kept[0];
+    EXPECT_LE(kib, mib * 1024) << kept[0];
+    at = std::strstr(number, ", ");
+    if (at) at += 2;
+  }
+  EXPECT_EQ(caches, 4) << kept[0];
+  for (const std::string& line : LinesWith(log, "past their ")) {
+    unsigned long long mib = 0, given = 0, kib = 0;
+    const char* at = std::strstr(line.c_str(), "past their ");
+    ASSERT_EQ(std::sscanf(at, "past their %llu MiB: %llu given up, %llu KiB held", &mib, &given, &kib), 3) << line;
+    EXPECT_LE(kib, mib * 1024) << line;
+  }
+}
+
+struct Case {
+  const char* name;            // the hostile case; "none": the baseline alone
+  std::vector<const char*> cuts;  // lines the case must bring, each at most once a vsync
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// What the drawing cuts or refuses: none of it in the baseline.
+const char* const kCutLines[] = {"past their ", "past the ", " past ", "not drawn", "cut short", "put off",
+                                 "dropped", "refused"};
+
+class HostileWindow : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HostileWindow, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
+  const Case& c = GetParam();
+  const hostile::Case* hostile = hostile::FindCase(c.name);
+  const bool baseline = std::string(c.name) == "none";
+  ASSERT_TRUE(baseline || hostile) << c.name;
+
+  mrvtest::XvfbDisplay xvfb;
+  ASSERT_TRUE(xvfb.Start(1920, 1080)) << "Xvfb did not start";
+  mrvtest::TempDir dir;
+  std::ofstream(dir.File("settings.ini")) << hostile::SettingsFor(hostile);
+  GameSession game;
+  std::string error;
+  ASSERT_TRUE(game.Create(&error)) << error;
+  // A failed check must not leave mrv-gpu running behind the test.
+  struct EndGpu {
+    GameSession& game;
+    ~EndGpu() {
+      if (game.GpuPid() > 0 && game.Alive()) {
+        kill(game.GpuPid(), SIGKILL);
+        game.WaitExitFor(5000);
+      }
+    }
+  } end_gpu{game};
+  LaunchOptions o;
+  o.gpu_path = MRV_GPU_PATH;
+  o.env = {"MRV_CONFIG=" + dir.File("settings.ini"), "LOCALAPPDATA=" + dir.Path(), "APPDATA=" + dir.File("data"),
+           "SDL_AUDIODRIVER=dummy"};
+  o.stderr_path = dir.File("gpu.log");
+  // In step with mrv-gpu: the menu block is in the mapping, not the ring, so the next frame's
+  // block is written only once mrv-gpu has drawn the vsync before it.
+  game.AddObserver([](GameSession& g, const GpuMsg& msg, const uint8_t*) {
+    if (msg.type != kGpuMsgVsync) return;
+    for (int i = 0; i < 6000 && g.Alive() && mrvos::LoadAcquire(&g.Header()->renderer_vsync) < msg.a; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  ASSERT_TRUE(game.Start(o, &error)) << error;
+  ASSERT_EQ(game.WaitReady(), kGpuStatusReady) << mrvtest::ReadFile(o.stderr_path);
+  ASSERT_TRUE(hostile::Play(game, hostile, kVsyncs, false)) << mrvtest::ReadFile(o.stderr_path);
+  for (int i = 0; i < 12000 && mrvos::LoadAcquire(&game.Header()->renderer_vsync) < kVsyncs; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(mrvos::LoadAcquire(&game.Header()->renderer_vsync), kVsyncs) << mrvtest::ReadFile(o.stderr_path);
+  const uint64_t peak = PeakKiB(game.GpuPid());
+  ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
+  ASSERT_EQ(game.WaitExit(), 0) << mrvtest::ReadFile(o.stderr_path);
+  const std::string log = mrvtest::ReadFile(o.stderr_path);
+
+  ASSERT_NE(log.find("windowed"), std::string::npos) << log;
+  EXPECT_GT(peak, 0u);
+  EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";
+  ExpectWithinBudgets(log);
+  for (const char* cut : c.cuts) {
+    const std::vector<std::string> lines = LinesWith(log, cut);
+    EXPECT_FALSE(lines.empty()) << cut << "\n" << log;
+    // Once a vsync at most (the vsyncs played, and one for the frames before the first).
+    EXPECT_LE(lines.size(), kVsyncs + 1) << cut;
+  }
+  if (baseline) {
+    for (const char* cut : kCutLines) EXPECT_TRUE(LinesWith(log, cut).empty()) << cut << "\n" << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileWindow,
+    ::testing::Values(Case{"none", {}},
+                      Case{"art-markers", {"a vsync reads: not taken"}},
+                      Case{"art-images", {"upscales are busy"}},
+                      Case{"live-textures", {"texture decodes past", "art textures past their"}},
+                      Case{"menu-texts", {"menu runs past", "menu text past"}},
+                      Case{"menu-labels", {"menu runs past"}},
+                      Case{"menu-icons", {"menu runs past"}},
+                      Case{"menu-panels", {}},
+                      Case{"key-guides", {}}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) {
+        if (ch == '-') ch = '_';
+      }
+      return name;
+    });
+
+}  // namespace
