@@ -18,37 +18,18 @@
 #include "platform/game/hostile_scene.h"
 #include "platform/os/shared_word.h"
 #include "temp_dir.h"
+#include "tests/game/process_watch.h"
 #include "xvfb_display.h"
 
 namespace {
 
 using namespace mrvgame;
+using mrvtest::LinesWith;
+using mrvtest::PeakKiB;
 
 constexpr uint32_t kVsyncs = 30;
 // The baseline in a window takes about 200 MiB; the UI's budgets add at most about 400.
 constexpr uint64_t kPeakLimitKiB = uint64_t{1024} * 1024;
-
-uint64_t PeakKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
-  }
-  return 0;
-}
-
-std::vector<std::string> LinesWith(const std::string& log, const std::string& what) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(start, end - start);
-    if (line.find(what) != std::string::npos) out.push_back(line);
-    start = end + 1;
-  }
-  return out;
-}
 
 // Every "<what> K KiB of N MiB" of the kept line, and every "past their N MiB: G given up,
 // K KiB held" of a trimming: K within N MiB.

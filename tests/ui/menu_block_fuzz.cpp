@@ -2,12 +2,16 @@
 // preparation passes, every element rule, the title and pause screens, the settings hint),
 // with the skip prompt and caption. The input's first 4 bytes are the vsync, the next two
 // 16-bit words the picture's width and height (up to 4095), the next word the skip word.
-// Then, by the low bit of the next byte, the rest either lies over the block from its start
-// (any header and op words), or is read 12 bytes an op into a list stamped with the vsync
-// (so short inputs make many ops of every kind). Either way it is also the text pool, and
-// its first bytes are the caption. The mapping ends where the block ends, so
+// Then, by the low two bits of the next byte, the rest either lies over the block from its
+// start (0: any header and op words), or is read 12 bytes an op into a list stamped with the
+// vsync (1, 3: so short inputs make many ops of every kind); either way it is also the text
+// pool. Or (2) it is a block as the game wrote it, packed: the block's header, the ops it
+// counts, its text pool (the seeds, blocks of the scenes, are in this form). The rest's
+// first bytes are the caption. The mapping ends where the block ends, so
 // AddressSanitizer sees any read past it. The art, prompts, pointer and menu look the
 // drawing calls are stand-ins here that only look at their arguments.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -77,7 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> shm(kGpuUiMenuOffset + sizeof(GpuUiMenu));
   std::fill(shm.begin() + kGpuUiMenuOffset, shm.end(), 0);
   auto* block = reinterpret_cast<GpuUiMenu*>(shm.data() + kGpuUiMenuOffset);
-  if (size > 0 && (data[0] & 1) == 0) {
+  const uint32_t mode = size > 0 ? data[0] & 3 : 0;
+  if (mode == 2) {
+    const size_t head = std::min(size, offsetof(GpuUiMenu, ops));
+    memcpy(block, data, head);
+    const size_t ops = std::min<size_t>({block->count, kGpuUiMenuOps, (size - head) / sizeof(GpuUiMenuOp)});
+    memcpy(block->ops, data + head, ops * sizeof(GpuUiMenuOp));
+    const size_t text = head + ops * sizeof(GpuUiMenuOp);
+    memcpy(block->text, data + text, std::min<size_t>(size - text, kGpuUiMenuTextBytes));
+  } else if (mode == 0) {
     memcpy(block, data, std::min(size, sizeof(GpuUiMenu)));
   } else {
     block->stamp = vsync;
@@ -105,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       SetTex0(op, b[11] & 1 ? 0x3800 : b[11]);
     }
   }
-  memcpy(block->text, data, std::min<size_t>(size, kGpuUiMenuTextBytes));
+  if (mode != 2) memcpy(block->text, data, std::min<size_t>(size, kGpuUiMenuTextBytes));
   block->seq &= ~1u;
   mrvui::MenuInit(shm.data());
   mrvui::test::MenuReset();
