@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -121,10 +122,17 @@ TEST_P(HostileWindow, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
   EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";
   ExpectWithinBudgets(log);
   for (const char* cut : c.cuts) {
-    const std::vector<std::string> lines = LinesWith(log, cut);
-    EXPECT_FALSE(lines.empty()) << cut << "\n" << log;
-    // Once a vsync at most (the vsyncs played, and one for the frames before the first).
-    EXPECT_LE(lines.size(), kVsyncs + 1) << cut;
+    // "a|b": lines of either (which one comes depends on how fast the upscales run).
+    size_t found = 0;
+    for (size_t at = 0, bar = 0; bar != std::string::npos; at = bar + 1) {
+      bar = std::string_view(cut).find('|', at);
+      const std::string kind = std::string(cut).substr(at, bar == std::string::npos ? bar : bar - at);
+      const size_t lines = LinesWith(log, kind).size();
+      // Once a vsync at most (the vsyncs played, and one for the frames before the first).
+      EXPECT_LE(lines, kVsyncs + 1) << kind;
+      found += lines;
+    }
+    EXPECT_GT(found, 0u) << cut << "\n" << log;
   }
   if (baseline) {
     for (const char* cut : kCutLines) EXPECT_TRUE(LinesWith(log, cut).empty()) << cut << "\n" << log;
@@ -135,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HostileWindow,
     ::testing::Values(Case{"none", {}},
                       Case{"art-markers", {"a vsync reads: not taken"}},
-                      Case{"art-images", {"upscales are busy"}},
+                      Case{"art-images", {"upscales are busy|image upscales past their"}},
                       Case{"live-textures", {"texture decodes past", "art textures past their"}},
                       Case{"menu-texts", {"menu runs past", "menu text past"}},
                       Case{"menu-labels", {"menu runs past"}},
