@@ -65,8 +65,8 @@ struct GpuTarget {
   Vulkan::ImageHandle ids;     // R16_UNORM, object id / 65535
   bool Complete() const { return colour && depth && motion && ids; }
 };
-// Draws the records into fresh targets; *unsupported (when given) counts the draws whose
-// blend has no pipeline equivalent (drawn opaque).
+// Draws the records into targets kept while their size holds; *unsupported (when given)
+// counts the draws whose blend has no pipeline equivalent (drawn opaque).
 GpuTarget RenderGpu(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,
                     int scale, uint32_t* unsupported);
 // The largest scale up to `scale` at which the targets and the composite of the region fit

@@ -1,5 +1,5 @@
-// RenderGpu: one captured draw list replayed into fresh render targets at an integer
-// scale, every record's GS state turned into pipeline state and a uniform block.
+// RenderGpu: one captured draw list replayed into render targets at an integer scale
+// (kept from vsync to vsync while their size holds), every record's GS state turned into pipeline state and a uniform block.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "native/draw_state.h"
+#include "native/kept_images.h"
 #include "native/mrvnative.h"
 #include "native/mrvskin.h"
 #include "native/native_frame.h"
@@ -43,9 +44,16 @@ VkImageLayout DepthAttachmentLayout(const Vulkan::Device& device) {
                                                                     : VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
 }
 
-Vulkan::ImageHandle CreateTarget(Vulkan::Device& device, uint32_t width, uint32_t height, VkFormat format,
-                                 const char* what) {
-  Vulkan::ImageHandle image = device.create_image(Vulkan::ImageCreateInfo::render_target(width, height, format));
+// Targets kept from vsync to vsync while their size holds: one set for replays at the
+// scale, one for those at 1x, so the two sizes of a composite do not let each other's go.
+struct TargetImages {
+  KeptImages colour, depth, motion, ids;
+};
+TargetImages g_targets[2];
+
+Vulkan::ImageHandle CreateTarget(Vulkan::Device& device, KeptImages& kept, uint32_t width, uint32_t height,
+                                 VkFormat format, const char* what) {
+  Vulkan::ImageHandle image = KeptImage(kept, device, Vulkan::ImageCreateInfo::render_target(width, height, format));
   if (!image) Log("vsync %u: the %s target of %ux%u could not be created", LastVsync(), what, width, height);
   return image;
 }
@@ -160,19 +168,21 @@ GpuTarget RenderGpu(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>
   t.width = static_cast<uint32_t>(scale) * (region.width + 2 * region.margin);
   t.height = static_cast<uint32_t>(scale) * region.height;
   if (unsupported) *unsupported = 0;
-  t.colour = CreateTarget(device, t.width, t.height, VK_FORMAT_R8G8B8A8_UNORM, "colour");
-  t.depth = CreateTarget(device, t.width, t.height, VK_FORMAT_D32_SFLOAT, "depth");
-  t.motion = CreateTarget(device, t.width, t.height, VK_FORMAT_R16G16_SFLOAT, "motion");
-  t.ids = CreateTarget(device, t.width, t.height, VK_FORMAT_R16_UNORM, "object id");
+  TargetImages& kept = g_targets[scale == 1 ? 1 : 0];
+  t.colour = CreateTarget(device, kept.colour, t.width, t.height, VK_FORMAT_R8G8B8A8_UNORM, "colour");
+  t.depth = CreateTarget(device, kept.depth, t.width, t.height, VK_FORMAT_D32_SFLOAT, "depth");
+  t.motion = CreateTarget(device, kept.motion, t.width, t.height, VK_FORMAT_R16G16_SFLOAT, "motion");
+  t.ids = CreateTarget(device, kept.ids, t.width, t.height, VK_FORMAT_R16_UNORM, "object id");
   if (!t.Complete()) return t;
 
+  // A kept target may still be read by an earlier vsync's work (composite, pick, shot).
   const VkImageLayout depth_layout = DepthAttachmentLayout(device);
   for (const Vulkan::ImageHandle* image : {&t.colour, &t.motion, &t.ids}) {
     cmd.image_barrier(**image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                      VK_PIPELINE_STAGE_2_NONE, 0, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                      VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, 0, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                       VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
   }
-  cmd.image_barrier(*t.depth, VK_IMAGE_LAYOUT_UNDEFINED, depth_layout, VK_PIPELINE_STAGE_2_NONE, 0,
+  cmd.image_barrier(*t.depth, VK_IMAGE_LAYOUT_UNDEFINED, depth_layout, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, 0,
                     VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
                     VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
 
