@@ -18,6 +18,13 @@ function(mrv_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set(env "MRV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  if(MRV_SANITIZE)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_setup.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/sanitizer_setup.cpp PROPERTIES COMPILE_DEFINITIONS
+      "MRV_SANITIZER_SUPPRESSIONS=\"${CMAKE_SOURCE_DIR}/tests/sanitizer_suppressions.txt\"")
+    # The libraries the loader and SDL open call this dlclose, not the C library's.
+    target_link_options(${name} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
   if(T_VULKAN)
     list(APPEND env "VK_ICD_FILENAMES=${MRV_LAVAPIPE_ICD}")
     list(APPEND T_LABELS vulkan)
@@ -25,7 +32,14 @@ function(mrv_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # A list given to gtest_discover_tests as a property keeps only its first element: the
+  # environment and the labels reach the discovered tests through a script of their own,
+  # which CTest reads after the one that lists them.
+  set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${props} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+                      "    ENVIRONMENT [==[${env}]==] LABELS [==[${T_LABELS}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
 # mrv_add_benchmark(<name> SOURCES <file>... [LIBS <lib>...])

@@ -41,7 +41,8 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 int* volatile g_null = nullptr;  // read at run time, so the store is not optimised away
-__attribute__((noinline)) void WriteToNull() { *g_null = 1; }
+// The fault itself is wanted: the undefined-behaviour check would report the store first.
+__attribute__((noinline, no_sanitize("undefined"))) void WriteToNull() { *g_null = 1; }
 
 TEST(CrashReport, MemoryFaultIsReportedWithItsAddressAndABacktrace) {
   int status = 0;
