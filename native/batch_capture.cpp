@@ -11,6 +11,7 @@
 #include "config/mrvcfg.h"
 #include "host/gpu_shm.h"
 #include "host/mrvprof.h"
+#include "native/capture_test.h"
 #include "native/gif_tracker.h"
 #include "native/mrvfx.h"
 #include "native/mrvnative.h"
@@ -517,6 +518,15 @@ CaptureMemory CaptureBytes() {
 }
 
 size_t CaptureBuffers() { return g_fb.size(); }
+
+void test::EmptyTextureCache() {
+  TextureCache& c = Textures();
+  c.ver.clear();
+  c.cache.clear();
+  c.cache_bytes = 0;
+  c.snaps.clear();
+  g_decoded = {};
+}
 
 void ClearCaptures() {
   g_fb.clear();

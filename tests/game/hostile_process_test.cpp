@@ -63,7 +63,9 @@ TEST(HostileProcess, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
     const std::string log = mrvtest::Log(dir);
 
     EXPECT_GT(peak, 0u);
-    EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";
+    if (mrvtest::kResidentBoundsHold) {
+      EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";
+    }
     for (const Expect& e : c.lines) {
       const std::vector<std::string> lines = LinesWith(log, e.line);
       EXPECT_FALSE(lines.empty()) << e.line;

@@ -34,6 +34,14 @@ inline bool StartHeadless(mrvgame::GameSession& game, const TempDir& dir, const 
   return false;
 }
 
+// Under AddressSanitizer a process's resident memory also holds the allocator's quarantine,
+// redzones and shadow: bounds on it are checked only in builds without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentBoundsHold = false;
+#else
+constexpr bool kResidentBoundsHold = true;
+#endif
+
 // The process's peak resident memory (VmHWM) in KiB; 0 when it cannot be read.
 inline uint64_t PeakKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

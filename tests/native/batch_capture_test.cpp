@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/gpu_shm.h"
+#include "native/capture_test.h"
 #include "native/gif_tracker.h"
 #include "native/mrvnative.h"
 #include "native/native_frame.h"
@@ -88,6 +89,9 @@ void NextVsync() {
 class Capture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // What earlier tests captured and decoded is gone, as in a fresh process.
+    mrvnative::ClearCaptures();
+    mrvnative::test::EmptyTextureCache();
     NextVsync();
     std::vector<uint8_t> zero(mrvnative::kGsMemoryBytes, 0);
     mrvnative::SeedMirror(zero.data());
@@ -429,6 +433,7 @@ namespace {
 // GS-rendered textures are decoded again for a composite once per distinct texture, up to
 // 1024 of them; records past that keep the texture they were captured with.
 TEST(Recolour, EachDistinctTextureOnceAndAtMost1024) {
+  NextVsync();  // the cut is told once a vsync: in a vsync of its own
   const auto captured = std::make_shared<const mrvnative::Tex>(mrvnative::Tex{1, 1, {0x12345678}});
   const uint64_t tex0 = Tex0(0x800, 1, 0, 4, 4);
   std::vector<Stored> records(3000);

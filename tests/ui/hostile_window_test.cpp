@@ -119,7 +119,9 @@ TEST_P(HostileWindow, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
 
   ASSERT_NE(log.find("windowed"), std::string::npos) << log;
   EXPECT_GT(peak, 0u);
-  EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";
+  if (mrvtest::kResidentBoundsHold) {
+    EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";
+  }
   ExpectWithinBudgets(log);
   for (const char* cut : c.cuts) {
     // "a|b": lines of either (which one comes depends on how fast the upscales run).
