@@ -52,6 +52,10 @@ const std::string& ShotFolder();
 // when the device has a large enough heap of it (debug.rebar overrides), else host memory.
 Vulkan::BufferDomain StreamDomain(const Vulkan::Device& device, bool prefer_device);
 
+// The layout of a depth attachment that no stencil shares: depth-only where the device
+// tells depth and stencil layouts apart.
+VkImageLayout DepthAttachmentLayout(const Vulkan::Device& device);
+
 // --- replay ------------------------------------------------------------------------------
 
 // One replay's render targets at the scale: scale * (width + 2 margin) by scale * height.

@@ -1,5 +1,6 @@
-// RenderGpu: one captured draw list replayed into render targets at an integer scale
-// (kept from vsync to vsync while their size holds), every record's GS state turned into pipeline state and a uniform block.
+// RenderGpu: one captured draw list replayed into render targets at an integer scale (kept
+// from vsync to vsync while their size holds), every record's GS state turned into pipeline
+// state and a uniform block.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -38,11 +39,6 @@ struct TextureImage {
 };
 std::unordered_map<const Tex*, TextureImage> g_teximg;
 uint64_t g_teximg_bytes = 0;
-
-VkImageLayout DepthAttachmentLayout(const Vulkan::Device& device) {
-  return device.get_context().has_separate_depth_stencil_layouts() ? VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL
-                                                                    : VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-}
 
 // Targets kept from vsync to vsync while their size holds: one set for replays at the
 // scale, one for those at 1x, so the two sizes of a composite do not let each other's go.
@@ -91,6 +87,11 @@ void ApplyState(Vulkan::CommandBuffer& cmd, const DrawState& s) {
 }
 
 }  // namespace
+
+VkImageLayout DepthAttachmentLayout(const Vulkan::Device& device) {
+  return device.get_context().has_separate_depth_stencil_layouts() ? VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL
+                                                                    : VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+}
 
 // The sampled image of a decoded texture, made once per texture object.
 const Vulkan::Image* TextureImageOf(Vulkan::Device& device, const std::shared_ptr<const Tex>& tex) {

@@ -9,6 +9,7 @@
 #include "native/kept_images.h"
 #include "native/mrvnative.h"
 #include "native/mrvskin.h"
+#include "native/native_gpu.h"
 #include "native/native_frame.h"
 #include "platform/vulkan/command_buffer.h"
 #include "platform/vulkan/device.h"
@@ -38,11 +39,6 @@ void LightTransform(const Stored& r, const float light_matrix[16], float out[4][
   std::memcpy(light, light_matrix, sizeof light);
   Mul4(transform, inverse, to_world);
   Mul4(to_world, light, out);
-}
-
-VkImageLayout DepthAttachmentLayout(const Vulkan::Device& device) {
-  return device.get_context().has_separate_depth_stencil_layouts() ? VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL
-                                                                    : VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
 }
 
 const Vulkan::Buffer* Bounds(Vulkan::Device& device) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/game/game_session.h"
 #include "platform/game/hostile_scene.h"
 #include "temp_dir.h"
 #include "tests/game/process_watch.h"
@@ -19,7 +18,6 @@ namespace {
 
 using namespace mrvgame;
 using mrvtest::LinesWith;
-using mrvtest::PeakKiB;
 
 constexpr uint32_t kShotVsync = 12;
 // The baseline takes 73 to 180 MiB; the native renderer's budgets and a shot add the rest.
@@ -46,14 +44,12 @@ TEST(HostileNative, WhatIsKeptStaysWithinItsBudgetsAndCutsAreTold) {
     mrvtest::TempDir dir;
     const std::string settings = hostile::SettingsFor(hostile) + "[debug]\nnative_shot = " +
                                  std::to_string(kShotVsync) + "\nnative_dir = " + dir.File("shots/") + "\n";
-    GameSession game;
+    mrvtest::HostileRun run;
     std::string error;
-    ASSERT_TRUE(mrvtest::StartHeadless(game, dir, MRV_GPU_PATH, settings, &error)) << error;
-    ASSERT_TRUE(hostile::Play(game, hostile, c.vsyncs, false)) << mrvtest::Log(dir);
-    const uint64_t peak = PeakKiB(game.GpuPid());
-    ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
-    EXPECT_EQ(game.WaitExit(), 0);
-    const std::string log = mrvtest::Log(dir);
+    ASSERT_TRUE(mrvtest::PlayHostileHeadless(hostile, c.vsyncs, MRV_GPU_PATH, settings, dir, &run, &error)) << error;
+    EXPECT_EQ(run.exit_status, 0);
+    const uint64_t peak = run.peak_kib;
+    const std::string& log = run.log;
 
     EXPECT_GT(peak, 0u);
     if (mrvtest::kResidentBoundsHold) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/game/game_session.h"
 #include "platform/game/hostile_scene.h"
 #include "temp_dir.h"
 #include "tests/game/process_watch.h"
@@ -18,7 +17,6 @@ namespace {
 
 using namespace mrvgame;
 using mrvtest::LinesWith;
-using mrvtest::PeakKiB;
 
 constexpr uint32_t kVsyncs = 40;
 // The baseline takes 73 to 180 MiB; the UI's budgets add at most about 400.
@@ -53,14 +51,14 @@ TEST(HostileProcess, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
     const hostile::Case* hostile = hostile::FindCase(c.name);
     ASSERT_NE(hostile, nullptr);
     mrvtest::TempDir dir;
-    GameSession game;
+    mrvtest::HostileRun run;
     std::string error;
-    ASSERT_TRUE(mrvtest::StartHeadless(game, dir, MRV_GPU_PATH, hostile::SettingsFor(hostile), &error)) << error;
-    ASSERT_TRUE(hostile::Play(game, hostile, kVsyncs, false)) << mrvtest::Log(dir);
-    const uint64_t peak = PeakKiB(game.GpuPid());
-    ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
-    EXPECT_EQ(game.WaitExit(), 0);
-    const std::string log = mrvtest::Log(dir);
+    ASSERT_TRUE(
+        mrvtest::PlayHostileHeadless(hostile, kVsyncs, MRV_GPU_PATH, hostile::SettingsFor(hostile), dir, &run, &error))
+        << error;
+    EXPECT_EQ(run.exit_status, 0);
+    const uint64_t peak = run.peak_kib;
+    const std::string& log = run.log;
 
     EXPECT_GT(peak, 0u);
     if (mrvtest::kResidentBoundsHold) {

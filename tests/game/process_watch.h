@@ -10,6 +10,7 @@
 
 #include "host/gpu_shm.h"
 #include "platform/game/game_session.h"
+#include "platform/game/hostile_scene.h"
 #include "temp_dir.h"
 
 namespace mrvtest {
@@ -50,6 +51,34 @@ inline uint64_t PeakKiB(pid_t pid) {
     if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
   }
   return 0;
+}
+
+// What a headless mrv-gpu left behind after playing a hostile case to its quit.
+struct HostileRun {
+  uint64_t peak_kib = 0;  // its peak resident memory
+  int exit_status = -1;
+  std::string log;
+};
+
+// Plays vsyncs vsyncs of the case against the mrv-gpu at gpu_path started headless with the
+// settings in dir, then quits it; false with *error when it did not come up or the play
+// failed or the quit could not be sent.
+inline bool PlayHostileHeadless(const mrvgame::hostile::Case* c, uint32_t vsyncs, const char* gpu_path,
+                                const std::string& settings, const TempDir& dir, HostileRun* run, std::string* error) {
+  mrvgame::GameSession game;
+  if (!StartHeadless(game, dir, gpu_path, settings, error)) return false;
+  if (!mrvgame::hostile::Play(game, c, vsyncs, false)) {
+    *error = "the case was not played: " + Log(dir);
+    return false;
+  }
+  run->peak_kib = PeakKiB(game.GpuPid());
+  if (!game.Send(kGpuMsgQuit, 0, 0)) {
+    *error = "the quit was not sent";
+    return false;
+  }
+  run->exit_status = game.WaitExit();
+  run->log = Log(dir);
+  return true;
 }
 
 inline std::vector<std::string> LinesWith(const std::string& log, const std::string& what) {
