@@ -8,21 +8,19 @@
 // the GS depth plane and the ownership plane at 1x.
 
 // Per axis, of the differences to the two neighbours, the one that continues the surface:
-// the smaller, so that an edge beside another surface does not pass for a slope.
+// the smaller, so that an edge beside another surface does not pass for a slope. A plane's
+// edge has one neighbour only. Selects, not branches: the pass runs many pixels in lockstep.
 float ContinuingStep(float before, bool has_before, float after, bool has_after) {
-  if (!has_before) return has_after ? after : 0.0;
-  if (!has_after) return before;
-  return abs(before) <= abs(after) ? before : after;
+  float nearer = abs(before) <= abs(after) ? before : after;
+  return has_before ? (has_after ? nearer : before) : (has_after ? after : 0.0);
 }
 
-// The GS surface's depth gradient at pixel (x, y) of a w x h plane, per 1x pixel.
+// The GS surface's depth gradient at pixel (x, y) of a w x h plane, per 1x pixel. The
+// neighbours' reads are clamped to the plane, and a clamped one is left out.
 vec2 GsSlope(int x, int y, int w, int h, float z) {
-  bool left = x > 0, right = x + 1 < w, up = y > 0, down = y + 1 < h;
-  float gx = ContinuingStep(left ? z - GsDepthAt(x - 1, y) : 0.0, left,
-                            right ? GsDepthAt(x + 1, y) - z : 0.0, right);
-  float gy = ContinuingStep(up ? z - GsDepthAt(x, y - 1) : 0.0, up,
-                            down ? GsDepthAt(x, y + 1) - z : 0.0, down);
-  return vec2(gx, gy);
+  float before_x = z - GsDepthAt(max(x - 1, 0), y), after_x = GsDepthAt(min(x + 1, w - 1), y) - z;
+  float before_y = z - GsDepthAt(x, max(y - 1, 0)), after_y = GsDepthAt(x, min(y + 1, h - 1)) - z;
+  return vec2(ContinuingStep(before_x, x > 0, after_x, x + 1 < w), ContinuingStep(before_y, y > 0, after_y, y + 1 < h));
 }
 
 // Sample (sx, sy) of a pixel at the scale, as an offset from the pixel's sampling point in
@@ -37,9 +35,10 @@ const int kBesideNative = 2;
 
 int Ownership(int x, int y, int w, int h) {
   if ((GsOwnerAt(x, y) & 1u) != 0u) return kNativeOwned;
-  bool beside = (x > 0 && (GsOwnerAt(x - 1, y) & 1u) != 0u) || (x + 1 < w && (GsOwnerAt(x + 1, y) & 1u) != 0u) ||
-                (y > 0 && (GsOwnerAt(x, y - 1) & 1u) != 0u) || (y + 1 < h && (GsOwnerAt(x, y + 1) & 1u) != 0u);
-  return beside ? kBesideNative : kGsOnly;
+  // Reads clamped to the plane fall back on this pixel, which is not native-owned.
+  uint around = GsOwnerAt(max(x - 1, 0), y) | GsOwnerAt(min(x + 1, w - 1), y) | GsOwnerAt(x, max(y - 1, 0)) |
+                GsOwnerAt(x, min(y + 1, h - 1));
+  return (around & 1u) != 0u ? kBesideNative : kGsOnly;
 }
 
 // Whether a native sample of depth d (native units; inv_zscale turns them into GS units) at
@@ -48,7 +47,7 @@ int Ownership(int x, int y, int w, int h) {
 // does only where it is nearer than the GS surface by more than the tolerance: a line the GS
 // drew over the redrawn floor keeps the floor's depth there, and must stay.
 bool TakesNative(int ownership, float z, vec2 slope, vec2 offset, float d, float inv_zscale) {
-  if (ownership == kGsOnly || d <= 0.0) return false;
   float gs = z + dot(slope, offset), native = d * inv_zscale, tolerance = max(64.0, 0.0002 * z);
-  return ownership == kNativeOwned ? gs <= native + tolerance : native > gs + tolerance;
+  bool takes = ownership == kNativeOwned ? gs <= native + tolerance : native > gs + tolerance;
+  return ownership != kGsOnly && d > 0.0 && takes;  // comparisons only: no branch per sample
 }

@@ -90,14 +90,13 @@ void main() {
       bool take = TakesNative(ownership, zf, slope, SampleOffset(ivec2(sx, sy), s), d, p.inv_zscale);
       if (p.mode != 0) {
         if (!take) imageStore(o_colour, xy, gs_colour);
-      } else if (take) {
-        // The GS pixel's alpha stays: the merge circuits read it.
-        imageStore(o_colour, xy, vec4(texelFetch(t_colour, xy, 0).rgb, gs_colour.a));
-        imageStore(o_depth, xy, uvec4(NativeDepth(d)));
-      } else {
-        imageStore(o_colour, xy, gs_colour);
-        imageStore(o_depth, xy, uvec4(z));
+        continue;
       }
+      // One store of each, whichever is taken: the pass runs many samples in lockstep.
+      // The GS pixel's alpha stays: the merge circuits read it.
+      vec4 native = vec4(texelFetch(t_colour, xy, 0).rgb, gs_colour.a);
+      imageStore(o_colour, xy, take ? native : gs_colour);
+      imageStore(o_depth, xy, uvec4(take ? NativeDepth(d) : z));
     }
   }
 }
