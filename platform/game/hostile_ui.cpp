@@ -136,11 +136,13 @@ bool IconRuns(GameSession& game, uint32_t n) {
   return true;
 }
 
-// 2048 framed panels over the whole screen, each on its own layer.
+// 2047 framed panels over the whole screen, each on its own layer, and a number (boxes alone
+// are no menu that is up).
 bool Panels(GameSession& game, uint32_t n) {
   static const MenuList list = [] {
     MenuList l;
     for (uint32_t i = 0; i < kGpuUiMenuOps; ++i) l.Box(-(int)(i % 8), -(int)(i % 5), 520, 460, true, (int)i);
+    l.Ops().back().kind = kMenuNumber;
     return l;
   }();
   WriteList(game, list, n);
@@ -226,7 +228,7 @@ const Case kUiCases[] = {
     {"menu-labels", "a menu of 256 labels on one run of 32,767 bytes", kRebuiltUi, nullptr, LongLabels},
     {"menu-icons", "a menu of 1024 text runs of inline-icon codes and 1024 sprites, none an inline icon",
      kRebuiltUi, nullptr, IconRuns},
-    {"menu-panels", "a menu of 2048 framed panels over the whole screen", kRebuiltUi, nullptr, Panels},
+    {"menu-panels", "a menu of 2047 framed panels over the whole screen and a number", kRebuiltUi, nullptr, Panels},
     {"key-guides", "all four key-guide tables full of screen-wide panels, texts and quads", kRebuiltUi,
      nullptr, KeyGuides},
     {"short-registers", "1,000 privileged register writes a vsync with fewer than 8 bytes each", 0, nullptr,

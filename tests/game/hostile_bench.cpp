@@ -1,8 +1,12 @@
 // Per hostile input, what a vsync costs mrv-gpu beside the baseline's: each case of the
 // hostile scene played against mrv-gpu (headless, lavapipe) as fast as it takes the
-// vsyncs, with the same settings for the baseline. Counters: "ms_per_vsync" (wall time of
-// the vsyncs played, until mrv-gpu has done the last, over their number), "per_baseline" (that over the baseline's with the
-// same settings, measured first) and "peak_mib" (mrv-gpu's peak resident memory).
+// vsyncs, with the same settings for the baseline. The rebuilt UI draws only in a window:
+// its cases are played again in a 1920 x 1080 window under a private Xvfb ("window/...",
+// beside "window/baseline"), the game in step with mrv-gpu (each vsync's blocks written once
+// mrv-gpu has done the vsync before). Counters: "ms_per_vsync" (wall time of the vsyncs
+// played, until mrv-gpu has done the last, over their number), "per_baseline" (that over
+// the baseline's with the same settings and output, measured first) and "peak_mib"
+// (mrv-gpu's peak resident memory).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,6 +19,7 @@
 #include "platform/game/hostile_scene.h"
 #include "temp_dir.h"
 #include "tests/game/process_watch.h"
+#include "xvfb_display.h"
 
 namespace {
 
@@ -23,7 +28,8 @@ using namespace mrvgame;
 constexpr uint32_t kVsyncs = 30;
 constexpr uint32_t kSlowVsyncs = 3;  // cases whose GS drawing alone takes seconds a vsync
 
-std::map<std::string, double> g_baseline_ms;  // by settings
+std::map<std::string, double> g_baseline_ms;  // by settings and output
+mrvtest::XvfbDisplay g_xvfb;                  // started by the first windowed case
 
 // Waits until mrv-gpu has done the vsyncs the game sent (the ring holds many of them).
 bool Caught(GameSession& game, uint32_t vsyncs) {
@@ -34,16 +40,24 @@ bool Caught(GameSession& game, uint32_t vsyncs) {
   return false;
 }
 
-void Play(benchmark::State& state, const hostile::Case* c, uint32_t needs, uint32_t vsyncs) {
+void Play(benchmark::State& state, const hostile::Case* c, uint32_t needs, uint32_t vsyncs, bool window) {
   const hostile::Case settings_of{"", "", needs, nullptr, nullptr};
   const std::string settings = hostile::SettingsFor(&settings_of);
+  const std::string baseline_key = settings + (window ? "window" : "headless");
+  if (window && g_xvfb.Name().empty() && !g_xvfb.Start(1920, 1080)) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
   double ms = 0;
   uint64_t peak = 0;
   for (auto _ : state) {
     mrvtest::TempDir dir;
     GameSession game;
     std::string error;
-    if (!mrvtest::StartHeadless(game, dir, MRV_GPU_PATH, settings, &error, {"GRANITE_VULKAN_NO_VALIDATION=1"})) {
+    const std::vector<std::string> env = {"GRANITE_VULKAN_NO_VALIDATION=1"};
+    if (window) mrvtest::KeepInStep(game);
+    if (!(window ? mrvtest::StartInWindow(game, dir, MRV_GPU_PATH, settings, &error, env)
+                 : mrvtest::StartHeadless(game, dir, MRV_GPU_PATH, settings, &error, env))) {
       state.SkipWithError(("mrv-gpu did not start: " + error).c_str());
       return;
     }
@@ -58,23 +72,36 @@ void Play(benchmark::State& state, const hostile::Case* c, uint32_t needs, uint3
       return;
     }
   }
-  if (!c) g_baseline_ms[settings] = ms;
+  if (!c) g_baseline_ms[baseline_key] = ms;
   state.counters["ms_per_vsync"] = ms;
   state.counters["peak_mib"] = static_cast<double>(peak >> 10);
-  if (g_baseline_ms.count(settings)) state.counters["per_baseline"] = ms / g_baseline_ms[settings];
+  if (g_baseline_ms.count(baseline_key)) state.counters["per_baseline"] = ms / g_baseline_ms[baseline_key];
 }
 
 void Register() {
   for (uint32_t needs : {0u, uint32_t{hostile::kNativeRenderer}}) {
     const std::string name = needs ? "baseline/native" : "baseline";
-    benchmark::RegisterBenchmark(name.c_str(), [needs](benchmark::State& s) { Play(s, nullptr, needs, kVsyncs); })
+    benchmark::RegisterBenchmark(name.c_str(), [needs](benchmark::State& s) { Play(s, nullptr, needs, kVsyncs, false); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }
   for (const hostile::Case& c : hostile::Cases()) {
     const hostile::Case* p = hostile::FindCase(c.name);
     const uint32_t vsyncs = std::string(c.name) == "native-post-tiles" ? kSlowVsyncs : kVsyncs;
-    benchmark::RegisterBenchmark(c.name, [p, vsyncs](benchmark::State& s) { Play(s, p, p->needs, vsyncs); })
+    benchmark::RegisterBenchmark(c.name, [p, vsyncs](benchmark::State& s) { Play(s, p, p->needs, vsyncs, false); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  // The UI's cases where it draws: in a window.
+  benchmark::RegisterBenchmark("window/baseline",
+                               [](benchmark::State& s) { Play(s, nullptr, hostile::kRebuiltUi, kVsyncs, true); })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  for (const hostile::Case& c : hostile::UiCases()) {
+    if (!(c.needs & hostile::kRebuiltUi)) continue;
+    const hostile::Case* p = hostile::FindCase(c.name);
+    benchmark::RegisterBenchmark((std::string("window/") + c.name).c_str(),
+                                 [p](benchmark::State& s) { Play(s, p, p->needs, kVsyncs, true); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }

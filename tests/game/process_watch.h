@@ -1,16 +1,19 @@
-// mrv-gpu started headless for the hostile tests and benchmark, and what they read of it:
-// its peak memory and its log lines.
+// mrv-gpu started headless or in a window for the hostile tests and benchmark, and what
+// they read of it: its peak memory and its log lines.
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/gpu_shm.h"
 #include "platform/game/game_session.h"
 #include "platform/game/hostile_scene.h"
+#include "platform/os/shared_word.h"
 #include "temp_dir.h"
 
 namespace mrvtest {
@@ -33,6 +36,36 @@ inline bool StartHeadless(mrvgame::GameSession& game, const TempDir& dir, const 
   if (game.WaitReady() == kGpuStatusReady) return true;
   *error = "not ready: " + Log(dir);
   return false;
+}
+
+// The same in a window on the X display DISPLAY names (a private Xvfb in tests), the
+// settings with the rebuilt UI drawing into it.
+inline bool StartInWindow(mrvgame::GameSession& game, const TempDir& dir, const char* gpu_path,
+                          const std::string& settings, std::string* error,
+                          const std::vector<std::string>& env = {}) {
+  std::ofstream(dir.File("settings.ini")) << settings;
+  mrvgame::LaunchOptions o;
+  o.gpu_path = gpu_path;
+  o.env = {"MRV_CONFIG=" + dir.File("settings.ini"), "LOCALAPPDATA=" + dir.Path(), "APPDATA=" + dir.File("data"),
+           "SDL_AUDIODRIVER=dummy"};
+  o.env.insert(o.env.end(), env.begin(), env.end());
+  o.stderr_path = dir.File("gpu.log");
+  if (!game.Create(error) || !game.Start(o, error)) return false;
+  if (game.WaitReady() == kGpuStatusReady) return true;
+  *error = "not ready: " + Log(dir);
+  return false;
+}
+
+// Keeps the game in step with mrv-gpu: after each Vsync message the game waits (up to 6 s)
+// until mrv-gpu has done that vsync. The UI blocks live in the mapping, not the ring, so a
+// block is otherwise rewritten many times before mrv-gpu draws one of them.
+inline void KeepInStep(mrvgame::GameSession& game) {
+  game.AddObserver([](mrvgame::GameSession& g, const GpuMsg& msg, const uint8_t*) {
+    if (msg.type != kGpuMsgVsync) return;
+    for (int i = 0; i < 6000 && g.Alive() && mrvos::LoadAcquire(&g.Header()->renderer_vsync) < msg.a; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
 }
 
 // Under AddressSanitizer a process's resident memory also holds the allocator's quarantine,

@@ -78,10 +78,7 @@ TEST_P(HostileWindow, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
   mrvtest::XvfbDisplay xvfb;
   ASSERT_TRUE(xvfb.Start(1920, 1080)) << "Xvfb did not start";
   mrvtest::TempDir dir;
-  std::ofstream(dir.File("settings.ini")) << hostile::SettingsFor(hostile);
   GameSession game;
-  std::string error;
-  ASSERT_TRUE(game.Create(&error)) << error;
   // A failed check must not leave mrv-gpu running behind the test.
   struct EndGpu {
     GameSession& game;
@@ -92,30 +89,18 @@ TEST_P(HostileWindow, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
       }
     }
   } end_gpu{game};
-  LaunchOptions o;
-  o.gpu_path = MRV_GPU_PATH;
-  o.env = {"MRV_CONFIG=" + dir.File("settings.ini"), "LOCALAPPDATA=" + dir.Path(), "APPDATA=" + dir.File("data"),
-           "SDL_AUDIODRIVER=dummy"};
-  o.stderr_path = dir.File("gpu.log");
-  // In step with mrv-gpu: the menu block is in the mapping, not the ring, so the next frame's
-  // block is written only once mrv-gpu has drawn the vsync before it.
-  game.AddObserver([](GameSession& g, const GpuMsg& msg, const uint8_t*) {
-    if (msg.type != kGpuMsgVsync) return;
-    for (int i = 0; i < 6000 && g.Alive() && mrvos::LoadAcquire(&g.Header()->renderer_vsync) < msg.a; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  ASSERT_TRUE(game.Start(o, &error)) << error;
-  ASSERT_EQ(game.WaitReady(), kGpuStatusReady) << mrvtest::ReadFile(o.stderr_path);
-  ASSERT_TRUE(hostile::Play(game, hostile, kVsyncs, false)) << mrvtest::ReadFile(o.stderr_path);
+  mrvtest::KeepInStep(game);
+  std::string error;
+  ASSERT_TRUE(mrvtest::StartInWindow(game, dir, MRV_GPU_PATH, hostile::SettingsFor(hostile), &error)) << error;
+  ASSERT_TRUE(hostile::Play(game, hostile, kVsyncs, false)) << mrvtest::Log(dir);
   for (int i = 0; i < 12000 && mrvos::LoadAcquire(&game.Header()->renderer_vsync) < kVsyncs; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_EQ(mrvos::LoadAcquire(&game.Header()->renderer_vsync), kVsyncs) << mrvtest::ReadFile(o.stderr_path);
+  ASSERT_EQ(mrvos::LoadAcquire(&game.Header()->renderer_vsync), kVsyncs) << mrvtest::Log(dir);
   const uint64_t peak = PeakKiB(game.GpuPid());
   ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
-  ASSERT_EQ(game.WaitExit(), 0) << mrvtest::ReadFile(o.stderr_path);
-  const std::string log = mrvtest::ReadFile(o.stderr_path);
+  ASSERT_EQ(game.WaitExit(), 0) << mrvtest::Log(dir);
+  const std::string log = mrvtest::Log(dir);
 
   ASSERT_NE(log.find("windowed"), std::string::npos) << log;
   EXPECT_GT(peak, 0u);
@@ -150,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"menu-texts", {"menu runs past", "menu text past"}},
                       Case{"menu-labels", {"menu runs past"}},
                       Case{"menu-icons", {"menu runs past"}},
-                      Case{"menu-panels", {}},
+                      Case{"menu-panels", {"menu past"}},
                       Case{"key-guides", {}}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name = info.param.name;
