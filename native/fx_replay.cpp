@@ -194,7 +194,11 @@ void BuildReplayProgram(Vulkan::Device* device) {
   layout.sets[0].storage_image_mask = 1u << 1 | 1u << 2;
   layout.sets[0].sampled_image_mask = 1u << 3;
   layout.push_constant_size = kPushBytes;
-  g_prog = device->request_program(mrvshaders::kFxComp, mrvshaders::kFxCompSize, &layout);
+  // A software driver runs the narrow form: it pays for a workgroup's setup once per row
+  // of eight invocations.
+  const bool cpu = device->get_gpu_properties().deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+  g_prog = cpu ? device->request_program(mrvshaders::kFxNarrowComp, mrvshaders::kFxNarrowCompSize, &layout)
+               : device->request_program(mrvshaders::kFxComp, mrvshaders::kFxCompSize, &layout);
   const uint32_t white = 0xFFFFFFFF;
   g_white = new Vulkan::ImageHandle(Texture(*device, 1, 1, &white));
   const uint32_t zero[4] = {};
