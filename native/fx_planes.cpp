@@ -168,6 +168,9 @@ PixelBox OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
   uint32_t* colour = planes.data();
   uint32_t* depth = planes.size() >= 2 * n ? planes.data() + n : nullptr;
   uint32_t* owner = planes.size() >= 3 * n ? planes.data() + 2 * n : nullptr;
+  // Per row, the first and last column marked: a row belongs to one worker, and the box of
+  // the marks (often none) is what the restore pass after the replay walks.
+  std::vector<int32_t> held_x0(s.height, INT32_MAX), held_x1(s.height, 0);
   mrvnative::ParallelRows(static_cast<uint32_t>(u.y1 - u.y0), [&](uint32_t r0, uint32_t r1) {
     for (uint32_t y = u.y0 + r0; y < u.y0 + r1; ++y) {
       for (uint32_t x = u.x0; x < static_cast<uint32_t>(u.x1); ++x) {
@@ -180,12 +183,19 @@ PixelBox OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
           colour[i] = px;
         } else if (owner) {
           owner[i] |= kOwnerHoldsEffects;
+          held_x0[y] = std::min(held_x0[y], static_cast<int32_t>(x));
+          held_x1[y] = static_cast<int32_t>(x) + 1;
         }
         if (depth && !after_effect) depth[i] = GsDepth(mem, s.zbp, s.fbw, s.zpsm, x, y);
       }
     }
   });
-  return u;
+  PixelBox held{INT32_MAX, INT32_MAX, 0, 0};
+  for (int32_t y = u.y0; y < u.y1; ++y) {
+    if (held_x1[y] == 0) continue;
+    held = {std::min(held.x0, held_x0[y]), std::min(held.y0, y), std::max(held.x1, held_x1[y]), y + 1};
+  }
+  return held.Empty() ? PixelBox{} : held;
 }
 
 }  // namespace mrvfx

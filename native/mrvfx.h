@@ -85,7 +85,8 @@ struct PixelBox {
 // Inside the boxes of deferred effect draws, replaces the colour plane (and the depth plane
 // after it, when present) by the ownership GS's, where the GS drew the pixel itself. Where it
 // keeps the main GS's colour, which holds the deferred draws, it marks kOwnerHoldsEffects in
-// the ownership plane after them (when present). Returns the box that holds the marks.
+// the ownership plane after them (when present). Returns the smallest box that holds the
+// marks (empty without an ownership plane or marks).
 PixelBox OverlayColour(const Surface& surface, std::vector<uint32_t>& planes);
 
 // --- replay on the GPU ----------------------------------------------------------------------------

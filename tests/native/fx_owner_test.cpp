@@ -154,6 +154,25 @@ TEST(OwnerGs, OverlayColourIsTheFrameWithoutTheDeferredDraws) {
   EXPECT_EQ(at(planes, 220, 200), at(before, 220, 200));  // vetoed
   EXPECT_EQ(at(planes, 300, 300), at(before, 300, 300));  // outside the boxes
   EXPECT_EQ(at(planes, 251, 240), 0x80102030u);            // the box's margin
+
+  // With an ownership plane, the pixels whose colour keeps the deferred draws (native and
+  // vetoed ones) are marked, and the box returned is the smallest that holds every mark:
+  // the restore pass after the replay walks it.
+  std::vector<uint32_t> three = before;
+  three.resize(3 * 512 * 448, 0);
+  const mrvfx::PixelBox held = mrvfx::OverlayColour(s, three);
+  ASSERT_FALSE(held.Empty());
+  mrvfx::PixelBox marks{INT32_MAX, INT32_MAX, 0, 0};
+  for (int32_t y = 0; y < 448; ++y) {
+    for (int32_t x = 0; x < 512; ++x) {
+      if (!(three[2 * 512 * 448 + y * 512 + x] & mrvfx::kOwnerHoldsEffects)) continue;
+      marks = {std::min(marks.x0, x), std::min(marks.y0, y), std::max(marks.x1, x + 1), std::max(marks.y1, y + 1)};
+    }
+  }
+  EXPECT_EQ(std::tie(held.x0, held.y0, held.x1, held.y1), std::tie(marks.x0, marks.y0, marks.x1, marks.y1));
+  EXPECT_TRUE(three[2 * 512 * 448 + 200 * 512 + 220] & mrvfx::kOwnerHoldsEffects);  // the vetoed line
+  EXPECT_FALSE(three[2 * 512 * 448 + 240 * 512 + 240] & mrvfx::kOwnerHoldsEffects);  // the GS's own background
+  EXPECT_LT(held.y1, 250);  // not the deferred sprite's whole box
 }
 
 // With a post phase after the deferred draws, the planes come from the ownership GS's copy
