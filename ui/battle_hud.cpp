@@ -20,6 +20,7 @@
 #include "ui/mrvui.h"
 #include "ui/pointer.h"
 #include "ui/ui_fonts.h"
+#include "ui/ui_log.h"
 #include "ui/ui_state.h"
 #include "ui/widgets.h"
 
@@ -417,10 +418,13 @@ void BattleDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float
     LayoutBegin(x, y, w, h);
     KeyGuideRows(list, font, guide);
   }
+  const ImVec4 area = LayoutArea();
+  FillBudget fill(static_cast<double>(area.z - area.x) * (area.w - area.y), kGuideFill);
   for (int t = 1; t < kGpuUiKeyGuideTables; ++t) {
     const GpuUiKeyGuide& table = KeyGuideSnapshot(t);
-    if (BattleFresh(table.stamp, vsync)) KgDraw(list, font, x, y, w, h, table, KeyGuideKey(t));
+    if (BattleFresh(table.stamp, vsync)) KgDraw(list, font, x, y, w, h, table, KeyGuideKey(t), &fill);
   }
+  if (fill.Cut()) Log("key guides past %d times their area filled a frame: %u rows not drawn", kGuideFill, fill.Cut());
   if (BattleFresh(CommandsSnapshot().stamp, vsync)) CmdDraw(list, font, x, y, w, h);
   for (const GpuUiPartyMember& p : BattleSnapshot().party) {
     if (BattleFresh(p.stamp, vsync)) PartyPanel(list, font, p);

@@ -32,12 +32,19 @@ void MenuDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h
   const int first_vertex = list->VtxBuffer.Size;
 
   const ImVec4 area = LayoutArea();
+  budget.fill = FillBudget(static_cast<double>(area.z - area.x) * (area.w - area.y), kMenuFill);
   list->PushClipRect(ImVec2(area.x, area.y), ImVec2(area.z, area.w), true);
   for (size_t i = 0; i < plan.items.size(); ++i) {
+    const auto rest = static_cast<uint32_t>(plan.items.size() - i);
     if (list->VtxBuffer.Size - first_vertex >= kMenuVertices) {
-      budget.OpsCut(static_cast<uint32_t>(plan.items.size() - i));
+      budget.OpsCut(rest);
       break;
     }
+    if (budget.fill.Spent()) {
+      budget.fill.Cut(rest);
+      break;
+    }
+    const int first_index = list->IdxBuffer.Size;
     const MenuItem& item = plan.items[i];
     const GpuUiMenuOp& op = m.ops[item.op];
     const int anchor = plan.anchor[item.op];
@@ -50,6 +57,7 @@ void MenuDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h
       case kMenuPause: DrawPause(f, op); break;
       default: DrawElement(f, item.op); break;
     }
+    budget.fill.Add(list, first_index);
     if (item.clip.Set()) list->PopClipRect();
   }
   list->PopClipRect();

@@ -212,7 +212,7 @@ void DrawQuad(ImDrawList* list, const Row& r, float xo, float off_x, int anchor,
 }  // namespace
 
 void KgDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h, const GpuUiKeyGuide& table,
-            uint64_t key) {
+            uint64_t key, FillBudget* fill) {
   LayoutBegin(x, y, w, h);
   const float k = LayoutK(), kx = LayoutKx();
   const uint32_t count = std::min<uint32_t>(table.count, kGpuUiKeyGuideRows);
@@ -229,6 +229,11 @@ void KgDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h, 
   FitPanels(rows, label, k, kx);
 
   for (size_t i = 0; i < rows.size(); ++i) {
+    if (fill && fill->Spent()) {
+      fill->Cut(static_cast<uint32_t>(rows.size() - i));
+      break;
+    }
+    const int first_index = list->IdxBuffer.Size;
     const Row& r = rows[i];
     const float rx = static_cast<float>(r.x), ry = static_cast<float>(r.y);
     const int anchor = key == kLeftTableKey ? kAnchorLeft : AnchorFor(rx, rx + kRowWidth);
@@ -264,6 +269,7 @@ void KgDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h, 
       case kKgQuad: DrawQuad(list, r, xo, off.x, anchor, a); break;
       default: break;
     }
+    if (fill) fill->Add(list, first_index);
   }
 }
 

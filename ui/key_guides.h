@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ui/draw_fill.h"
 #include "ui/gpu_ui_blocks.h"
 
 namespace mrvui {
@@ -21,7 +22,12 @@ extern const int kBtnMask[4];
 constexpr uint64_t KeyGuideKey(int table) { return 0x4B47000000000000 + (static_cast<uint64_t>(table) << 32); }
 
 // Draws a key-guide table snapshot (x, y, w, h: the game picture). The snapshot is not changed.
+// With a fill budget, rows are drawn only while it lasts (the rows left are counted in it).
 void KgDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h, const GpuUiKeyGuide& table,
-            uint64_t key);
+            uint64_t key, FillBudget* fill = nullptr);
+
+// What the key-guide tables 1 to 3 of one frame may fill together: kGuideFill times the UI
+// area (every row may cover the whole window).
+constexpr int kGuideFill = 8;
 
 }  // namespace mrvui

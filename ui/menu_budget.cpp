@@ -40,6 +40,7 @@ void MenuBudget::Report() const {
   if (runs_cut_) Log("menu runs past %zu bytes a frame: %u cut short", kMenuRunBytes, runs_cut_);
   if (texts_cut_) Log("menu text past %zu characters a frame: %u texts cut short", kMenuGlyphs, texts_cut_);
   if (ops_cut_) Log("menu past %d vertices a frame: %u ops not drawn", kMenuVertices, ops_cut_);
+  if (fill.Cut()) Log("menu past %d times its area filled a frame: %u ops not drawn", kMenuFill, fill.Cut());
 }
 
 }  // namespace mrvui

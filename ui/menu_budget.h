@@ -3,13 +3,15 @@
 // neither the bytes walked nor the glyphs drawn: all runs of a redraw together walk at most
 // twice the pool (a block whose runs each use their own bytes never comes near) and hand at
 // most kMenuGlyphs characters and icons to drawing (more than a screen of the game's text
-// holds); all ops together add at most kMenuVertices vertices. What is cut is told once a
-// redraw per kind.
+// holds); all ops together add at most kMenuVertices vertices and fill at most kMenuFill
+// times the UI area (each op may cover the whole window, and filling is what a software
+// driver spends its frame on). What is cut is told once a redraw per kind.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "ui/draw_fill.h"
 #include "ui/gpu_ui_menu.h"
 
 namespace mrvui {
@@ -17,6 +19,7 @@ namespace mrvui {
 constexpr size_t kMenuRunBytes = 2 * size_t{kGpuUiMenuTextBytes};
 constexpr size_t kMenuGlyphs = 4096;
 constexpr int kMenuVertices = 262144;
+constexpr int kMenuFill = 8;
 
 class MenuBudget {
  public:
@@ -28,6 +31,8 @@ class MenuBudget {
   bool Icon();
   // The ops not drawn because the vertices ran out.
   void OpsCut(uint32_t n) { ops_cut_ += n; }
+  // What the ops may fill: kMenuFill times the area drawn in (MenuDraw sets it).
+  FillBudget fill{0, kMenuFill};
   // The log lines of what was cut.
   void Report() const;
 

@@ -4,7 +4,9 @@
 // its cases are played again in a 1920 x 1080 window under a private Xvfb ("window/...",
 // beside "window/baseline"), the game in step with mrv-gpu (each vsync's blocks written once
 // mrv-gpu has done the vsync before). Counters: "ms_per_vsync" (wall time of the vsyncs
-// played, until mrv-gpu has done the last, over their number), "per_baseline" (that over
+// played, until mrv-gpu has done the last, over their number), "cpu_ms_per_vsync" (the CPU
+// time mrv-gpu spent on them, all its threads and the software driver's, over their
+// number: steadier than the wall time on a busy machine), "per_baseline" (the wall time over
 // the baseline's with the same settings and output, measured first) and "peak_mib"
 // (mrv-gpu's peak resident memory).
 #include <benchmark/benchmark.h>
@@ -48,7 +50,7 @@ void Play(benchmark::State& state, const hostile::Case* c, uint32_t needs, uint3
     state.SkipWithError("Xvfb did not start");
     return;
   }
-  double ms = 0;
+  double ms = 0, cpu_ms = 0;
   uint64_t peak = 0;
   for (auto _ : state) {
     mrvtest::TempDir dir;
@@ -62,8 +64,10 @@ void Play(benchmark::State& state, const hostile::Case* c, uint32_t needs, uint3
       return;
     }
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = mrvtest::CpuMs(game.GpuPid());
     const bool played = hostile::Play(game, c, vsyncs, false) && Caught(game, vsyncs);
     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / vsyncs;
+    cpu_ms = (mrvtest::CpuMs(game.GpuPid()) - cpu0) / vsyncs;
     peak = mrvtest::PeakKiB(game.GpuPid());
     game.Send(kGpuMsgQuit, 0, 0);
     game.WaitExit();
@@ -74,6 +78,7 @@ void Play(benchmark::State& state, const hostile::Case* c, uint32_t needs, uint3
   }
   if (!c) g_baseline_ms[baseline_key] = ms;
   state.counters["ms_per_vsync"] = ms;
+  state.counters["cpu_ms_per_vsync"] = cpu_ms;
   state.counters["peak_mib"] = static_cast<double>(peak >> 10);
   if (g_baseline_ms.count(baseline_key)) state.counters["per_baseline"] = ms / g_baseline_ms[baseline_key];
 }

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"menu-labels", {"menu runs past"}},
                       Case{"menu-icons", {"menu runs past"}},
                       Case{"menu-panels", {"menu past"}},
-                      Case{"key-guides", {}}),
+                      Case{"key-guides", {"key guides past"}}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name = info.param.name;
       for (char& ch : name) {

@@ -280,6 +280,25 @@ TEST_F(MenuDrawTest, BarsAreAsWideAsTheirValueInTheBlueTheme) {
   EXPECT_FALSE(Vertices(0, first).empty()) << "transparent at its right end";
 }
 
+TEST_F(MenuDrawTest, OpsPastTheFillOfARedrawAreCountedNotDrawn) {
+  // 64 framed panels over the whole picture, each on a layer of its own, after a number: a
+  // few of them fill eight times the picture.
+  MenuList l;
+  l.Number(10, 10, 1, 1);
+  for (int i = 0; i < 64; ++i) l.Box(0, 0, 512, 448, true, i);
+  testing::internal::CaptureStderr();
+  const int first = Draw(l);
+  const std::string log = testing::internal::GetCapturedStderr();
+  const int drawn = static_cast<int>(Vertices(kPanelTop, first).size() / 2);  // two a panel
+  unsigned cut = 0;
+  const size_t at = log.find("[ui] menu past 8 times its area filled a frame: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_EQ(sscanf(log.c_str() + at, "[ui] menu past 8 times its area filled a frame: %u ops not drawn", &cut), 1);
+  EXPECT_GE(drawn, 2);
+  EXPECT_LE(drawn, 8) << "each fills the picture at least once";
+  EXPECT_EQ(drawn + static_cast<int>(cut), 64);
+}
+
 TEST_F(MenuDrawTest, BoxesAreFramesOrPanelsFittedToTheirContent) {
   MenuList frame;
   frame.Box(40, 40, 200, 100, false);

@@ -1,16 +1,19 @@
 // The dialog box and the four key-guide tables at the worst their blocks can hold, drawn in
 // a 3840 x 2160 picture with nothing clipped: their fixed sizes (3 lines of 192 bytes and a
-// 64-byte name; 4 tables of 64 rows with texts of 24 bytes) bound what one frame draws,
-// whatever the game writes into them, so neither needs a cut of its own. Each fill is drawn
-// once and its vertices counted.
+// 64-byte name; 4 tables of 64 rows with texts of 24 bytes) bound the vertices of one
+// frame, whatever the game writes into them. What the rows may fill is bounded by a budget:
+// rows past it are counted, not drawn; the pixels a drawing fills, as that budget counts them.
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/gpu_shm.h"
+#include "ui/draw_fill.h"
 #include "ui/gpu_ui_blocks.h"
+#include "ui/key_guides.h"
 #include "ui/mrvui.h"
+#include "ui/widgets.h"
 #include "ui_draw_fixture.h"
 
 namespace {
@@ -104,6 +107,54 @@ TEST_F(WorstBlocks, FourFullKeyGuideTablesStayWithinAFixedNumberOfVertices) {
     mrvui::BattleDraw(list_, font_, 0, 0, kW, kH, kVsync);
     EXPECT_LT(list_->VtxBuffer.Size - first, kKeyGuideVertices) << "rows of kind " << fill.kind;
   }
+}
+
+TEST_F(WorstBlocks, KeyGuideRowsPastTheirFillAreCountedNotDrawn) {
+  // Tables 1 to 3 of panels as wide as the game's numbers go, each 22 units of the window's
+  // height across its whole width: about 5 % of the window, a few times over, each.
+  for (int t = 1; t < kGpuUiKeyGuideTables; ++t) {
+    GpuUiKeyGuide& g = At<GpuUiKeyGuide>(kGpuUiKeyGuideOffset + t * kGpuUiKeyGuideStride);
+    g = {};
+    g.stamp = kVsync;
+    g.count = kGpuUiKeyGuideRows;
+    for (int r = 0; r < kGpuUiKeyGuideRows; ++r) {
+      g.rows[r] = {kKgPanel, -1000, (r * 7) % 420, {}};
+      KgWrite<int32_t, 12>(g.rows[r], 1 << 30);
+    }
+  }
+  ASSERT_TRUE(mrvui::BattleActive(kVsync));
+  testing::internal::CaptureStderr();
+  const int first = list_->VtxBuffer.Size;
+  mrvui::BattleDraw(list_, font_, 0, 0, kW, kH, kVsync);
+  const std::string log = testing::internal::GetCapturedStderr();
+  // Two vertices of the panel's top colour each.
+  const int drawn = static_cast<int>(Vertices(mrvui::Rgba(30, 30, 76, 226), first).size() / 2);
+  unsigned cut = 0;
+  const size_t at = log.find("[ui] key guides past 8 times their area filled a frame: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("[ui] key guides past", at + 1), std::string::npos) << "told once a frame";
+  ASSERT_EQ(sscanf(log.c_str() + at, "[ui] key guides past 8 times their area filled a frame: %u rows not drawn", &cut), 1);
+  EXPECT_GT(drawn, 8) << "each row fills far less than the window";
+  EXPECT_EQ(drawn + static_cast<int>(cut), 3 * kGpuUiKeyGuideRows);
+}
+
+using FilledPixels = uitest::DrawTest;
+
+TEST_F(FilledPixels, TrianglesCountedInsideTheirClipRectangle) {
+  const int first = list_->IdxBuffer.Size;
+  list_->PushClipRect(ImVec2(0, 0), ImVec2(100, 100));
+  list_->AddRectFilled(ImVec2(10, 10), ImVec2(30, 60), 0xFFFFFFFFu);      // 20 x 50
+  list_->AddRectFilled(ImVec2(-500, 90), ImVec2(500, 500), 0xFFFFFFFFu);  // 100 x 10 of it inside
+  list_->Flags &= ~ImDrawListFlags_AntiAliasedFill;  // no fringe: the triangle alone
+  list_->AddTriangleFilled(ImVec2(0, 0), ImVec2(40, 0), ImVec2(0, 40), 0xFFFFFFFFu);  // 800
+  list_->PopClipRect();
+  list_->PushClipRect(ImVec2(50, 50), ImVec2(60, 60));
+  list_->AddRectFilled(ImVec2(0, 0), ImVec2(1000, 1000), 0xFFFFFFFFu);  // another command: 10 x 10
+  list_->PopClipRect();
+  EXPECT_DOUBLE_EQ(mrvui::FilledPixels(list_, first), 1000 + 1000 + 800 + 100);
+  const int later = list_->IdxBuffer.Size;
+  list_->AddRectFilled(ImVec2(0, 0), ImVec2(2, 3), 0xFFFFFFFFu);
+  EXPECT_DOUBLE_EQ(mrvui::FilledPixels(list_, later), 6) << "only what was drawn from the index on";
 }
 
 }  // namespace
