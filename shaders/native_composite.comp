@@ -82,6 +82,17 @@ void main() {
   vec2 slope = GsSlope(x1, y1, p.width, p.height, zf);
   int ownership = p.owner != 0 ? Ownership(x1, y1, p.width, p.height) : (OneXAgrees(at, c) ? kNativeOwned : kGsOnly);
   vec4 gs_colour = unpackUnorm4x8(c);
+  if (ownership == kGsOnly) {
+    // No sample can take the redraw. Most of a frame is such pixels in runs, and a run's
+    // lanes skip the per-sample tests and fetches together.
+    for (int sy = 0; sy < s; ++sy) {
+      for (int sx = 0; sx < s; ++sx) {
+        imageStore(o_colour, base + ivec2(sx, sy), gs_colour);
+        if (p.mode == 0) imageStore(o_depth, base + ivec2(sx, sy), uvec4(z));
+      }
+    }
+    return;
+  }
 
   for (int sy = 0; sy < s; ++sy) {
     for (int sx = 0; sx < s; ++sx) {
