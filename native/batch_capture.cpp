@@ -35,14 +35,16 @@ constexpr uint32_t kListLifetime = 4;  // vsyncs a list stays displayable withou
 constexpr uint64_t kMaxListRecordBytes = uint64_t{256} << 20;
 constexpr uint64_t kMaxListTextureBytes = uint64_t{256} << 20;
 // Textures decoded for the capture in one vsync, by count and by texels: a scene's worth
-// when it changes; a game that makes every batch a new texture gets the rest cut.
-constexpr uint32_t kMaxNewTexturesPerVsync = 1024;
-constexpr uint64_t kMaxNewTexelsPerVsync = uint64_t{32} << 20;  // the decoded-texture cache's 128 MiB
-// GS-rendered textures decoded again for one composite, by count and by texels (16
+// when it changes (the GS holds 4 MiB: 8 Mi texels of 4-bit textures at most); a game that
+// makes every batch a new texture gets the rest cut. Each is also an image upload and a
+// draw state of its own in the replay, which a CPU driver pays for per texture.
+constexpr uint32_t kMaxNewTexturesPerVsync = 256;
+constexpr uint64_t kMaxNewTexelsPerVsync = uint64_t{8} << 20;
+// GS-rendered textures decoded again for one composite, by count and by texels (four
 // frame-sized copies: each is a new texture and image every composite); the records past
 // them keep the texture they were captured with.
-constexpr uint32_t kMaxRecolours = 1024;
-constexpr uint64_t kMaxRecolourTexels = uint64_t{4} << 20;
+constexpr uint32_t kMaxRecolours = 256;
+constexpr uint64_t kMaxRecolourTexels = uint64_t{1} << 20;
 
 // Kinds of refused batches, each logged once a vsync.
 enum Refusal : uint32_t { kShortStrip = 1, kShortCamera = 2, kOverBound = 4, kNewTextures = 8, kRecolours = 16 };

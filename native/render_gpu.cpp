@@ -22,9 +22,9 @@ namespace {
 
 // Sampled images of decoded textures are kept while their texture lives, up to a byte
 // budget; past it the least recently drawn go (uploaded again if drawn again). Images of
-// textures nobody else holds can never be drawn again and go first, once there are more
-// than kTextureImageEntries or the budget is exceeded.
-constexpr size_t kTextureImageEntries = 512;
+// textures nobody else holds can never be drawn again and go at the end of every vsync:
+// a GS-rendered texture is decoded anew for every composite, and its image and pixels
+// must not pile up until the budget.
 constexpr uint64_t kTextureImageBytes = uint64_t{128} << 20;
 constexpr uint64_t kTextureImageOverhead = 4096;  // the image object and its allocation's rounding
 // Target memory of one composite: colour, depth, motion, ids, composite, composite depth.
@@ -143,7 +143,6 @@ uint64_t TextureImageBytes() { return g_teximg_bytes; }
 uint64_t TextureImageBudget() { return kTextureImageBytes; }
 
 void TrimTextureImages() {
-  if (g_teximg.size() <= kTextureImageEntries && g_teximg_bytes <= kTextureImageBytes) return;
   auto drop = [](auto it) {
     g_teximg_bytes -= it->second.bytes;
     return g_teximg.erase(it);

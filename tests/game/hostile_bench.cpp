@@ -8,7 +8,9 @@
 // time mrv-gpu spent on them, all its threads and the software driver's, over their
 // number: steadier than the wall time on a busy machine), "per_baseline" (the wall time over
 // the baseline's with the same settings and output, measured first) and "peak_mib"
-// (mrv-gpu's peak resident memory).
+// (mrv-gpu's peak resident memory). Each case that needs the native renderer is also played
+// with it off ("<case>/gs-alone"): what the GS itself spends drawing the same traffic,
+// beside which the native renderer's share shows.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -94,6 +96,12 @@ void Register() {
     const hostile::Case* p = hostile::FindCase(c.name);
     const uint32_t vsyncs = std::string(c.name) == "native-post-tiles" ? kSlowVsyncs : kVsyncs;
     benchmark::RegisterBenchmark(c.name, [p, vsyncs](benchmark::State& s) { Play(s, p, p->needs, vsyncs, false); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    if (!(c.needs & hostile::kNativeRenderer)) continue;
+    const uint32_t alone = c.needs & ~uint32_t{hostile::kNativeRenderer};
+    benchmark::RegisterBenchmark((std::string(c.name) + "/gs-alone").c_str(),
+                                 [p, vsyncs, alone](benchmark::State& s) { Play(s, p, alone, vsyncs, false); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }

@@ -364,14 +364,14 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST_F(Capture, ListsHoldBoundedMemoryWhateverAVsyncSends) {
   // 300 small strips, each naming a new 1024 x 1024 texture (4 MiB decoded): without a
-  // bound the lists would keep 1.2 GB alive. A vsync decodes at most 32 Mi texels for them.
+  // bound the lists would keep 1.2 GB alive. A vsync decodes at most 8 Mi texels for them.
   SetFrame(0x1A);
   ::testing::internal::CaptureStderr();
   for (uint32_t i = 0; i < 300; ++i) {
     Track(Packet().Ad({{0x06, Tex0(i * 48, 16, 0, 10, 10)}}));
     Send(MakeStrip(3, TagLo(kPrimStrip | kTme)), 3);
   }
-  EXPECT_EQ(List(0x1A).size(), 32u);
+  EXPECT_EQ(List(0x1A).size(), 8u);
   NextVsync();
   for (uint32_t i = 0; i < 80; ++i) {
     Track(Packet().Ad({{0x06, Tex0(i * 48 + 16, 16, 0, 10, 10)}}));
@@ -379,14 +379,14 @@ TEST_F(Capture, ListsHoldBoundedMemoryWhateverAVsyncSends) {
   }
   const std::string log = ::testing::internal::GetCapturedStderr();
   // The list of the new vsync let go of the old one's textures.
-  EXPECT_EQ(List(0x1A).size(), 32u);
+  EXPECT_EQ(List(0x1A).size(), 8u);
   EXPECT_EQ(Count(log, "further batches with new textures are not stored this vsync"), 2u) << log;
   const mrvnative::CaptureMemory held = mrvnative::CaptureBytes();
   EXPECT_LE(held.textures, held.textures_budget);
   EXPECT_LE(held.cache, held.cache_budget + (uint64_t{4} << 20));  // past it only by the texture that fills it
 }
 
-// Strips that each come after a TEXA write name a new texture each: a vsync decodes 1024
+// Strips that each come after a TEXA write name a new texture each: a vsync decodes 256
 // of them, the rest are cut (logged once); the next vsync finds those in the cache and
 // decodes the rest.
 TEST_F(Capture, NewTexturesAreBoundedPerVsync) {
@@ -399,14 +399,14 @@ TEST_F(Capture, NewTexturesAreBoundedPerVsync) {
   };
   const uint64_t decodes = mrvnative::Counters().texture_decodes;
   ::testing::internal::CaptureStderr();
-  for (uint32_t i = 0; i < 1500; ++i) send(i);
-  EXPECT_EQ(List(0x1C).size(), 1024u);
+  for (uint32_t i = 0; i < 300; ++i) send(i);
+  EXPECT_EQ(List(0x1C).size(), 256u);
   NextVsync();
-  for (uint32_t i = 0; i < 1500; ++i) send(i);
+  for (uint32_t i = 0; i < 300; ++i) send(i);
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(List(0x1C).size(), 1500u);
-  EXPECT_EQ(Count(log, "1024 new textures (262144 texels) decoded for the capture this vsync"), 1u) << log;
-  EXPECT_EQ(mrvnative::Counters().texture_decodes - decodes, 1500u);
+  EXPECT_EQ(List(0x1C).size(), 300u);
+  EXPECT_EQ(Count(log, "256 new textures (65536 texels) decoded for the capture this vsync"), 1u) << log;
+  EXPECT_EQ(mrvnative::Counters().texture_decodes - decodes, 300u);
 }
 
 TEST_F(Capture, MalformedBatchesAreLoggedOncePerKindAndVsync) {
@@ -431,8 +431,8 @@ TEST_F(Capture, MalformedBatchesAreLoggedOncePerKindAndVsync) {
 namespace {
 
 // GS-rendered textures are decoded again for a composite once per distinct texture, up to
-// 1024 of them; records past that keep the texture they were captured with.
-TEST(Recolour, EachDistinctTextureOnceAndAtMost1024) {
+// 256 of them; records past that keep the texture they were captured with.
+TEST(Recolour, EachDistinctTextureOnceAndAtMost256) {
   NextVsync();  // the cut is told once a vsync: in a vsync of its own
   const auto captured = std::make_shared<const mrvnative::Tex>(mrvnative::Tex{1, 1, {0x12345678}});
   const uint64_t tex0 = Tex0(0x800, 1, 0, 4, 4);
@@ -450,15 +450,16 @@ TEST(Recolour, EachDistinctTextureOnceAndAtMost1024) {
   mrvnative::RetextureGsRendered(list, vram.data());
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(records[5].tex, captured);  // not GS-rendered
-  for (uint32_t i : {0u, 6u, 1023u}) {
+  for (uint32_t i : {0u, 6u, 255u}) {
     EXPECT_NE(records[i].tex, captured) << i;
     EXPECT_EQ(records[i].tex->width, 16u);
     EXPECT_EQ(records[i + 1500].tex, records[i].tex) << i;
   }
-  EXPECT_NE(records[1024].tex, captured);  // record 5 took no texture of its own
-  EXPECT_EQ(records[1025].tex, captured);
+  EXPECT_NE(records[256].tex, captured);  // record 5 took no texture of its own
+  EXPECT_EQ(records[257].tex, captured);
+  EXPECT_EQ(records[1505].tex, captured);
   EXPECT_EQ(records[2999].tex, captured);
-  EXPECT_EQ(Count(log, "1024 GS-rendered textures (262144 texels) decoded again for the composite; 951 records"), 1u)
+  EXPECT_EQ(Count(log, "256 GS-rendered textures (65536 texels) decoded again for the composite; 2487 records"), 1u)
       << log;
 }
 
