@@ -12,9 +12,11 @@
 #include "config/mrvcfg.h"
 #include "native/mrvnative.h"
 #include "native/mrvskin.h"
+#include "native/native_frame.h"
 #include "native/native_gpu.h"
 #include "native/shadow_light.h"
 #include "native/shadow_map.h"
+#include "native/shadow_test.h"
 #include "platform/vulkan/command_buffer.h"
 #include "platform/vulkan/device.h"
 #include "skin_shaders.h"
@@ -43,13 +45,21 @@ struct ShadowUbo {
 };
 static_assert(sizeof(ShadowUbo) == kShadowUboBytes);
 
-// The map point of a composite pixel for the test that skips it (see shadow.comp):
-// (texel x, texel y, receiver depth) = (x ex + y ey + e0) / composite depth + k.
+// The map point of a composite pixel for the test that skips it (see shadow_skip.glsl):
+// (texel x, texel y, receiver depth) = (x ex + y ey + e0) / composite depth + k; then the
+// tile grid (tiles per row, rows of tiles, 1 to list every tile).
 struct SkipPlanes {
   float ex[4], ey[4], e0[4], k[4];
+  int32_t grid[4];
 };
 
+// The tile list's buffer: the indirect dispatch's group counts, then a word per tile listed.
+constexpr VkDeviceSize kTileHead = 16;
+
 uint32_t g_passes = 0;
+bool g_every_tile = false;  // test hook
+Vulkan::Program* g_tiles_prog = nullptr;
+Vulkan::BufferHandle g_tiles;
 
 uint32_t Groups(uint32_t n) { return (n + kGroup - 1) / kGroup; }
 
@@ -78,14 +88,34 @@ SkipPlanes MakeSkipPlanes(const ShadowUbo& u) {
   return p;
 }
 
+// The tile list, kept while it holds this many tiles; nullptr when it cannot be made.
+const Vulkan::Buffer* TileList(Vulkan::Device& device, uint32_t tiles) {
+  const VkDeviceSize bytes = kTileHead + 4 * VkDeviceSize{tiles};
+  if (!g_tiles || g_tiles->get_size() < bytes) {
+    Vulkan::BufferCreateInfo info;
+    info.domain = Vulkan::BufferDomain::Device;
+    info.size = bytes;
+    info.usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT |
+                 VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    g_tiles = device.create_buffer(info);
+  }
+  return g_tiles.get();
+}
+
 }  // namespace
 
+// The pass itself, and the search for the tiles it visits (without it there is no pass).
 Vulkan::Program* CreateShadowProgram(Vulkan::Device& device) {
-  Vulkan::ResourceLayout layout;
+  Vulkan::ResourceLayout tiles;
+  tiles.sets[0].storage_image_mask = 1u << 4;             // composite depth
+  tiles.sets[0].uniform_buffer_mask = 1u << 3 | 1u << 5;  // ShadowUbo, the boxes the characters reach
+  tiles.sets[0].storage_buffer_mask = 1u << 6;            // the tile list
+  tiles.push_constant_size = sizeof(SkipPlanes);
+  g_tiles_prog = device.request_program(mrvshaders::kShadowTilesComp, mrvshaders::kShadowTilesCompSize, &tiles);
+  if (!g_tiles_prog) return nullptr;
+  Vulkan::ResourceLayout layout = tiles;
   layout.sets[0].sampled_image_mask = 1u << 0 | 1u << 1;  // native depth, the map
   layout.sets[0].storage_image_mask = 1u << 2 | 1u << 4;  // composite, composite depth
-  layout.sets[0].uniform_buffer_mask = 1u << 3 | 1u << 5;  // ShadowUbo, the boxes the characters reach
-  layout.push_constant_size = sizeof(SkipPlanes);
   return device.request_program(mrvshaders::kShadowComp, mrvshaders::kShadowCompSize, &layout);
 }
 
@@ -131,22 +161,59 @@ void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& li
     u.chars[i][3] = radius;
   }
 
-  cmd.set_program(ShadowProgram());
-  cmd.set_texture(0, 0, native_depth.get_view(), Vulkan::StockSampler::NearestClamp);
-  cmd.set_texture(0, 1, map.depth->get_view(), Vulkan::StockSampler::NearestClamp);
+  // Most of the composite lies outside every shadow: the pass visits only the tiles that a
+  // search over the composite depth lists, through an indirect dispatch.
+  const uint32_t groups_x = Groups(scale * (region.width + 2 * region.margin));
+  const uint32_t groups_y = Groups(scale * region.height);
+  const uint32_t tile_count = groups_x * groups_y;
+  const Vulkan::Buffer* tiles = TileList(cmd.get_device(), tile_count);
+  if (!tiles) {
+    Log("vsync %u: the shadow pass's tile list could not be created", LastVsync());
+    return;
+  }
+  SkipPlanes planes = MakeSkipPlanes(u);
+  planes.grid[0] = static_cast<int32_t>(groups_x);
+  planes.grid[1] = static_cast<int32_t>(groups_y);
+  planes.grid[2] = g_every_tile;
+
+  // The list was read by an earlier vsync's pass.
+  cmd.barrier(VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_READ_BIT, VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT,
+              VK_ACCESS_2_TRANSFER_WRITE_BIT);
+  cmd.fill_buffer(*tiles, 0, 4, 0);
+  cmd.fill_buffer(*tiles, 4, 8, 1);
+  cmd.barrier(VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+              VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+
+  cmd.set_program(g_tiles_prog);
   cmd.set_uniform_buffer(0, 5, *map.bounds, 0, map.bounds->get_size());
-  cmd.set_storage_texture(0, 2, composite.get_view());
   cmd.set_storage_texture(0, 4, composite_depth.get_view());
+  cmd.set_storage_buffer(0, 6, *tiles);
   void* block = cmd.allocate_constant_data(0, 3, sizeof u);
   if (!block) return;
   std::memcpy(block, &u, sizeof u);
-  const SkipPlanes planes = MakeSkipPlanes(u);
   cmd.push_constants(&planes, 0, sizeof planes);
-  cmd.dispatch(Groups(scale * (region.width + 2 * region.margin)), Groups(scale * region.height), 1);
+  cmd.dispatch(Groups(groups_x), Groups(groups_y), 1);
+  cmd.barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+              VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_DRAW_INDIRECT_BIT,
+              VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_INDIRECT_COMMAND_READ_BIT);
+
+  cmd.set_program(ShadowProgram());
+  cmd.set_texture(0, 0, native_depth.get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd.set_texture(0, 1, map.depth->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd.set_storage_texture(0, 2, composite.get_view());
+  block = cmd.allocate_constant_data(0, 3, sizeof u);
+  if (!block) return;
+  std::memcpy(block, &u, sizeof u);
+  cmd.push_constants(&planes, 0, sizeof planes);
+  cmd.dispatch_indirect(*tiles, 0);
   cmd.barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
               VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT,
               VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT |
                   VK_ACCESS_2_TRANSFER_READ_BIT);
 }
+
+namespace test {
+void ShadowEveryTile(bool every) { g_every_tile = every; }
+}  // namespace test
 
 }  // namespace mrvnative

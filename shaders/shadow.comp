@@ -1,44 +1,18 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // Shadows of the characters over the composite: each pixel's surface (its composite depth)
 // back to the world through the game's camera, into the light's view, tested against the
 // characters' depth from the light (3 x 3 samples for a soft edge) and darkened by the
-// strength. A character's own body (above its origin, within its radius of the vertical
-// through it) receives none, as the map is too coarse for it.
+// strength; a group for each tile shadow_tiles.comp listed. A character's own body (above
+// its origin, within its radius of the vertical through it) receives none, as the map is
+// too coarse for it.
 layout(local_size_x = 8, local_size_y = 8) in;
 
 layout(set = 0, binding = 0) uniform sampler2D u_native_depth;
 layout(set = 0, binding = 1) uniform sampler2D u_shadow;
 layout(set = 0, binding = 2, rgba8) uniform image2D u_composite;
-layout(std140, set = 0, binding = 3) uniform ShadowUbo {
-  mat4 camera_inverse;  // row vectors, like every game matrix: m * v is v M
-  mat4 light;
-  vec4 cam0;            // (focal x, focal y, near, 0)
-  vec4 cam1;
-  vec2 offset;          // (offx - margin, offy)
-  float zinv;           // 1 / zscale
-  float strength;       // 0..1
-  int width;            // 1x, with the margins
-  int height;
-  int scale;
-  int map_size;
-  float bias;
-  int characters;
-  vec4 up;              // (0, the light's vertical sign, 0, 0)
-  vec4 chars[32];       // (x, y, z, radius)
-} b;
 layout(set = 0, binding = 4, r32ui) uniform readonly uimage2D u_composite_depth;
-// The boxes of map texels the characters reach, as skin_shadow.vert leaves them.
-layout(std140, set = 0, binding = 5) uniform Bounds {
-  uvec4 box_count;
-  uvec4 boxes[32];
-};
-const float kBoundsBias = 2097152.0;
-// The map point of a pixel's surface for the test that skips it: (texel x, texel y,
-// receiver depth) = (x ex + y ey + e0) / composite depth + k, the camera, the light and
-// the map's scale folded into four vectors on the host.
-layout(push_constant) uniform SkipPlanes {
-  vec4 ex, ey, e0, k;
-} p;
+#include "shadow_skip.glsl"
 
 const float kDarkest = 0.6;    // what full strength takes off a shadowed pixel
 const float kBodyHeight = 0.05;  // above its origin, a character's own body
@@ -98,7 +72,8 @@ float Shadowed(vec2 texel, float receiver) {
 }
 
 void main() {
-  ivec2 xy = ivec2(gl_GlobalInvocationID.xy);
+  uint tile = tile_words[gl_WorkGroupID.x];
+  ivec2 xy = ivec2(tile & 0xFFFFu, tile >> 16) * kTile + ivec2(gl_LocalInvocationID.xy);
   if (xy.x >= b.width * b.scale || xy.y >= b.height * b.scale) return;
   float z_gs = float(imageLoad(u_composite_depth, xy).r);
   if (z_gs <= 0.0 || Unshadowed(xy, z_gs)) return;  // the sky, or out of every shadow

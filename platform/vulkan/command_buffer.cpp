@@ -717,6 +717,11 @@ void CommandBuffer::dispatch(uint32_t groups_x, uint32_t groups_y, uint32_t grou
   table_->vkCmdDispatch(cmd_, groups_x, groups_y, groups_z);
 }
 
+void CommandBuffer::dispatch_indirect(const Buffer& buffer, VkDeviceSize offset) {
+  if (!flush_compute()) return;
+  table_->vkCmdDispatchIndirect(cmd_, buffer.get_buffer(), offset);
+}
+
 QueryPoolHandle CommandBuffer::write_timestamp(VkPipelineStageFlags2 stage) {
   const bool host_reset = device_->get_context().has_host_query_reset();
   if (!host_reset && in_render_pass_) {

@@ -190,6 +190,9 @@ public:
   void draw_indexed(uint32_t index_count, uint32_t instance_count = 1, uint32_t first_index = 0,
                     int32_t vertex_offset = 0, uint32_t first_instance = 0);
   void dispatch(uint32_t groups_x, uint32_t groups_y, uint32_t groups_z);
+  // The group counts read by the GPU from buffer at offset (three u32, written by earlier
+  // work made visible to VK_ACCESS_2_INDIRECT_COMMAND_READ_BIT).
+  void dispatch_indirect(const Buffer& buffer, VkDeviceSize offset);
   // A GPU timestamp after the given stages; allowed inside and outside render passes.
   QueryPoolHandle write_timestamp(VkPipelineStageFlags2 stage);
   // The timestamp's raw 64-bit value into dst at offset, once the GPU has written it (a

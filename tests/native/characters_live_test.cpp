@@ -9,6 +9,7 @@
 
 #include "config/mrvcfg.h"
 #include "native/mrvnative.h"
+#include "native/shadow_test.h"
 #include "platform/game/characters_scene.h"
 #include "platform/game/demo_scene.h"
 #include "png_file.h"
@@ -105,4 +106,35 @@ TEST_F(CharactersLive, ShadowsFallAwayFromTheLight) {
   Set("renderer.shadows", 0);
 }
 
+// The shadow pass visits only the tiles its search lists: the picture is the one the pass
+// makes over every tile, at every scale, with and without the side margins, for lights
+// from the vertical to low over the floor and from several sides (seen from the camera,
+// the figures' shadows fall across tiles the search must not lose).
+TEST_F(CharactersLive, ShadowsOverTheListedTilesAreThoseOverEveryTile) {
+  Set("renderer.shadows", 80);
+  for (int wide : {0, 1}) {
+    mrvcfg::Set("display.widescreen", wide ? "1" : "0");
+    for (int scale : {1, 2, 3}) {
+      SetScale(scale);
+      for (const auto& [angle, azimuth] : {std::pair{40, 135}, {0, 135}, {90, 250}, {70, 20}}) {
+        Set("renderer.shadow_angle", angle);
+        Set("renderer.shadow_azimuth", azimuth);
+        for (uint32_t n : {0u, 80u}) {
+          mrvnative::test::ShadowEveryTile(true);
+          Play(n);
+          const mrvtest::Png every = Live();
+          mrvnative::test::ShadowEveryTile(false);
+          Play(n);
+          EXPECT_EQ(Live().pixels, every.pixels)
+              << "widescreen " << wide << ", scale " << scale << ", light " << angle << " / " << azimuth
+              << ", frame " << n;
+        }
+      }
+    }
+  }
+  mrvcfg::Set("display.widescreen", "0");
+  Set("renderer.shadows", 0);
+}
+
 }  // namespace
+

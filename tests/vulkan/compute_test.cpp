@@ -110,5 +110,34 @@ TEST_F(ComputeTest, DispatchesChainThroughBarriers) {
   EXPECT_EQ(px[w * h - 1], 1000u + 7 + 3);
 }
 
+// The group counts come from a buffer the GPU wrote before: only those groups run.
+TEST_F(ComputeTest, IndirectDispatchRunsTheGroupsTheBufferHolds) {
+  const uint32_t w = 21, h = 13;
+  FillJob job = Begin(w, h, std::vector<uint32_t>(h, 2), Vulkan::BufferDomain::Device);
+  Vulkan::BufferCreateInfo info;
+  info.domain = Vulkan::BufferDomain::Device;
+  info.size = 12;
+  info.usage = VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+  Vulkan::BufferHandle groups = dev().create_buffer(info);
+  ASSERT_TRUE(groups);
+  job.cmd->fill_buffer(*groups, 4, 8, 1);
+  job.cmd->fill_buffer(*groups, 0, 4, 2);  // 2 x 1 x 1 groups: columns 0-15 of rows 0-7
+  job.cmd->barrier(VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                   VK_PIPELINE_STAGE_2_DRAW_INDIRECT_BIT, VK_ACCESS_2_INDIRECT_COMMAND_READ_BIT);
+  Bind(job);
+  const uint32_t every[4] = {0, 0, w, h}, some[4] = {1, 0, w, h};
+  job.cmd->push_constants(every, 0, sizeof(every));
+  job.cmd->dispatch((w + 7) / 8, (h + 7) / 8, 1);
+  job.cmd->barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+                   VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+  job.cmd->push_constants(some, 0, sizeof(some));
+  job.cmd->dispatch_indirect(*groups, 0);
+  dev().submit(job.cmd);
+  const auto px = Result(job);
+  for (uint32_t y = 0; y < h; y++) {
+    for (uint32_t x = 0; x < w; x++) ASSERT_EQ(px[y * w + x], 2000 + x + (x < 16 && y < 8)) << x << "," << y;
+  }
+}
+
 }  // namespace
 }  // namespace kittest
