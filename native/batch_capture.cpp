@@ -129,18 +129,34 @@ TextureCache& Textures() {
   return *c;
 }
 
-// The cache key of the texture tex0 and texa describe as the mirror holds it now.
+bool DecodesLeft() {
+  return g_decoded.vsync != VsyncCount() ||
+         (g_decoded.textures < kMaxNewTexturesPerVsync && g_decoded.texels < kMaxNewTexelsPerVsync);
+}
+
+// The cache key of the texture tex0 and texa describe as the mirror holds it now. Once this
+// vsync can decode no more, a texture seen for the first time is not remembered: a game
+// naming a new one with every batch would otherwise fill and empty the versions all vsync.
 TextureKey KeyOf(uint64_t tex0, uint64_t texa) {
   TextureCache& c = Textures();
-  if (c.ver.size() > kVersionEntries) c.ver.clear();
   const uint64_t t = tex0 & ~(uint64_t{7} << 61);  // CLD does not change the texture
   const uint32_t g = TextureGen(t);
-  Version& v = c.ver[{t, texa}];
-  if (v.hash == 0 || v.generation != g) {
-    v.hash = TextureHash(t) | 1;
-    v.generation = g;
+  uint64_t h = 0;
+  auto it = c.ver.find({t, texa});
+  if (it == c.ver.end() && DecodesLeft()) {
+    if (c.ver.size() > kVersionEntries) c.ver.clear();
+    it = c.ver.try_emplace({t, texa}).first;
   }
-  uint64_t h = v.hash;
+  if (it == c.ver.end()) {
+    h = TextureHash(t) | 1;
+  } else {
+    Version& v = it->second;
+    if (v.hash == 0 || v.generation != g) {
+      v.hash = TextureHash(t) | 1;
+      v.generation = g;
+    }
+    h = v.hash;
+  }
   if (Bits(tex0, 20, 6) > kIndexedPsm) h ^= ClutHash() * 31;
   return TextureKey{t, texa, h};
 }
