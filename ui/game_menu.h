@@ -54,6 +54,7 @@ struct MenuPlan {
   std::vector<int> ordinal;         // per op: its place among the ops of its kind (mod 16)
   std::vector<int64_t> fitted;      // per op: a framed box's fitted bottom, else INT64_MIN
   std::vector<int64_t> widened;     // per op: a title plate's widened right edge, else INT64_MIN
+  std::vector<int> corners;         // per op: a framed box's corner brackets (Panel's bits)
   std::vector<uint32_t> boxes;      // the Box ops, in op order
   int64_t bar_top = kNoBar;         // the bottom bar's top, kNoBar without one
   int32_t bar_layer = 0;

@@ -7,6 +7,8 @@
 
 #include "ui/game_menu.h"
 #include "ui/layout.h"
+#include "ui/rect_stab.h"
+#include "ui/widgets.h"
 
 namespace mrvui {
 namespace {
@@ -118,61 +120,175 @@ void WidenTitles(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
   }
 }
 
-int Find(std::vector<uint32_t>& parent, uint32_t i) {
+uint32_t Find(std::vector<uint32_t>& parent, uint32_t i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
-  return static_cast<int>(i);
+  return i;
+}
+
+// An op inside no box as the grouping sees it: its span [a, b], reaching 16 units past its
+// extent, and its band of 10 units of y (y = 10 band + off, off 0..9).
+struct Loose {
+  int64_t band, off;
+  int64_t a, b;
+  uint32_t op;
+};
+
+// A maximal run of spans that chain into each other, and one op of it.
+struct Run {
+  int64_t a, b;
+  uint32_t op;
+};
+
+// The runs of the spans of v[from, to) (sorted by a) that `take` keeps.
+template <typename Take>
+std::vector<Run> Runs(const std::vector<Loose>& v, size_t from, size_t to, Take take) {
+  std::vector<Run> runs;
+  for (size_t k = from; k < to; ++k) {
+    if (!take(v[k])) continue;
+    if (runs.empty() || v[k].a > runs.back().b) {
+      runs.push_back({v[k].a, v[k].b, v[k].op});
+    } else {
+      runs.back().b = std::max(runs.back().b, v[k].b);
+    }
+  }
+  return runs;
+}
+
+// Two loose ops are near when their y differ by 10 at most and their spans meet; the groups
+// are the sets joined by nearness. In one band every two ops are near enough in y, so the
+// runs of its spans are pieces of groups. An op of the next band is near enough in y to an
+// op of this one when its offset is at most the other's: for each offset, the runs of this
+// band's ops of that offset or more are joined with the runs of the next band's ops of that
+// offset where they meet. n log n in all; testing every pair was n^2 for ops on one line.
+void GroupLoose(const GpuUiMenu& m, const std::vector<uint32_t>& loose, std::vector<uint32_t>& parent) {
+  std::vector<Loose> v;
+  v.reserve(loose.size());
+  for (uint32_t i : loose) {
+    const GpuUiMenuOp& op = m.ops[i];
+    const int64_t y = op.y;
+    const int64_t band = (y >= 0 ? y : y - 9) / 10;
+    v.push_back({band, y - 10 * band, op.x, op.x + ExtentWidth(op) + 16, i});
+  }
+  std::sort(v.begin(), v.end(),
+            [](const Loose& p, const Loose& q) { return p.band != q.band ? p.band < q.band : p.a < q.a; });
+  const auto join = [&](uint32_t a, uint32_t b) { parent[Find(parent, a)] = Find(parent, b); };
+  std::vector<size_t> bands;  // where each band starts in v, and v's end
+  for (size_t k = 0; k < v.size(); ++k) {
+    if (k == 0 || v[k].band != v[k - 1].band) bands.push_back(k);
+  }
+  bands.push_back(v.size());
+  for (size_t s = 0; s + 1 < bands.size(); ++s) {
+    const size_t from = bands[s], to = bands[s + 1];
+    int64_t reach = 0;
+    for (size_t k = from, run = from; k < to; ++k) {
+      if (k > from && v[k].a <= reach) {
+        join(v[k].op, v[run].op);
+        reach = std::max(reach, v[k].b);
+      } else {
+        run = k;
+        reach = v[k].b;
+      }
+    }
+    if (s + 2 >= bands.size() || v[to].band != v[from].band + 1) continue;
+    const size_t next_to = bands[s + 2];
+    for (int64_t off = 0; off < 10; ++off) {
+      const std::vector<Run> here = Runs(v, from, to, [off](const Loose& l) { return l.off >= off; });
+      const std::vector<Run> above = Runs(v, to, next_to, [off](const Loose& l) { return l.off == off; });
+      for (size_t i = 0, j = 0; i < here.size() && j < above.size();) {
+        if (here[i].a <= above[j].b && above[j].a <= here[i].b) join(here[i].op, above[j].op);
+        if (here[i].b < above[j].b) {
+          ++i;
+        } else {
+          ++j;
+        }
+      }
+    }
+  }
 }
 
 // Pass 7: boxes by their own extent; ops in a box by the smallest box around them; the
 // rest by the extent of the group of neighbours each belongs to.
 void Anchors(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
-  std::vector<uint32_t> loose;
+  std::vector<StabRect> boxes;
+  boxes.reserve(plan.boxes.size());
+  for (uint32_t b : plan.boxes) {
+    const GpuUiMenuOp& box = m.ops[b];
+    boxes.push_back({int64_t{box.x} - 2, Right(box), int64_t{box.y} - 18, Bottom(box), int64_t{box.w} * box.h});
+  }
+  std::vector<uint32_t> others;
+  std::vector<StabPoint> at;
   for (uint32_t i = 0; i < n; ++i) {
     const GpuUiMenuOp& op = m.ops[i];
     if (op.kind == kMenuBox) {
       plan.anchor[i] = Anchor(op.x, op.x + ExtentWidth(op));
+    } else {
+      others.push_back(i);
+      at.push_back({op.x, op.y});
+    }
+  }
+  const std::vector<int32_t> inside = LeastHolding(boxes, at);
+  std::vector<uint32_t> loose;
+  for (size_t k = 0; k < others.size(); ++k) {
+    if (inside[k] < 0) {
+      loose.push_back(others[k]);
       continue;
     }
-    const GpuUiMenuOp* inside = nullptr;
-    int64_t area = 0;
-    for (uint32_t b : plan.boxes) {
-      const GpuUiMenuOp& box = m.ops[b];
-      if (op.x < int64_t{box.x} - 2 || op.x > Right(box) || op.y < int64_t{box.y} - 18 || op.y > Bottom(box)) {
-        continue;
-      }
-      const int64_t a = int64_t{box.w} * box.h;
-      if (!inside || a < area) {
-        inside = &box;
-        area = a;
-      }
-    }
-    if (inside) {
-      plan.anchor[i] = Anchor(inside->x, Right(*inside));
-    } else {
-      loose.push_back(i);
-    }
+    const GpuUiMenuOp& box = m.ops[plan.boxes[inside[k]]];
+    plan.anchor[others[k]] = Anchor(box.x, Right(box));
   }
 
   std::vector<uint32_t> parent(n);
   std::iota(parent.begin(), parent.end(), 0u);
-  for (size_t p = 0; p < loose.size(); ++p) {
-    const GpuUiMenuOp& a = m.ops[loose[p]];
-    for (size_t q = p + 1; q < loose.size(); ++q) {
-      const GpuUiMenuOp& b = m.ops[loose[q]];
-      if (std::abs(int64_t{a.y} - b.y) <= 10 && a.x <= b.x + ExtentWidth(b) + 16 && b.x <= a.x + ExtentWidth(a) + 16) {
-        parent[Find(parent, loose[p])] = Find(parent, loose[q]);
-      }
-    }
-  }
+  GroupLoose(m, loose, parent);
   std::vector<int64_t> lo(n, INT64_MAX), hi(n, INT64_MIN);
   for (uint32_t i : loose) {
-    const int root = Find(parent, i);
+    const uint32_t root = Find(parent, i);
     lo[root] = std::min<int64_t>(lo[root], m.ops[i].x);
     hi[root] = std::max(hi[root], m.ops[i].x + ExtentWidth(m.ops[i]));
   }
   for (uint32_t i : loose) {
-    const int root = Find(parent, i);
+    const uint32_t root = Find(parent, i);
     plan.anchor[i] = Anchor(lo[root], hi[root]);
+  }
+}
+
+// The corner brackets of every framed box: a corner keeps its bracket unless another bar,
+// box or label on the box's layer or above covers it within 4 units (a label as 64 x 16).
+// The box is taken at its fitted height and widened right edge, as it is drawn.
+void Corners(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
+  std::vector<StabRect> covers;
+  std::vector<int32_t> cover_of(n, -1);
+  for (uint32_t i = 0; i < n; ++i) {
+    const GpuUiMenuOp& op = m.ops[i];
+    if (op.kind != kMenuBar && op.kind != kMenuBox && op.kind != kMenuLabel) continue;
+    const int64_t w = op.kind == kMenuLabel ? 64 : op.w, h = op.kind == kMenuLabel ? 16 : op.h;
+    cover_of[i] = static_cast<int32_t>(covers.size());
+    // The highest layer first.
+    covers.push_back({int64_t{op.x} - 4, op.x + w + 4, int64_t{op.y} - 4, op.y + h + 4, -int64_t{op.layer}});
+  }
+  std::vector<StabPoint> corners;
+  std::vector<uint32_t> framed;
+  for (uint32_t b : plan.boxes) {
+    const GpuUiMenuOp& op = m.ops[b];
+    if (!Framed(op)) continue;
+    framed.push_back(b);
+    const float height = plan.fitted[b] != kNotSet ? static_cast<float>(plan.fitted[b] - op.y) : op.h;
+    const int64_t x0 = std::max<int64_t>(op.x, 8);
+    const int64_t right = std::min<int64_t>(plan.widened[b] != kNotSet ? plan.widened[b] : Right(op), 504);
+    const int64_t bottom = op.y + static_cast<int64_t>(height);
+    for (const auto& [x, y] : {std::pair{x0, int64_t{op.y}}, {right, int64_t{op.y}}, {x0, bottom}, {right, bottom}}) {
+      corners.push_back({x, y, cover_of[b]});
+    }
+  }
+  const std::vector<int32_t> top = LeastHolding(covers, corners);
+  for (size_t f = 0; f < framed.size(); ++f) {
+    const int32_t layer = m.ops[framed[f]].layer;
+    int kept = kAllCorners;
+    for (int c = 0; c < 4; ++c) {
+      const int32_t r = top[4 * f + c];
+      if (r >= 0 && -covers[r].key >= layer) kept &= ~(1 << c);
+    }
+    plan.corners[framed[f]] = kept;
   }
 }
 
@@ -181,22 +297,22 @@ void Anchors(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
 void UnderTheBar(const GpuUiMenu& m, MenuPlan& plan) {
   if (plan.bar_top == kNoBar) return;
   const int64_t top = plan.bar_top;
-  const auto hidden_in_list = [&](const GpuUiMenuOp& op) {
-    if (op.layer > plan.bar_layer) return false;
-    for (uint32_t i : plan.boxes) {
-      const GpuUiMenuOp& a = m.ops[i];
-      if (Framed(a) && a.w <= 399 && Bottom(a) > top - 4 && op.x >= int64_t{a.x} - 4 && op.x <= Right(a) &&
-          op.y >= int64_t{a.y} - 20 && op.y <= Bottom(a)) {
-        return true;
-      }
-    }
-    return false;
-  };
+  // The framed lists reaching under the bar hide the ops around them up to the bar's layer.
+  std::vector<StabRect> lists;
+  for (uint32_t i : plan.boxes) {
+    const GpuUiMenuOp& a = m.ops[i];
+    if (Framed(a) && a.w <= 399 && Bottom(a) > top - 4) lists.push_back({int64_t{a.x} - 4, Right(a), int64_t{a.y} - 20, Bottom(a), 0});
+  }
+  std::vector<StabPoint> at;
+  at.reserve(plan.items.size());
+  for (const MenuItem& item : plan.items) at.push_back({m.ops[item.op].x, m.ops[item.op].y});
+  const std::vector<int32_t> in_list = LeastHolding(lists, at);
   std::vector<MenuItem> kept;
   kept.reserve(plan.items.size());
-  for (MenuItem item : plan.items) {
+  for (size_t k = 0; k < plan.items.size(); ++k) {
+    MenuItem item = plan.items[k];
     const GpuUiMenuOp& op = m.ops[item.op];
-    if (hidden_in_list(op)) continue;
+    if (op.layer <= plan.bar_layer && in_list[k] >= 0) continue;
     if (op.y >= top - 8) {
       if (op.layer < plan.bar_layer && op.kind != kMenuPause) continue;
     } else if (op.y + std::max<int64_t>(op.h, 1) > top - 4) {
@@ -221,6 +337,7 @@ MenuPlan PrepareMenu(const GpuUiMenu& m) {
   plan.ordinal.assign(n, 0);
   plan.fitted.assign(n, kNotSet);
   plan.widened.assign(n, kNotSet);
+  plan.corners.assign(n, kAllCorners);
   plan.icon.fill(-1);
   for (uint32_t i = 0; i < n; ++i) {
     const GpuUiMenuOp& op = m.ops[i];
@@ -232,6 +349,7 @@ MenuPlan PrepareMenu(const GpuUiMenu& m) {
   FindBottomBar(m, plan);
   WidenTitles(m, n, plan);
   Anchors(m, n, plan);
+  Corners(m, n, plan);
   UnderTheBar(m, plan);
   return plan;
 }

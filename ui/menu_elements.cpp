@@ -176,12 +176,6 @@ void DrawLine(const MenuFrame& f, const GpuUiMenuOp& op, int anchor) {
   }
 }
 
-// Whether op covers the game point (x, y) within 4 units (labels count as 64 x 16).
-bool Covers(const GpuUiMenuOp& op, int64_t x, int64_t y) {
-  const int64_t w = op.kind == kMenuLabel ? 64 : op.w, h = op.kind == kMenuLabel ? 16 : op.h;
-  return x >= int64_t{op.x} - 4 && x <= op.x + w + 4 && y >= int64_t{op.y} - 4 && y <= op.y + h + 4;
-}
-
 void DrawBox(const MenuFrame& f, uint32_t index, const GpuUiMenuOp& op, int anchor) {
   const uint64_t o = static_cast<uint32_t>(f.plan->ordinal[index]);
   AnimState& look = Anim(kBoxKey + o, 0, 6);
@@ -203,21 +197,7 @@ void DrawBox(const MenuFrame& f, uint32_t index, const GpuUiMenuOp& op, int anch
     f.list->AddRect(p0, p1, At(kCyan, 0.28f * a), 0, 0, 1);
     return;
   }
-  // A corner another bar, box or label on this layer or above sits on keeps no bracket.
-  const int64_t bottom = op.y + static_cast<int64_t>(height);
-  const int64_t cx[4] = {x0, right, x0, right}, cy[4] = {op.y, op.y, bottom, bottom};
-  int corners = kAllCorners;
-  const GpuUiMenu& m = *f.m;
-  for (uint32_t i = 0; i < OpCount(m); ++i) {
-    const GpuUiMenuOp& other = m.ops[i];
-    if (i == index || other.layer < op.layer ||
-        (other.kind != kMenuBar && other.kind != kMenuBox && other.kind != kMenuLabel)) {
-      continue;
-    }
-    for (int c = 0; c < 4; ++c) {
-      if (Covers(other, cx[c], cy[c])) corners &= ~(1 << c);
-    }
-  }
+  const int corners = f.plan->corners[index];
   const uint32_t tint = Ps2(op.colour, 1);
   Panel(f.list, p0, p1, f.k, a, false, WithAlpha(tint, static_cast<uint32_t>((tint >> 24) * 0.1f)), corners);
   f.list->AddLine(ImVec2(p0.x + 3 * f.k, p0.y + f.k), ImVec2(p1.x - 3 * f.k, p0.y + f.k), At(kCyan, 0.5f * a),

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "host/gpu_shm.h"
@@ -351,6 +353,140 @@ TEST_F(MenuPrepare, HostileListsStayInsideTheBlock) {
   for (uint32_t i = 0; i < kGpuUiMenuOps; ++i) {
     const mrvui::TextRun run = mrvui::RunOf(*block_, block_->ops[i]);
     EXPECT_LE(run.bytes + run.size, reinterpret_cast<const char*>(block_->text) + kGpuUiMenuTextBytes);
+  }
+}
+
+// The passes that find, for every op, the boxes and neighbours around it, against the
+// plain reading of their rules (every op against every other) on crowded random lists:
+// anchors, the ops a bottom bar hides, and the corner brackets of framed boxes.
+struct Reference {
+  const GpuUiMenu& m;
+  const mrvui::MenuPlan& plan;
+  uint32_t n;
+
+  static int64_t Extent(const GpuUiMenuOp& op) {
+    return op.kind == kMenuText || op.kind == kMenuNumber || op.kind == kMenuLabel ? 60 : std::max<int64_t>(op.w, 1);
+  }
+  static int Anchor(int64_t a, int64_t b) { return mrvui::AnchorFor(static_cast<float>(a), static_cast<float>(b)); }
+  static bool Framed(const GpuUiMenuOp& op) { return op.kind == kMenuBox && op.a != 0; }
+
+  std::vector<int> Anchors() const {
+    std::vector<int> anchor(n);
+    std::vector<uint32_t> loose, parent(n);
+    std::iota(parent.begin(), parent.end(), 0u);
+    const auto find = [&](uint32_t i) {
+      while (parent[i] != i) i = parent[i];
+      return i;
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+      const GpuUiMenuOp& op = m.ops[i];
+      if (op.kind == kMenuBox) {
+        anchor[i] = Anchor(op.x, op.x + Extent(op));
+        continue;
+      }
+      const GpuUiMenuOp* inside = nullptr;
+      for (uint32_t b = 0; b < n; ++b) {
+        const GpuUiMenuOp& box = m.ops[b];
+        if (box.kind != kMenuBox || op.x < int64_t{box.x} - 2 || op.x > int64_t{box.x} + box.w ||
+            op.y < int64_t{box.y} - 18 || op.y > int64_t{box.y} + box.h) {
+          continue;
+        }
+        if (!inside || int64_t{box.w} * box.h < int64_t{inside->w} * inside->h) inside = &box;
+      }
+      if (inside) {
+        anchor[i] = Anchor(inside->x, int64_t{inside->x} + inside->w);
+      } else {
+        loose.push_back(i);
+      }
+    }
+    for (uint32_t a : loose) {
+      for (uint32_t b : loose) {
+        const GpuUiMenuOp &p = m.ops[a], &q = m.ops[b];
+        if (std::abs(int64_t{p.y} - q.y) <= 10 && p.x <= q.x + Extent(q) + 16 && q.x <= p.x + Extent(p) + 16) {
+          parent[find(a)] = find(b);
+        }
+      }
+    }
+    for (uint32_t i : loose) {
+      int64_t lo = INT64_MAX, hi = INT64_MIN;
+      for (uint32_t j : loose) {
+        if (find(j) != find(i)) continue;
+        lo = std::min<int64_t>(lo, m.ops[j].x);
+        hi = std::max(hi, m.ops[j].x + Extent(m.ops[j]));
+      }
+      anchor[i] = Anchor(lo, hi);
+    }
+    return anchor;
+  }
+
+  // Whether op is hidden by a list running under the bottom bar.
+  bool InAList(const GpuUiMenuOp& op) const {
+    if (op.layer > plan.bar_layer) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      const GpuUiMenuOp& a = m.ops[i];
+      if (Framed(a) && a.w <= 399 && int64_t{a.y} + a.h > plan.bar_top - 4 && op.x >= int64_t{a.x} - 4 &&
+          op.x <= int64_t{a.x} + a.w && op.y >= int64_t{a.y} - 20 && op.y <= int64_t{a.y} + a.h) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  int Corners(uint32_t b) const {
+    const GpuUiMenuOp& box = m.ops[b];
+    const float height = plan.fitted[b] != mrvui::kNotSet ? static_cast<float>(plan.fitted[b] - box.y) : box.h;
+    const int64_t x0 = std::max<int64_t>(box.x, 8);
+    const int64_t right = std::min<int64_t>(plan.widened[b] != mrvui::kNotSet ? plan.widened[b] : int64_t{box.x} + box.w, 504);
+    const int64_t bottom = box.y + static_cast<int64_t>(height);
+    const int64_t cx[4] = {x0, right, x0, right}, cy[4] = {box.y, box.y, bottom, bottom};
+    int corners = 15;
+    for (uint32_t i = 0; i < n; ++i) {
+      const GpuUiMenuOp& o = m.ops[i];
+      if (i == b || o.layer < box.layer || (o.kind != kMenuBar && o.kind != kMenuBox && o.kind != kMenuLabel)) continue;
+      const int64_t w = o.kind == kMenuLabel ? 64 : o.w, h = o.kind == kMenuLabel ? 16 : o.h;
+      for (int c = 0; c < 4; ++c) {
+        if (cx[c] >= o.x - 4 && cx[c] <= o.x + w + 4 && cy[c] >= o.y - 4 && cy[c] <= o.y + h + 4) corners &= ~(1 << c);
+      }
+    }
+    return corners;
+  }
+};
+
+TEST_F(MenuPrepare, CrowdedListsAsEveryOpAgainstEveryOther) {
+  const uint32_t kinds[] = {kMenuText, kMenuNumber, kMenuLabel, kMenuBox, kMenuBox, kMenuBar, kMenuSprite, kMenuLine};
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    MenuList list;
+    const int ops = pick(1, 400);
+    for (int i = 0; i < ops; ++i) {
+      // Few rows and columns, small sizes and layers: many ties, edges and near neighbours.
+      GpuUiMenuOp& op = list.Add(kinds[pick(0, 7)], pick(-3, 60) * 8 + pick(-2, 2), pick(-2, 45) * 10 + pick(-11, 11),
+                                 pick(-3, 300), pick(-3, 220), pick(0, 3));
+      op.a = static_cast<uint32_t>(pick(0, 1));
+    }
+    if (seed % 2) list.Box(0, 380 + pick(-40, 20), 480, 60, true, pick(0, 3));  // a bottom bar
+    Plan(list);
+    const Reference ref{*block_, plan_, static_cast<uint32_t>(list.Ops().size())};
+    EXPECT_EQ(plan_.anchor, ref.Anchors());
+    std::vector<uint32_t> kept;
+    for (uint32_t i = 0; i < ref.n; ++i) {
+      const GpuUiMenuOp& op = block_->ops[i];
+      if (plan_.bar_top != mrvui::kNoBar &&
+          (ref.InAList(op) || (op.y >= plan_.bar_top - 8 && op.layer < plan_.bar_layer && op.kind != kMenuPause))) {
+        continue;
+      }
+      kept.push_back(i);
+    }
+    std::vector<uint32_t> items = Order();
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, kept);
+    for (uint32_t i = 0; i < ref.n; ++i) {
+      if (ref.Framed(block_->ops[i])) {
+        EXPECT_EQ(plan_.corners[i], ref.Corners(i)) << "box " << i;
+      }
+    }
   }
 }
 
