@@ -45,11 +45,16 @@ struct ShadowUbo {
 };
 static_assert(sizeof(ShadowUbo) == kShadowUboBytes);
 
-// The map point of a composite pixel for the test that skips it (see shadow_skip.glsl):
-// (texel x, texel y, receiver depth) = (x ex + y ey + e0) / composite depth + k; then the
-// tile grid (tiles per row, rows of tiles, 1 to list every tile).
-struct SkipPlanes {
+// A point of a composite pixel's surface in a linear form: (x ex + y ey + e0) / composite
+// depth + k.
+struct PixelPlanes {
   float ex[4], ey[4], e0[4], k[4];
+};
+// The map point of a pixel for the test that skips it (see shadow_skip.glsl): (texel x,
+// texel y, receiver depth); then the tile grid (tiles per row, rows of tiles, 1 to list
+// every tile).
+struct SkipPlanes {
+  PixelPlanes map;
   int32_t grid[4];
 };
 
@@ -64,7 +69,24 @@ Vulkan::BufferHandle g_tiles;
 uint32_t Groups(uint32_t n) { return (n + kGroup - 1) / kGroup; }
 
 // The camera's unprojection (a pixel's view ray at the scale, its depth from the GS depth)
-// and the light's view, folded into one linear form per map coordinate.
+// followed by the row-vector transform `to` (times mul, plus add), folded into a linear
+// form per coordinate.
+PixelPlanes MakePlanes(const ShadowUbo& u, const double to[4][4], const double mul[3], const double add[3]) {
+  const double s = u.scale, fx = u.cam0[0], fy = u.cam0[1];
+  const double depth = double{u.cam0[2]} * (double{u.zinv} - 1.0);  // times 1 / composite depth
+  const double ax = 1.0 / (s * fx), bx = (0.5 / s - 0.5 + u.offset[0] - 2048.0) / fx;
+  const double ay = -1.0 / (s * fy), by = -(0.5 / s - 0.5 + u.offset[1] - 2048.0) / fy;
+  PixelPlanes p{};
+  for (int j = 0; j < 3; ++j) {
+    p.ex[j] = static_cast<float>(depth * ax * to[0][j] * mul[j]);
+    p.ey[j] = static_cast<float>(depth * ay * to[1][j] * mul[j]);
+    p.e0[j] = static_cast<float>(depth * (bx * to[0][j] + by * to[1][j] + to[2][j]) * mul[j]);
+    p.k[j] = static_cast<float>(to[3][j] * mul[j] + add[j]);
+  }
+  return p;
+}
+
+// The map point: through the camera inverse and the light to (texel x, texel y, depth).
 SkipPlanes MakeSkipPlanes(const ShadowUbo& u) {
   double n[4][4] = {};  // camera inverse x light, row vectors
   for (int i = 0; i < 4; ++i) {
@@ -72,20 +94,19 @@ SkipPlanes MakeSkipPlanes(const ShadowUbo& u) {
       for (int k = 0; k < 4; ++k) n[i][j] += double{u.camera_inverse[4 * i + k]} * u.light[4 * k + j];
     }
   }
-  const double s = u.scale, fx = u.cam0[0], fy = u.cam0[1];
-  const double depth = double{u.cam0[2]} * (double{u.zinv} - 1.0);  // times 1 / composite depth
-  const double ax = 1.0 / (s * fx), bx = (0.5 / s - 0.5 + u.offset[0] - 2048.0) / fx;
-  const double ay = -1.0 / (s * fy), by = -(0.5 / s - 0.5 + u.offset[1] - 2048.0) / fy;
   const double half = u.map_size * 0.5;
   const double mul[3] = {half, half, 0.49}, add[3] = {half + 0.5, half + 0.5, 0.5};
   SkipPlanes p{};
-  for (int j = 0; j < 3; ++j) {
-    p.ex[j] = static_cast<float>(depth * ax * n[0][j] * mul[j]);
-    p.ey[j] = static_cast<float>(depth * ay * n[1][j] * mul[j]);
-    p.e0[j] = static_cast<float>(depth * (bx * n[0][j] + by * n[1][j] + n[2][j]) * mul[j]);
-    p.k[j] = static_cast<float>(n[3][j] * mul[j] + add[j]);
-  }
+  p.map = MakePlanes(u, n, mul, add);
   return p;
+}
+
+// The world point: through the camera inverse alone.
+PixelPlanes MakeWorldPlanes(const ShadowUbo& u) {
+  double n[4][4];
+  for (int i = 0; i < 16; ++i) n[i / 4][i % 4] = u.camera_inverse[i];
+  const double mul[3] = {1, 1, 1}, add[3] = {0, 0, 0};
+  return MakePlanes(u, n, mul, add);
 }
 
 // The tile list, kept while it holds this many tiles; nullptr when it cannot be made.
@@ -108,12 +129,13 @@ const Vulkan::Buffer* TileList(Vulkan::Device& device, uint32_t tiles) {
 Vulkan::Program* CreateShadowProgram(Vulkan::Device& device) {
   Vulkan::ResourceLayout tiles;
   tiles.sets[0].storage_image_mask = 1u << 4;             // composite depth
-  tiles.sets[0].uniform_buffer_mask = 1u << 3 | 1u << 5;  // ShadowUbo, the boxes the characters reach
+  tiles.sets[0].uniform_buffer_mask = 1u << 3 | 1u << 5 | 1u << 7;  // ShadowUbo, boxes, world point
   tiles.sets[0].storage_buffer_mask = 1u << 6;            // the tile list
   tiles.push_constant_size = sizeof(SkipPlanes);
   g_tiles_prog = device.request_program(mrvshaders::kShadowTilesComp, mrvshaders::kShadowTilesCompSize, &tiles);
   if (!g_tiles_prog) return nullptr;
   Vulkan::ResourceLayout layout = tiles;
+  layout.sets[0].uniform_buffer_mask = 1u << 3 | 1u << 5;  // ShadowUbo, the boxes the characters reach
   layout.sets[0].sampled_image_mask = 1u << 0 | 1u << 1;  // native depth, the map
   layout.sets[0].storage_image_mask = 1u << 2 | 1u << 4;  // composite, composite depth
   return device.request_program(mrvshaders::kShadowComp, mrvshaders::kShadowCompSize, &layout);
@@ -192,6 +214,10 @@ void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& li
   if (!block) return;
   std::memcpy(block, &u, sizeof u);
   cmd.push_constants(&planes, 0, sizeof planes);
+  void* world = cmd.allocate_constant_data(0, 7, sizeof(PixelPlanes));
+  if (!world) return;
+  const PixelPlanes world_planes = MakeWorldPlanes(u);
+  std::memcpy(world, &world_planes, sizeof world_planes);
   cmd.dispatch(Groups(groups_x), Groups(groups_y), 1);
   cmd.barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
               VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_DRAW_INDIRECT_BIT,

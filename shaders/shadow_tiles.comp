@@ -1,16 +1,51 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 // The tiles of the composite that the shadow pass must visit. An invocation takes a whole
-// tile: the skip test's map point is linear in the pixel over the composite depth, so the
-// tile's corners and its least and greatest depth bound the map points of all its pixels,
-// and shadow.comp's test is made once on those bounds (a little wider, so that no rounding
-// loses a pixel the pass's own test would keep).
+// tile: the skip test's map point and the world point are linear in the pixel over the
+// composite depth, so the tile's corners and its least and greatest depth bound those of
+// all its pixels, and shadow.comp's tests are made once on those bounds (a little wider,
+// so that no rounding loses a pixel the pass's own tests would keep): a tile is left out
+// when no pixel can be shaded, or when all lie on one character's own body.
 layout(local_size_x = 8, local_size_y = 8) in;
 
 layout(set = 0, binding = 4, r32ui) uniform readonly uimage2D u_composite_depth;
 #include "shadow_skip.glsl"
+// The world point of a pixel in the same linear form as the map point.
+layout(std140, set = 0, binding = 7) uniform WorldPlanes {
+  vec4 ex, ey, e0, k;
+} w;
 
 const float kWider = 0.25;
+const float kBodyHeight = 0.05;  // as shadow.comp
+
+struct Bounds3 {
+  vec3 lo, hi, rounding;
+};
+
+// The bounds of (x ex + y ey + e0) * r + k over the tile's pixels (first to last) and the
+// reciprocal depths r in [far, near], with the rounding to allow for: it grows with the
+// terms summed, which may cancel.
+Bounds3 Bound(vec3 ex, vec3 ey, vec3 e0, vec3 k, ivec2 first, ivec2 last, float near, float far) {
+  vec3 a0 = float(first.x) * ex + float(first.y) * ey + e0;
+  vec3 a1 = float(last.x) * ex + float(first.y) * ey + e0;
+  vec3 a2 = float(first.x) * ex + float(last.y) * ey + e0;
+  vec3 a3 = float(last.x) * ex + float(last.y) * ey + e0;
+  vec3 lo = min(min(a0, a1), min(a2, a3)), hi = max(max(a0, a1), max(a2, a3));
+  Bounds3 r;
+  r.lo = min(lo * near, lo * far) + k;
+  r.hi = max(hi * near, hi * far) + k;
+  r.rounding = 1e-5 * ((float(last.x) * abs(ex) + float(last.y) * abs(ey) + abs(e0)) * near + abs(k));
+  return r;
+}
+
+// Every point of the box lies on character k's body (see OnCharacter in shadow.comp).
+bool OnBody(Bounds3 world, int k) {
+  vec3 c = b.chars[k].xyz;
+  float slack = 1e-3 + max(world.rounding.x, max(world.rounding.y, world.rounding.z));
+  float lowest = b.up.y > 0.0 ? world.lo.y - c.y : c.y - world.hi.y;
+  vec2 across = max(abs(world.lo.xz - c.xz), abs(world.hi.xz - c.xz));
+  return lowest > kBodyHeight + slack && length(across) < b.chars[k].w - slack;
+}
 
 bool Reached(uvec2 tile) {
   ivec2 size = ivec2(b.width, b.height) * b.scale;
@@ -24,25 +59,18 @@ bool Reached(uvec2 tile) {
     }
   }
   if (z_max == 0u) return false;  // the sky throughout
-  // The linear part at the corners, then over the reciprocal depths.
-  vec3 a0 = float(first.x) * p.ex.xyz + float(first.y) * p.ey.xyz + p.e0.xyz;
-  vec3 a1 = float(last.x) * p.ex.xyz + float(first.y) * p.ey.xyz + p.e0.xyz;
-  vec3 a2 = float(first.x) * p.ex.xyz + float(last.y) * p.ey.xyz + p.e0.xyz;
-  vec3 a3 = float(last.x) * p.ex.xyz + float(last.y) * p.ey.xyz + p.e0.xyz;
-  vec3 lo = min(min(a0, a1), min(a2, a3)), hi = max(max(a0, a1), max(a2, a3));
   float near = 1.0 / float(z_min), far = 1.0 / float(z_max);
-  vec3 m_lo = min(lo * near, lo * far) + p.k.xyz, m_hi = max(hi * near, hi * far) + p.k.xyz;
-  // Rounding grows with the terms summed, which may cancel.
-  vec3 rounding = 1e-5 * ((float(last.x) * abs(p.ex.xyz) + float(last.y) * abs(p.ey.xyz) + abs(p.e0.xyz)) * near +
-                          abs(p.k.xyz));
-  vec2 slack = 1.5 + kWider + rounding.xy;
-  vec2 t_lo = m_lo.xy - slack, t_hi = m_hi.xy + slack;
+  Bounds3 m = Bound(p.ex.xyz, p.ey.xyz, p.e0.xyz, p.k.xyz, first, last, near, far);
+  vec2 slack = 1.5 + kWider + m.rounding.xy;
+  vec2 t_lo = m.lo.xy - slack, t_hi = m.hi.xy + slack;
   if (any(lessThan(t_hi, vec2(0.0))) || any(greaterThanEqual(t_lo, vec2(b.map_size)))) return false;
-  bool reached = m_lo.z + b.bias < (1.0 + kWider) * 1e-3 + rounding.z;
+  bool reached = m.lo.z + b.bias < (1.0 + kWider) * 1e-3 + m.rounding.z;
   for (uint k = 0u; k < box_count.x; ++k) {
     vec2 box_lo = vec2(boxes[k].xy) - kBoundsBias - 2.0, box_hi = vec2(~boxes[k].zw) - kBoundsBias + 3.0;
     reached = reached || (all(greaterThanEqual(t_hi, box_lo)) && all(lessThanEqual(t_lo, box_hi)));
   }
+  Bounds3 world = Bound(w.ex.xyz, w.ey.xyz, w.e0.xyz, w.k.xyz, first, last, near, far);
+  for (int k = 0; k < b.characters; ++k) reached = reached && !OnBody(world, k);
   return reached;
 }
 

@@ -106,10 +106,11 @@ TEST_F(CharactersLive, ShadowsFallAwayFromTheLight) {
   Set("renderer.shadows", 0);
 }
 
-// The shadow pass visits only the tiles its search lists: the picture is the one the pass
-// makes over every tile, at every scale, with and without the side margins, for lights
-// from the vertical to low over the floor and from several sides (seen from the camera,
-// the figures' shadows fall across tiles the search must not lose).
+// The shadow pass visits only the tiles its search lists (none out of every shadow, none
+// wholly on a figure's own body): the picture is the one the pass makes over every tile,
+// at every scale, with and without the side margins, for lights from the vertical to low
+// over the floor and from several sides (seen from the camera, the figures' shadows fall
+// across tiles the search must not lose).
 TEST_F(CharactersLive, ShadowsOverTheListedTilesAreThoseOverEveryTile) {
   Set("renderer.shadows", 80);
   for (int wide : {0, 1}) {
