@@ -7,6 +7,7 @@
 
 #include "ui/game_menu.h"
 #include "ui/layout.h"
+#include "ui/range_max.h"
 #include "ui/rect_stab.h"
 #include "ui/widgets.h"
 
@@ -52,6 +53,8 @@ void Items(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
 }
 
 // Pass 4: a tall framed panel ends 10 units below its content (never less than 40 high).
+// The content of a panel is what the ops on its layer or above reach down to inside it:
+// panels are taken from the highest layer down, each op counted in from its layer on.
 void FitPanels(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
   // Line feeds of each text run, counted once over the pool (runs may overlap).
   const size_t pool = std::min<size_t>(m.text_bytes, kGpuUiMenuTextBytes);
@@ -62,32 +65,43 @@ void FitPanels(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
     const size_t at = static_cast<size_t>(run.bytes - reinterpret_cast<const char*>(m.text));
     return int64_t{feeds_before[at + run.size]} - feeds_before[at];
   };
+  std::vector<uint32_t> panels;
   for (uint32_t b : plan.boxes) {
+    if (Framed(m.ops[b]) && m.ops[b].h >= 80) panels.push_back(b);
+  }
+  if (panels.empty()) return;
+  std::vector<uint32_t> content;  // the ops that count, and how far each reaches down
+  std::vector<int64_t> reach;
+  std::vector<RangePoint> at;
+  for (uint32_t i = 0; i < n; ++i) {
+    const GpuUiMenuOp& p = m.ops[i];
+    int64_t bottom;
+    if (p.kind == kMenuText) {
+      bottom = p.y + 24 * (1 + feeds(RunOf(m, p)));
+    } else if (p.kind == kMenuSprite || p.kind == kMenuLabel) {
+      bottom = p.y + std::max<int64_t>(p.h, 16);
+    } else if (p.kind == kMenuNumber) {
+      bottom = int64_t{p.y} + 16;
+    } else {
+      continue;
+    }
+    content.push_back(i);
+    reach.push_back(bottom);
+    at.push_back({p.x, p.y});
+  }
+  const auto higher = [&m](uint32_t a, uint32_t b) { return m.ops[a].layer > m.ops[b].layer; };
+  std::vector<uint32_t> order(content.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return higher(content[a], content[b]); });
+  std::stable_sort(panels.begin(), panels.end(), higher);
+  RangeMax reached(at);
+  size_t in = 0;
+  for (uint32_t b : panels) {
     const GpuUiMenuOp& box = m.ops[b];
-    if (!Framed(box) || box.h < 80) continue;
-    int64_t content = INT64_MIN;
-    for (uint32_t i = 0; i < n; ++i) {
-      const GpuUiMenuOp& p = m.ops[i];
-      if (p.layer < box.layer || p.x < int64_t{box.x} - 2 || p.x > Right(box) || p.y <= int64_t{box.y} + 1 ||
-          p.y > Bottom(box)) {
-        continue;
-      }
-      int64_t bottom;
-      if (p.kind == kMenuText) {
-        const TextRun run = RunOf(m, p);
-        bottom = p.y + 24 * (1 + feeds(run));
-      } else if (p.kind == kMenuSprite || p.kind == kMenuLabel) {
-        bottom = p.y + std::max<int64_t>(p.h, 16);
-      } else if (p.kind == kMenuNumber) {
-        bottom = int64_t{p.y} + 16;
-      } else {
-        continue;
-      }
-      content = std::max(content, bottom);
-    }
-    if (content != INT64_MIN && content + 10 < Bottom(box) - 24) {
-      plan.fitted[b] = std::max(int64_t{box.y} + 40, content + 10);
-    }
+    for (; in < order.size() && m.ops[content[order[in]]].layer >= box.layer; ++in) reached.Raise(order[in], reach[order[in]]);
+    // Ops from 2 units left of the panel to its right edge, below its top line to its bottom.
+    const int64_t bottom = reached.Max(int64_t{box.x} - 2, Right(box), int64_t{box.y} + 2, Bottom(box));
+    if (bottom != INT64_MIN && bottom + 10 < Bottom(box) - 24) plan.fitted[b] = std::max(int64_t{box.y} + 40, bottom + 10);
   }
 }
 
@@ -103,19 +117,36 @@ void FindBottomBar(const GpuUiMenu& m, MenuPlan& plan) {
   }
 }
 
-// Pass 6: a title plate reaches as far right as the bars drawn across it (up to x 496).
+// Pass 6: a title plate reaches as far right as the bars drawn across it (up to x 496):
+// those wider than 40 that start at or left of its right edge and overlap it in y. Plates
+// are taken from the lowest down; a bar counts in once it reaches below the plate's top.
 void WidenTitles(const GpuUiMenu& m, uint32_t n, MenuPlan& plan) {
+  std::vector<uint32_t> bars;
+  std::vector<RangePoint> at;
+  for (uint32_t i = 0; i < n; ++i) {
+    const GpuUiMenuOp& q = m.ops[i];
+    if (q.kind != kMenuBar || q.w <= 40) continue;
+    bars.push_back(i);
+    at.push_back({q.x, q.y});
+  }
+  std::vector<uint32_t> plates;
   for (uint32_t t : plan.boxes) {
     const GpuUiMenuOp& plate = m.ops[t];
-    if (!Framed(plate) || plate.y > 24 || plate.h > 40 || plate.w < 120) continue;
-    int64_t right = Right(plate);
-    for (uint32_t i = 0; i < n; ++i) {
-      const GpuUiMenuOp& q = m.ops[i];
-      if (q.kind != kMenuBar || q.w <= 40) continue;
-      if (q.y < Bottom(plate) && plate.y < Bottom(q) && q.x <= Right(plate)) {
-        right = std::max(right, std::min<int64_t>(Right(q), 496));
-      }
+    if (Framed(plate) && plate.y <= 24 && plate.h <= 40 && plate.w >= 120) plates.push_back(t);
+  }
+  if (plates.empty()) return;
+  std::sort(plates.begin(), plates.end(), [&m](uint32_t a, uint32_t b) { return m.ops[a].y > m.ops[b].y; });
+  std::vector<uint32_t> order(bars.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return Bottom(m.ops[bars[a]]) > Bottom(m.ops[bars[b]]); });
+  RangeMax across(at);
+  size_t in = 0;
+  for (uint32_t t : plates) {
+    const GpuUiMenuOp& plate = m.ops[t];
+    for (; in < order.size() && Bottom(m.ops[bars[order[in]]]) > plate.y; ++in) {
+      across.Raise(order[in], std::min<int64_t>(Right(m.ops[bars[order[in]]]), 496));
     }
+    const int64_t right = std::max(Right(plate), across.Max(INT64_MIN, Right(plate), INT64_MIN, Bottom(plate) - 1));
     if (right > Right(plate)) plan.widened[t] = right;
   }
 }

@@ -4,6 +4,7 @@
 // plates, and hostile lists drawn as nothing, never read outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -358,7 +359,8 @@ TEST_F(MenuPrepare, HostileListsStayInsideTheBlock) {
 
 // The passes that find, for every op, the boxes and neighbours around it, against the
 // plain reading of their rules (every op against every other) on crowded random lists:
-// anchors, the ops a bottom bar hides, and the corner brackets of framed boxes.
+// fitted panels, widened title plates, anchors, the ops a bottom bar hides, and the corner
+// brackets of framed boxes.
 struct Reference {
   const GpuUiMenu& m;
   const mrvui::MenuPlan& plan;
@@ -419,6 +421,40 @@ struct Reference {
     return anchor;
   }
 
+  int64_t Fitted(uint32_t b) const {
+    const GpuUiMenuOp& box = m.ops[b];
+    if (!Framed(box) || box.h < 80) return mrvui::kNotSet;
+    int64_t content = INT64_MIN;
+    for (uint32_t i = 0; i < n; ++i) {
+      const GpuUiMenuOp& p = m.ops[i];
+      if (p.layer < box.layer || p.x < int64_t{box.x} - 2 || p.x > int64_t{box.x} + box.w || p.y <= int64_t{box.y} + 1 ||
+          p.y > int64_t{box.y} + box.h) {
+        continue;
+      }
+      const mrvui::TextRun run = mrvui::RunOf(m, p);
+      const int64_t feeds = std::count(run.bytes, run.bytes + run.size, '\n');
+      if (p.kind == kMenuText) content = std::max(content, p.y + 24 * (1 + feeds));
+      if (p.kind == kMenuSprite || p.kind == kMenuLabel) content = std::max(content, p.y + std::max<int64_t>(p.h, 16));
+      if (p.kind == kMenuNumber) content = std::max(content, int64_t{p.y} + 16);
+    }
+    if (content == INT64_MIN || content + 10 >= int64_t{box.y} + box.h - 24) return mrvui::kNotSet;
+    return std::max(int64_t{box.y} + 40, content + 10);
+  }
+
+  int64_t Widened(uint32_t t) const {
+    const GpuUiMenuOp& plate = m.ops[t];
+    if (!Framed(plate) || plate.y > 24 || plate.h > 40 || plate.w < 120) return mrvui::kNotSet;
+    const int64_t edge = int64_t{plate.x} + plate.w;
+    int64_t right = edge;
+    for (uint32_t i = 0; i < n; ++i) {
+      const GpuUiMenuOp& q = m.ops[i];
+      if (q.kind == kMenuBar && q.w > 40 && q.y < int64_t{plate.y} + plate.h && plate.y < int64_t{q.y} + q.h && q.x <= edge) {
+        right = std::max(right, std::min<int64_t>(int64_t{q.x} + q.w, 496));
+      }
+    }
+    return right > edge ? right : mrvui::kNotSet;
+  }
+
   // Whether op is hidden by a list running under the bottom bar.
   bool InAList(const GpuUiMenuOp& op) const {
     if (op.layer > plan.bar_layer) return false;
@@ -462,13 +498,19 @@ TEST_F(MenuPrepare, CrowdedListsAsEveryOpAgainstEveryOther) {
     const int ops = pick(1, 400);
     for (int i = 0; i < ops; ++i) {
       // Few rows and columns, small sizes and layers: many ties, edges and near neighbours.
-      GpuUiMenuOp& op = list.Add(kinds[pick(0, 7)], pick(-3, 60) * 8 + pick(-2, 2), pick(-2, 45) * 10 + pick(-11, 11),
-                                 pick(-3, 300), pick(-3, 220), pick(0, 3));
-      op.a = static_cast<uint32_t>(pick(0, 1));
+      const uint32_t kind = kinds[pick(0, 7)];
+      const int32_t x = pick(-3, 60) * 8 + pick(-2, 2), y = pick(-2, 45) * 10 + pick(-11, 11);
+      GpuUiMenuOp& op = kind == kMenuText ? list.Text(x, y, pick(0, 1) ? "a\nb\nc" : "a", 0, pick(0, 3))
+                                          : list.Add(kind, x, y, pick(-3, 300), pick(-3, 220), pick(0, 3));
+      if (kind != kMenuText) op.a = static_cast<uint32_t>(pick(0, 1));
     }
     if (seed % 2) list.Box(0, 380 + pick(-40, 20), 480, 60, true, pick(0, 3));  // a bottom bar
     Plan(list);
     const Reference ref{*block_, plan_, static_cast<uint32_t>(list.Ops().size())};
+    for (uint32_t i = 0; i < ref.n; ++i) {
+      EXPECT_EQ(plan_.fitted[i], ref.Fitted(i)) << "op " << i;
+      EXPECT_EQ(plan_.widened[i], ref.Widened(i)) << "op " << i;
+    }
     EXPECT_EQ(plan_.anchor, ref.Anchors());
     std::vector<uint32_t> kept;
     for (uint32_t i = 0; i < ref.n; ++i) {
