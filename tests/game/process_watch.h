@@ -21,18 +21,21 @@
 
 namespace mrvtest {
 
-// Starts the mrv-gpu at gpu_path headless on game, with the settings (INI text) as its
-// settings file in dir and its log in dir's "gpu.log" (Log gives it), plus extra
-// environment; false with *error when it did not come up.
+// What mrv-gpu wrote to its standard error: dir's "gpu.log".
 inline std::string Log(const TempDir& dir) { return ReadFile(dir.File("gpu.log")); }
-inline bool StartHeadless(mrvgame::GameSession& game, const TempDir& dir, const char* gpu_path,
-                          const std::string& settings, std::string* error,
-                          const std::vector<std::string>& env = {}) {
+
+// Starts the mrv-gpu at gpu_path on game, in a window on the X display DISPLAY names (a
+// private Xvfb in tests) or headless, with the settings (INI text) as its settings file in
+// dir and its log in dir's "gpu.log", plus extra environment; false with *error when it did
+// not come up.
+inline bool StartGpu(mrvgame::GameSession& game, const TempDir& dir, const char* gpu_path, const std::string& settings,
+                     std::string* error, const std::vector<std::string>& env, bool window) {
   std::ofstream(dir.File("settings.ini")) << settings;
   mrvgame::LaunchOptions o;
   o.gpu_path = gpu_path;
-  o.headless = true;
+  o.headless = !window;
   o.env = {"MRV_CONFIG=" + dir.File("settings.ini"), "APPDATA=" + dir.File("data")};
+  if (window) o.env.insert(o.env.end(), {"LOCALAPPDATA=" + dir.Path(), "SDL_AUDIODRIVER=dummy"});
   o.env.insert(o.env.end(), env.begin(), env.end());
   o.stderr_path = dir.File("gpu.log");
   if (!game.Create(error) || !game.Start(o, error)) return false;
@@ -40,23 +43,15 @@ inline bool StartHeadless(mrvgame::GameSession& game, const TempDir& dir, const 
   *error = "not ready: " + Log(dir);
   return false;
 }
-
-// The same in a window on the X display DISPLAY names (a private Xvfb in tests), the
-// settings with the rebuilt UI drawing into it.
+inline bool StartHeadless(mrvgame::GameSession& game, const TempDir& dir, const char* gpu_path,
+                          const std::string& settings, std::string* error,
+                          const std::vector<std::string>& env = {}) {
+  return StartGpu(game, dir, gpu_path, settings, error, env, false);
+}
 inline bool StartInWindow(mrvgame::GameSession& game, const TempDir& dir, const char* gpu_path,
                           const std::string& settings, std::string* error,
                           const std::vector<std::string>& env = {}) {
-  std::ofstream(dir.File("settings.ini")) << settings;
-  mrvgame::LaunchOptions o;
-  o.gpu_path = gpu_path;
-  o.env = {"MRV_CONFIG=" + dir.File("settings.ini"), "LOCALAPPDATA=" + dir.Path(), "APPDATA=" + dir.File("data"),
-           "SDL_AUDIODRIVER=dummy"};
-  o.env.insert(o.env.end(), env.begin(), env.end());
-  o.stderr_path = dir.File("gpu.log");
-  if (!game.Create(error) || !game.Start(o, error)) return false;
-  if (game.WaitReady() == kGpuStatusReady) return true;
-  *error = "not ready: " + Log(dir);
-  return false;
+  return StartGpu(game, dir, gpu_path, settings, error, env, true);
 }
 
 // Keeps the game in step with mrv-gpu: after each Vsync message the game waits (up to 6 s)
