@@ -156,6 +156,13 @@ bool LinearAt(GpuPrim p, int lod) {
   return mmin == 1u || mmin == 4u || mmin == 5u;
 }
 
+// Whether the prim never filters: untextured, or nearest at every LOD.
+bool NearestOnly(GpuPrim p) {
+  if (Bits(p.prim, 4, 1) == 0u) return true;
+  uint mmin = Bits(p.tex1, 6, 3);
+  return Bits(p.tex1, 5, 1) == 0u && (mmin == 0u || mmin == 2u || mmin == 3u);
+}
+
 int Lod(GpuPrim p, float q) {
   int k = int(bitfieldExtract(int(p.tex1_k), 0, 12));
   if (Bits(p.tex1, 0, 1) != 0u) return k;
@@ -360,7 +367,9 @@ float FloatAt(float a0, float nx, float ny, int64_t qx, int64_t qy) {
   return v;
 }
 
-void Shade(ivec2 P, uint depth_mask) {
+// Target pixel P of the prim set up in S, a triangle (tri) or a sprite, that never filters
+// when nearest says so: both are constants where it is called.
+void Shade(ivec2 P, uint depth_mask, bool tri, bool nearest) {
   if (S.kind == 0 || any(greaterThanEqual(P, imageSize(colour_img)))) return;
   int s = pc.scale;
   int px1 = P.x / s - pc.margin, py1 = P.y / s;
@@ -374,7 +383,7 @@ void Shade(ivec2 P, uint depth_mask) {
   int fogv;
   int u = 0, v = 0;
   float qv = 1.0;
-  if (S.kind == 3) {
+  if (tri) {
     for (int i = 0; i < 3; ++i) {
       if (S.ea[i] * qx + S.eb[i] * qy + S.ec[i] <= 0) return;
     }
@@ -423,7 +432,7 @@ void Shade(ivec2 P, uint depth_mask) {
   if (textured) {
     GpuPrim p = S.prim;
     int lod = fst ? Lod(p, 1.0) : Lod(p, qv);
-    ivec4 t = Sample(p, u, v, LinearAt(p, lod));
+    ivec4 t = Sample(p, u, v, !nearest && LinearAt(p, lod));
     colour = TextureFunction(colour, t, Bits(p.tex0.y, 3, 2), Bits(p.tex0.y, 2, 1) != 0u);
   }
   if (fogging) {
@@ -481,6 +490,34 @@ void Shade(ivec2 P, uint depth_mask) {
 // kLaneRows-th row, starting at its own).
 int FirstRow(int lo) { return lo + ((int(gl_LocalInvocationID.y) - lo) & (kLaneRows - 1)); }
 
+// The pixels inside [lo, hi) of the 64 x 64 tile at corner that this invocation draws, of
+// the prim set up in S: only the 8-pixel columns and the rows the box reaches, as a software
+// driver runs every pixel's whole shading under a mask, however few of them the box holds.
+void ShadeBox(ivec2 corner, ivec2 lo, ivec2 hi, uint depth_mask, bool tri, bool nearest) {
+  int lane = int(gl_LocalInvocationID.x);
+  ivec2 first = max(lo - corner, ivec2(0)), last = min(hi - 1 - corner, ivec2(63));
+  for (int y = FirstRow(first.y); y <= last.y; y += kLaneRows) {
+    for (int bx = first.x / 8; bx <= last.x / 8; ++bx) {
+      ivec2 P = corner + ivec2(lane + 8 * bx, y);
+      if (all(greaterThanEqual(P, lo)) && all(lessThan(P, hi))) Shade(P, depth_mask, tri, nearest);
+    }
+  }
+}
+
+// The prim set up in S over [lo, hi) of a tile. A software driver runs both sides of a
+// branch under a mask but leaves a loop no lane is in, so the branch on the prim's kind
+// and filtering stands outside the pixel loops, each of which shades its own kind only.
+void ShadePrim(ivec2 corner, ivec2 lo, ivec2 hi, uint depth_mask) {
+  bool nearest = NearestOnly(S.prim);
+  if (S.kind == 3) {
+    if (nearest) ShadeBox(corner, lo, hi, depth_mask, true, true);
+    else ShadeBox(corner, lo, hi, depth_mask, true, false);
+  } else if (S.kind == 6) {
+    if (nearest) ShadeBox(corner, lo, hi, depth_mask, false, true);
+    else ShadeBox(corner, lo, hi, depth_mask, false, false);
+  }
+}
+
 // --- the PCRTC merge ----------------------------------------------------------------------------
 
 // Circuit 1 (the composite) over the background colour (SLBG) or over circuit 2, which
@@ -496,7 +533,6 @@ void Merge(ivec2 P) {
 }
 
 void main() {
-  int lane = int(gl_LocalInvocationID.x);
   if (pc.mode == -1) {
     for (int r = FirstRow(0); r < 8; r += kLaneRows) {
       ivec2 P = ivec2(gl_GlobalInvocationID.x, gl_WorkGroupID.y * 8 + r);
@@ -508,9 +544,7 @@ void main() {
     // One prim over 64 x 64 pixels a workgroup.
     MakeSetup(uint(pc.mode));
     ivec2 corner = ivec2(pc.x0, pc.y0) + ivec2(gl_WorkGroupID.xy) * 64;
-    for (int y = FirstRow(0); y < 64; y += kLaneRows) {
-      for (int bx = 0; bx < 8; ++bx) Shade(corner + ivec2(lane + 8 * bx, y), pc.depth_mask);
-    }
+    ShadePrim(corner, corner, corner + 64, pc.depth_mask);
     return;
   }
   // A tile list: a workgroup per 64 x 64 tile, its prims in order at every pixel.
@@ -522,15 +556,6 @@ void main() {
     uvec4 entry = tiles[header.z + e];
     ivec2 lo = ivec2(entry.y & 0xFFFFu, entry.y >> 16), hi = ivec2(entry.z & 0xFFFFu, entry.z >> 16);
     MakeSetup(entry.x);
-    // Only the 8-pixel columns and the rows of the tile that the prim's box reaches: a
-    // software driver runs every pixel's whole shading under a mask, however few of them
-    // the box holds.
-    ivec2 first = max(lo - corner, ivec2(0)), last = min(hi - 1 - corner, ivec2(63));
-    for (int y = FirstRow(first.y); y <= last.y; y += kLaneRows) {
-      for (int bx = first.x / 8; bx <= last.x / 8; ++bx) {
-        ivec2 P = corner + ivec2(lane + 8 * bx, y);
-        if (all(greaterThanEqual(P, lo)) && all(lessThan(P, hi))) Shade(P, entry.w);
-      }
-    }
+    ShadePrim(corner, lo, hi, entry.w);
   }
 }
