@@ -76,7 +76,7 @@ struct CompositePush {
   float inv_zscale;
   int32_t owner, margin;
   int32_t mode;    // kCompose, or kRestore after the deferred effect draws are replayed
-  int32_t x0, y0;  // first GS pixel of the dispatch (margins included)
+  int32_t x0, y0;  // first GS pixel of the dispatch (margins included); kRestore: x0 its blocks
 };
 static_assert(sizeof(CompositePush) == 40);
 constexpr int32_t kCompose = 0;
@@ -144,6 +144,29 @@ void ComputeBarrier(Vulkan::CommandBuffer& cmd) {
 }
 
 uint32_t Groups(uint32_t pixels) { return (pixels + 7) / 8; }
+
+// The 8 x 8 blocks of GS pixels inside box that hold a pixel marked kOwnerHoldsEffects in
+// the ownership plane of a width x height region, as x | y << 16 with the side margin
+// added: the restore pass runs one workgroup a block.
+std::vector<uint32_t> HeldBlocks(const uint32_t* owner, uint32_t width, uint32_t height, const mrvfx::PixelBox& box,
+                                 uint32_t margin) {
+  std::vector<uint32_t> blocks;
+  if (box.Empty()) return blocks;
+  const uint32_t x0 = static_cast<uint32_t>(box.x0), x1 = std::min<uint32_t>(box.x1, width);
+  const uint32_t y0 = static_cast<uint32_t>(box.y0), y1 = std::min<uint32_t>(box.y1, height);
+  for (uint32_t by = y0 / 8 * 8; by < y1; by += 8) {
+    for (uint32_t bx = x0 / 8 * 8; bx < x1; bx += 8) {
+      bool held = false;
+      for (uint32_t y = std::max(by, y0); y < std::min(by + 8, y1) && !held; ++y) {
+        for (uint32_t x = std::max(bx, x0); x < std::min(bx + 8, x1) && !held; ++x) {
+          held = (owner[size_t{y} * width + x] & mrvfx::kOwnerHoldsEffects) != 0;
+        }
+      }
+      if (held) blocks.push_back((bx + margin) | by << 16);
+    }
+  }
+  return blocks;
+}
 
 void Timestamp(Vulkan::CommandBuffer& cmd, TimestampSet* set, int i) {
   if (set) set->t[i] = cmd.write_timestamp(VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT);
@@ -356,6 +379,9 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
     }
     held = mrvfx::OverlayColour(surface, g_gsbuf);
   }
+  const std::vector<uint32_t> held_blocks =
+      owner && g_gsbuf.size() >= 3 * n ? HeldBlocks(g_gsbuf.data() + 2 * n, region.width, region.height, held, region.margin)
+                                       : std::vector<uint32_t>();
 
   mrvprof::Scope record_timer(mrvprof::kLiveRecord);
   Vulkan::BufferCreateInfo info;
@@ -366,6 +392,11 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   if (!planes) {
     Log("vsync %u: the GS frame buffer could not be created; no composite", LastVsync());
     return false;
+  }
+  Vulkan::BufferHandle blocks;
+  if (!held_blocks.empty()) {
+    info.size = held_blocks.size() * sizeof(uint32_t);
+    blocks = device.create_buffer(info, held_blocks.data());
   }
   Vulkan::CommandBufferHandle cmd = device.request_command_buffer();
   // The redraw's targets, written by the submission before, are read from here on.
@@ -394,23 +425,25 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   CompositePush push{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
                      CompositeThreshold(), 1.0f / region.zscale, owner ? 1 : 0, static_cast<int32_t>(region.margin),
                      kCompose, 0, 0};
-  // One invocation per GS pixel of the box, each with its scale x scale samples.
-  auto composite_pass = [&](const mrvfx::PixelBox& box) {
+  // One invocation per GS pixel, each with its scale x scale samples, in 8 x 8 groups from
+  // (x0, y0) on; the restore reads x0 as its count of listed blocks.
+  auto composite_pass = [&](int32_t x0, int32_t y0, uint32_t groups_x, uint32_t groups_y) {
     cmd->set_program(CompositeProgram());
     cmd->set_texture(0, 0, target.colour->get_view(), Vulkan::StockSampler::NearestClamp);
     cmd->set_texture(0, 1, target.depth->get_view(), Vulkan::StockSampler::NearestClamp);
     cmd->set_texture(0, 2, one.colour->get_view(), Vulkan::StockSampler::NearestClamp);
     cmd->set_texture(0, 3, one.depth->get_view(), Vulkan::StockSampler::NearestClamp);
     cmd->set_storage_buffer(0, 4, *planes);
+    cmd->set_storage_buffer(0, 7, blocks ? *blocks : *planes);  // read by the restore only
     cmd->set_storage_texture(0, 5, composite->get_view());
     cmd->set_storage_texture(0, 6, composite_depth->get_view());
-    push.x0 = box.x0;
-    push.y0 = box.y0;
+    push.x0 = x0;
+    push.y0 = y0;
     cmd->push_constants(&push, 0, sizeof push);
-    cmd->dispatch(Groups(static_cast<uint32_t>(box.x1 - box.x0)), Groups(static_cast<uint32_t>(box.y1 - box.y0)), 1);
+    cmd->dispatch(groups_x, groups_y, 1);
     ComputeBarrier(*cmd);
   };
-  composite_pass({0, 0, static_cast<int32_t>(region.width + 2 * region.margin), static_cast<int32_t>(region.height)});
+  composite_pass(0, 0, Groups(region.width + 2 * region.margin), Groups(region.height));
 
   const int shadows = mrvcfg::GetInt("renderer.shadows");
   if (shadows > 0 && ShadowProgram()) {
@@ -420,10 +453,10 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
     // Samples that show the GS's colour where it already holds the deferred draws get it back
     // once those draws are replayed: each effect reaches each pixel once.
     mrvfx::Replay(*cmd, fbp, scale, region.width, region.height, *composite, *composite_depth, region.margin, [&] {
-      if (held.Empty()) return;
+      if (!blocks) return;
       push.mode = kRestore;
-      composite_pass({held.x0 + static_cast<int32_t>(region.margin), held.y0,
-                      held.x1 + static_cast<int32_t>(region.margin), held.y1});
+      const uint32_t count = static_cast<uint32_t>(held_blocks.size());
+      composite_pass(static_cast<int32_t>(count), 0, std::min(count, 65535u), (count + 65534) / 65535);
     });
   }
   mrvfx::Pmode(*cmd, gs, scale, region.width + 2 * region.margin, region.height, *composite, *composite_depth);

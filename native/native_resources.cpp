@@ -49,7 +49,7 @@ void CreatePrograms(Vulkan::Device& device) {
 
   Vulkan::ResourceLayout comp;
   comp.sets[0].sampled_image_mask = 0xF;
-  comp.sets[0].storage_buffer_mask = 1u << 4;
+  comp.sets[0].storage_buffer_mask = 1u << 4 | 1u << 7;
   comp.sets[0].storage_image_mask = 1u << 5 | 1u << 6;
   comp.push_constant_size = kCompositePushBytes;
   g_comp = device.request_program(kComp, mrvshaders::kNativeCompositeCompSize, &comp);

@@ -20,6 +20,9 @@ layout(set = 0, binding = 3) uniform sampler2D t_depth1;
 layout(std430, set = 0, binding = 4) readonly buffer GsPlanes { uint gs[]; };
 layout(set = 0, binding = 5, rgba8) uniform writeonly image2D o_colour;
 layout(set = 0, binding = 6, r32ui) uniform writeonly uimage2D o_depth;
+// The restore's 8 x 8 blocks of GS pixels (x | y << 16, margins included): those that hold
+// a pixel whose colour keeps the deferred draws.
+layout(std430, set = 0, binding = 7) readonly buffer Blocks { uint blocks[]; };
 
 layout(push_constant) uniform CompositePush {
   int width;    // region width at 1x, without margins
@@ -30,7 +33,7 @@ layout(push_constant) uniform CompositePush {
   int owner;    // the ownership plane decides coverage
   int margin;   // side margin in 1x pixels
   int mode;     // 0 the composite; 1 the GS colour back where the replay drew effects twice
-  int x0;       // first GS pixel of the dispatch (1x, margins included)
+  int x0;       // first GS pixel of the dispatch (1x, margins included); the restore: its blocks
   int y0;
 } p;
 
@@ -55,6 +58,11 @@ uint NativeDepth(float d) { return d > 0.0 ? uint(clamp(d * p.inv_zscale, 0.0, k
 
 void main() {
   ivec2 at = ivec2(gl_GlobalInvocationID.xy) + ivec2(p.x0, p.y0);
+  if (p.mode != 0) {  // a workgroup a listed block
+    uint b = gl_WorkGroupID.x + gl_WorkGroupID.y * 65535u;
+    if (b >= uint(p.x0)) return;
+    at = ivec2(blocks[b] & 0xFFFFu, blocks[b] >> 16) + ivec2(gl_LocalInvocationID.xy);
+  }
   if (at.x >= p.width + 2 * p.margin || at.y >= p.height) return;
   int s = p.scale;
   ivec2 base = at * s;
