@@ -12,6 +12,7 @@
 
 #include "platform/game/hostile_scene.h"
 #include "temp_dir.h"
+#include "tests/game/hostile_expect.h"
 #include "tests/game/process_watch.h"
 
 namespace {
@@ -20,8 +21,6 @@ using namespace mrvgame;
 using mrvtest::LinesWith;
 
 constexpr uint32_t kShotVsync = 12;
-// The baseline takes 73 to 180 MiB; the native renderer's budgets and a shot add the rest.
-constexpr uint64_t kPeakLimitKiB = uint64_t{1024} * 1024;
 
 struct Case {
   const char* name;
@@ -51,10 +50,7 @@ TEST(HostileNative, WhatIsKeptStaysWithinItsBudgetsAndCutsAreTold) {
     const uint64_t peak = run.peak_kib;
     const std::string& log = run.log;
 
-    EXPECT_GT(peak, 0u);
-    if (mrvtest::kResidentBoundsHold) {
-      EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";
-    }
+    mrvtest::ExpectPeakWithinLimit(peak);
     if (c.line) {
       const std::vector<std::string> lines = LinesWith(log, c.line);
       EXPECT_FALSE(lines.empty()) << c.line;

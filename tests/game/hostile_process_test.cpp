@@ -3,14 +3,12 @@
 // and the whole process stays within a bound of memory whatever the case sends.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/game/hostile_scene.h"
 #include "temp_dir.h"
+#include "tests/game/hostile_expect.h"
 #include "tests/game/process_watch.h"
 
 namespace {
@@ -19,8 +17,6 @@ using namespace mrvgame;
 using mrvtest::LinesWith;
 
 constexpr uint32_t kVsyncs = 40;
-// The baseline takes 73 to 180 MiB; the UI's budgets add at most about 400.
-constexpr uint64_t kPeakLimitKiB = uint64_t{1024} * 1024;
 
 struct Expect {
   const char* line;   // a line the case must bring
@@ -60,23 +56,14 @@ TEST(HostileProcess, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
     const uint64_t peak = run.peak_kib;
     const std::string& log = run.log;
 
-    EXPECT_GT(peak, 0u);
-    if (mrvtest::kResidentBoundsHold) {
-      EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";
-    }
+    mrvtest::ExpectPeakWithinLimit(peak);
     for (const Expect& e : c.lines) {
       const std::vector<std::string> lines = LinesWith(log, e.line);
       EXPECT_FALSE(lines.empty()) << e.line;
       // Once a vsync at most (the vsyncs played, and one for the frames before the first).
       EXPECT_LE(lines.size(), kVsyncs + 1) << e.line;
       if (!e.budget) continue;
-      for (const std::string& line : lines) {
-        unsigned long long mib = 0, given = 0, kib = 0;
-        const char* at = std::strstr(line.c_str(), "past their ");
-        ASSERT_NE(at, nullptr);
-        ASSERT_EQ(std::sscanf(at, "past their %llu MiB: %llu given up, %llu KiB held", &mib, &given, &kib), 3) << line;
-        EXPECT_LE(kib, mib * 1024) << line;
-      }
+      for (const std::string& line : lines) mrvtest::ExpectTrimmingWithinBudget(line);
     }
   }
 }

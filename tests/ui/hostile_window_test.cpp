@@ -19,6 +19,7 @@
 #include "platform/game/hostile_scene.h"
 #include "platform/os/shared_word.h"
 #include "temp_dir.h"
+#include "tests/game/hostile_expect.h"
 #include "tests/game/process_watch.h"
 #include "xvfb_display.h"
 
@@ -29,8 +30,6 @@ using mrvtest::LinesWith;
 using mrvtest::PeakKiB;
 
 constexpr uint32_t kVsyncs = 30;
-// The baseline in a window takes about 200 MiB; the UI's budgets add at most about 400.
-constexpr uint64_t kPeakLimitKiB = uint64_t{1024} * 1024;
 
 // Every "<what> K KiB of N MiB" of the kept line, and every "past their N MiB: G given up,
 // K KiB held" of a trimming: K within N MiB.
@@ -48,12 +47,7 @@ void ExpectWithinBudgets(const std::string& log) {
     if (at) at += 2;
   }
   EXPECT_EQ(caches, 4) << kept[0];
-  for (const std::string& line : LinesWith(log, "past their ")) {
-    unsigned long long mib = 0, given = 0, kib = 0;
-    const char* at = std::strstr(line.c_str(), "past their ");
-    ASSERT_EQ(std::sscanf(at, "past their %llu MiB: %llu given up, %llu KiB held", &mib, &given, &kib), 3) << line;
-    EXPECT_LE(kib, mib * 1024) << line;
-  }
+  for (const std::string& line : LinesWith(log, "past their ")) mrvtest::ExpectTrimmingWithinBudget(line);
 }
 
 struct Case {
@@ -103,10 +97,7 @@ TEST_P(HostileWindow, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
   const std::string log = mrvtest::Log(dir);
 
   ASSERT_NE(log.find("windowed"), std::string::npos) << log;
-  EXPECT_GT(peak, 0u);
-  if (mrvtest::kResidentBoundsHold) {
-    EXPECT_LT(peak, kPeakLimitKiB) << "peak " << (peak >> 10) << " MiB";
-  }
+  mrvtest::ExpectPeakWithinLimit(peak);
   ExpectWithinBudgets(log);
   for (const char* cut : c.cuts) {
     // "a|b": lines of either (which one comes depends on how fast the upscales run).
