@@ -169,7 +169,7 @@ PixelBox OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
   uint32_t* depth = planes.size() >= 2 * n ? planes.data() + n : nullptr;
   uint32_t* owner = planes.size() >= 3 * n ? planes.data() + 2 * n : nullptr;
   // Per row, the first and last column marked: a row belongs to one worker, and the box of
-  // the marks (often none) is what the restore pass after the replay walks.
+  // the marks (often none) bounds the blocks the restore pass after the replay walks.
   std::vector<int32_t> held_x0(s.height, INT32_MAX), held_x1(s.height, 0);
   mrvnative::ParallelRows(static_cast<uint32_t>(u.y1 - u.y0), [&](uint32_t r0, uint32_t r1) {
     for (uint32_t y = u.y0 + r0; y < u.y0 + r1; ++y) {
