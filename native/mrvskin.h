@@ -81,7 +81,9 @@ uint32_t Bind(Vulkan::CommandBuffer& cmd, const Draw& draw);
 // The same for the shadow map, depth only: the light transform and the shadow viewport
 // vectors replace the draw's own, lighting and motion are off; a pixel stage runs only for
 // a draw whose alpha test can drop pixels (alpha_drops). The vertex stage widens the box
-// of map texels reached in the storage buffer at binding 4, which the caller binds.
+// of map texels reached in the storage buffer at binding 4, which the caller binds. The
+// draw's layout family and the viewport's projection are set as constants of the pipeline;
+// the caller sets the constant mask back to 0 when the map is drawn.
 uint32_t BindShadow(Vulkan::CommandBuffer& cmd, const Draw& draw, const float light[4][4],
                     const float* viewport_scale, const float* viewport_offset, bool alpha_drops);
 // Turns the native motion target into the motion image of the whole composite. With

@@ -46,7 +46,7 @@ const Vulkan::Buffer* Bounds(Vulkan::Device& device) {
     Vulkan::BufferCreateInfo info;
     info.domain = Vulkan::BufferDomain::Device;
     info.size = kBoundsBytes;
-    info.usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    info.usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
     g_bounds = device.create_buffer(info);
   }
   return g_bounds.get();
@@ -122,6 +122,7 @@ ShadowMap DrawShadowMap(Vulkan::CommandBuffer& cmd, const std::vector<const Stor
     std::memcpy(ubo, &block, sizeof block);
     cmd.draw_indexed(count);
   }
+  cmd.set_specialization_constant_mask(0);
   cmd.end_render_pass();
 
   cmd.image_barrier(*map.depth, depth_layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,

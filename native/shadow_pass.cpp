@@ -129,13 +129,13 @@ const Vulkan::Buffer* TileList(Vulkan::Device& device, uint32_t tiles) {
 Vulkan::Program* CreateShadowProgram(Vulkan::Device& device) {
   Vulkan::ResourceLayout tiles;
   tiles.sets[0].storage_image_mask = 1u << 4;             // composite depth
-  tiles.sets[0].uniform_buffer_mask = 1u << 3 | 1u << 5 | 1u << 7;  // ShadowUbo, boxes, world point
-  tiles.sets[0].storage_buffer_mask = 1u << 6;            // the tile list
+  tiles.sets[0].uniform_buffer_mask = 1u << 3 | 1u << 7;  // ShadowUbo, world point
+  tiles.sets[0].storage_buffer_mask = 1u << 5 | 1u << 6;  // the boxes the characters reach, the tile list
   tiles.push_constant_size = sizeof(SkipPlanes);
   g_tiles_prog = device.request_program(mrvshaders::kShadowTilesComp, mrvshaders::kShadowTilesCompSize, &tiles);
   if (!g_tiles_prog) return nullptr;
   Vulkan::ResourceLayout layout = tiles;
-  layout.sets[0].uniform_buffer_mask = 1u << 3 | 1u << 5;  // ShadowUbo, the boxes the characters reach
+  layout.sets[0].uniform_buffer_mask = 1u << 3;  // ShadowUbo
   layout.sets[0].sampled_image_mask = 1u << 0 | 1u << 1;  // native depth, the map
   layout.sets[0].storage_image_mask = 1u << 2 | 1u << 4;  // composite, composite depth
   return device.request_program(mrvshaders::kShadowComp, mrvshaders::kShadowCompSize, &layout);
@@ -207,7 +207,7 @@ void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& li
               VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
 
   cmd.set_program(g_tiles_prog);
-  cmd.set_uniform_buffer(0, 5, *map.bounds, 0, map.bounds->get_size());
+  cmd.set_storage_buffer(0, 5, *map.bounds);
   cmd.set_storage_texture(0, 4, composite_depth.get_view());
   cmd.set_storage_buffer(0, 6, *tiles);
   void* block = cmd.allocate_constant_data(0, 3, sizeof u);

@@ -23,6 +23,12 @@ constexpr uint64_t kPaletteBufferBytes = uint64_t{kPaletteSlots} * kGpuSkinPalet
 constexpr uint32_t kMvPushBytes = 36;
 // Flags the shadow map's block clears: exclusion and history are the drawn frame's.
 constexpr int32_t kShadowClearedFlags = kFlagExcluded | kFlagHistory | kFlagPrevExcluded;
+// The shadow map's vertex stage takes these as constants of its pipeline (skin_shadow.vert):
+// the layout family (one of the five of the family table) and whether the viewport is
+// orthographic.
+constexpr uint32_t kShadowConstantFamily = 0;
+constexpr uint32_t kShadowConstantOrthographic = 1;
+constexpr uint32_t kShadowConstants = 1u << kShadowConstantFamily | 1u << kShadowConstantOrthographic;
 
 // The modules by the names the renderer gives them.
 const unsigned char* const kVert = mrvshaders::kSkinVert;
@@ -136,6 +142,9 @@ uint32_t BindShadow(Vulkan::CommandBuffer& cmd, const Draw& d, const float light
   const uint32_t count = Bind(cmd, d);
   if (count == 0) return 0;
   cmd.set_program(program);
+  cmd.set_specialization_constant_mask(kShadowConstants);
+  cmd.set_specialization_constant(kShadowConstantFamily, static_cast<uint32_t>(d.mode));
+  cmd.set_specialization_constant(kShadowConstantOrthographic, scale[3] == 0.0f);
   SkinUbo ubo;
   BuildUbo(d, &ubo);
   std::memcpy(ubo.transform, light, sizeof ubo.transform);

@@ -17,10 +17,12 @@ layout(std140, set = 0, binding = 3) uniform ShadowUbo {
   vec4 up;              // (0, the light's vertical sign, 0, 0)
   vec4 chars[32];       // (x, y, z, radius)
 } b;
-// The boxes of map texels the characters reach, as skin_shadow.vert leaves them.
-layout(std140, set = 0, binding = 5) uniform Bounds {
+// The boxes of map texels the characters reach, as skin_shadow.vert leaves them. Read from
+// the storage buffer it wrote, not as a uniform block: lavapipe would compile both shaders
+// again each vsync for the loops over the boxes whose count a block alone decides.
+layout(std430, set = 0, binding = 5) readonly buffer Bounds {
   uvec4 box_count;
-  uvec4 boxes[32];
+  uvec4 boxes[];
 };
 const float kBoundsBias = 2097152.0;
 // The map point of a pixel's surface for the test that skips it: (texel x, texel y,

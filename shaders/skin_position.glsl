@@ -13,6 +13,15 @@ layout(location = 5) in vec4 a_prev;      // the previous frame's position
 
 layout(std430, set = 0, binding = 3) readonly buffer Palette { vec4 palette[]; };
 
+// The layout family and whether the viewport is orthographic: read from the block, unless
+// the stage that includes this names them first as constants of its pipeline.
+#ifndef SKIN_FAMILY
+#define SKIN_FAMILY s.mode.x
+#endif
+#ifndef SKIN_ORTHOGRAPHIC
+#define SKIN_ORTHOGRAPHIC (s.viewport_scale.w == 0.0)
+#endif
+
 const uint kBoneFirst = 732u;
 const int kBoneLast = 226;  // the last palette vector a bone's four rows start at
 
@@ -25,7 +34,7 @@ mat4 Bone(int base, uint ref) {
 // The references and weights of this vertex by its layout family.
 int Refs(out uint refs[3], out float weights[3]) {
   int n = 0;
-  int mode = s.mode.x;
+  int mode = SKIN_FAMILY;
   if (mode == 0) {
     for (int k = 0; k < 3 && (a_bones[k] & 0xFFFFu) != 0u; ++k) {
       refs[n] = a_bones[k];
@@ -47,7 +56,7 @@ int Refs(out uint refs[3], out float weights[3]) {
 
 // Position (w 1) and normal in model space, skinned from the palette at base.
 void Skin(int base, vec3 p, vec3 normal, out vec4 pos, out vec3 n) {
-  if (s.mode.x == kModeLit) {
+  if (SKIN_FAMILY == kModeLit) {
     pos = vec4(p, 1.0);
     n = normal;
     return;
@@ -67,7 +76,7 @@ void Skin(int base, vec3 p, vec3 normal, out vec4 pos, out vec3 n) {
 
 // A camera-space point on the GS's screen, multiplied by its clip w: (x, y, Z, 1) w.
 vec4 Screen(vec3 c) {
-  if (s.viewport_scale.w == 0.0) return vec4(c.xy * s.viewport_scale.xy + s.viewport_offset.xy,
+  if (SKIN_ORTHOGRAPHIC) return vec4(c.xy * s.viewport_scale.xy + s.viewport_offset.xy,
                                              c.z * s.viewport_scale.z + s.viewport_offset.z, 1.0);
   return vec4(c.xy * s.viewport_scale.xy + s.viewport_offset.xy * c.z,
               s.viewport_scale.z + s.viewport_offset.z * c.z, c.z);
@@ -83,4 +92,4 @@ vec4 TargetPosition(vec4 screen) {
 
 // A camera-space point as the motion is measured: its screen position less the offset,
 // divided by the viewport scale, kept multiplied by its w.
-vec4 MotionPoint(vec3 c) { return vec4(c.xy, 0.0, s.viewport_scale.w == 0.0 ? 1.0 : c.z); }
+vec4 MotionPoint(vec3 c) { return vec4(c.xy, 0.0, SKIN_ORTHOGRAPHIC ? 1.0 : c.z); }

@@ -5,6 +5,14 @@
 // texels (texels outside all boxes keep the cleared depth), which the shadow pass skips.
 #include "native_ubo.glsl"
 #include "skin_ubo.glsl"
+
+// The draw's layout family and whether the light's viewport is orthographic are constants
+// of the pipeline: lavapipe compiles a stage again for every new block whose values alone
+// decide its branches, and the map's stage is small enough for it to do so on each draw.
+layout(constant_id = 0) const int kFamily = 0;
+layout(constant_id = 1) const bool kOrthographic = true;
+#define SKIN_FAMILY kFamily
+#define SKIN_ORTHOGRAPHIC kOrthographic
 #include "skin_position.glsl"
 
 #define NATIVE_VERTEX_STAGE
