@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "native/gif_parser.h"
+#include "native/gs_row_address.h"
 #include "native/mrvfx.h"
+#include "native/texture_decode.h"
 #include "platform/gs/gs_registers.h"
 #include "platform/os/log.h"
 #include "platform/vulkan/image.h"
@@ -279,7 +281,30 @@ void BuildReplayProgram(Vulkan::Device* device);
 // general layout.
 Vulkan::ImageHandle Storage(Vulkan::Device& dev, uint32_t w, uint32_t h, VkFormat format, const void* data);
 
-// A pixel of a frame buffer in a 4 MiB image as RGBA8.
+// A pixel of a frame buffer in a 4 MiB image as RGBA8 (16-bit colours widened, alpha from
+// bit 15; 24-bit ones opaque), its address from at (the buffer's format, page and width).
+inline uint32_t ColourAt(const uint8_t* mem, const mrvnative::RowAddress& at, uint32_t x, uint32_t y) {
+  namespace gs = ps2host::gs;
+  const uint32_t a = at(x, y);
+  if (at.psm == gs::kPsmCt16 || at.psm == gs::kPsmCt16S) {
+    const uint32_t v = gs::Memory::Load16(mem + (a & 0x3FFFFE));
+    return mrvnative::Rgb555(v) | (v & 0x8000 ? 0x80000000u : 0);
+  }
+  const uint32_t word = gs::Memory::Load32(mem + (a & 0x3FFFFC));
+  return at.psm == gs::kPsmCt24 ? (word & 0xFFFFFF) | 0x80000000u : word;
+}
+// The addresses of the Z buffer zbp (format zpsm | 0x30, width fbw), for DepthAt.
+inline mrvnative::RowAddress DepthAddress(uint32_t zbp, uint32_t fbw, uint32_t zpsm) {
+  return mrvnative::RowAddress((zpsm & 15) | 0x30, zbp, fbw);
+}
+// The depth value at (x, y) of a Z buffer.
+inline uint32_t DepthAt(const uint8_t* mem, const mrvnative::RowAddress& at, uint32_t x, uint32_t y) {
+  namespace gs = ps2host::gs;
+  const uint32_t a = at(x, y);
+  if (at.psm == gs::kPsmZ16 || at.psm == gs::kPsmZ16S) return gs::Memory::Load16(mem + (a & 0x3FFFFE));
+  const uint32_t word = gs::Memory::Load32(mem + (a & 0x3FFFFC));
+  return at.psm == gs::kPsmZ32 ? word : word & 0xFFFFFF;
+}
 uint32_t GsPixel(const uint8_t* mem, uint32_t fbp, uint32_t fbw, uint32_t psm, uint32_t x, uint32_t y);
 // The depth value at (x, y) of the Z buffer zbp (format zpsm | 0x30, width fbw).
 uint32_t GsDepth(const uint8_t* mem, uint32_t zbp, uint32_t fbw, uint32_t zpsm, uint32_t x, uint32_t y);

@@ -7,7 +7,6 @@
 #include "host/mrvprof.h"
 #include "native/fx_internal.h"
 #include "native/gs_memory.h"
-#include "native/gs_tab.h"
 #include "native/mrvnative.h"
 #include "platform/gs/gs_interface.h"
 
@@ -20,20 +19,6 @@ const std::vector<Box>* VetoBoxes(uint32_t fbp, uint32_t* vsync);
 namespace {
 
 namespace gs = ps2host::gs;
-
-// Byte address of pixel (x, y) of a buffer at page bp, width bw, format psm.
-uint32_t PixelAddress(uint32_t bp, uint32_t bw, uint32_t psm, uint32_t x, uint32_t y) {
-  const uint32_t* tab = mrvgs::Tab(psm);
-  const uint32_t rows = psm <= 63 ? tab[0] : 0;
-  if (rows && bw) {
-    return ((bp + x / 64 + bw * (y / rows)) * kPageBytes + tab[1 + (y % rows) * 64 + (x % 64)]) & (kGsBytes - 1);
-  }
-  uint32_t nibble = 0;
-  return gs::Memory::Address(bp * kBlocksPerPage, bw, x, y, psm, &nibble) & (kGsBytes - 1);
-}
-
-uint32_t Load32(const uint8_t* mem, uint32_t a) { return gs::Memory::Load32(mem + (a & 0x3FFFFC)); }
-uint32_t Load16(const uint8_t* mem, uint32_t a) { return gs::Memory::Load16(mem + (a & 0x3FFFFE)); }
 
 uint32_t MarkerMask(uint32_t psm) { return psm == gs::kPsmCt16 || psm == gs::kPsmCt16S ? 0xF8F8F8 : 0xFFFFFF; }
 
@@ -75,21 +60,11 @@ PixelBox Mark(std::vector<uint8_t>& plane, uint32_t width, uint32_t height, cons
 }  // namespace
 
 uint32_t GsPixel(const uint8_t* mem, uint32_t fbp, uint32_t fbw, uint32_t psm, uint32_t x, uint32_t y) {
-  const uint32_t a = PixelAddress(fbp, fbw, psm, x, y);
-  if (psm == gs::kPsmCt16 || psm == gs::kPsmCt16S) {
-    const uint32_t v = Load16(mem, a);
-    return mrvnative::Rgb555(v) | (v & 0x8000 ? 0x80000000u : 0);
-  }
-  if (psm == gs::kPsmCt24) return (Load32(mem, a) & 0xFFFFFF) | 0x80000000u;
-  return Load32(mem, a);
+  return ColourAt(mem, mrvnative::RowAddress(psm, fbp, fbw), x, y);
 }
 
 uint32_t GsDepth(const uint8_t* mem, uint32_t zbp, uint32_t fbw, uint32_t zpsm, uint32_t x, uint32_t y) {
-  const uint32_t psm = (zpsm & 15) | 0x30;
-  const uint32_t a = PixelAddress(zbp, fbw, psm, x, y);
-  if (psm == gs::kPsmZ16 || psm == gs::kPsmZ16S) return Load16(mem, a);
-  if (psm == gs::kPsmZ32) return Load32(mem, a);
-  return Load32(mem, a) & 0xFFFFFF;
+  return DepthAt(mem, DepthAddress(zbp, fbw, zpsm), x, y);
 }
 
 bool OwnerPlaneOn() { return OwnOn(); }
@@ -103,10 +78,11 @@ bool OwnerPlane(const Surface& s, std::vector<uint32_t>& plane) {
   uint32_t* out = plane.data() + at;
   if (!mem) return true;
   const uint32_t mask = MarkerMask(s.psm);
+  const mrvnative::RowAddress frame(s.psm, s.fbp, s.fbw);
   mrvnative::ParallelRows(s.height, [&](uint32_t y0, uint32_t y1) {
     for (uint32_t y = y0; y < y1; ++y) {
       for (uint32_t x = 0; x < s.width; ++x) {
-        out[size_t{y} * s.width + x] = IsMarker(GsPixel(mem, s.fbp, s.fbw, s.psm, x, y), mask) ? kOwnerNative : 0;
+        out[size_t{y} * s.width + x] = IsMarker(ColourAt(mem, frame, x, y), mask) ? kOwnerNative : 0;
       }
     }
   });
@@ -171,6 +147,7 @@ PixelBox OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
   // Per row, the first and last column marked: a row belongs to one worker, and the box of
   // the marks (often none) bounds the blocks the restore pass after the replay walks.
   std::vector<int32_t> held_x0(s.height, INT32_MAX), held_x1(s.height, 0);
+  const mrvnative::RowAddress frame(s.psm, s.fbp, s.fbw), zbuf = DepthAddress(s.zbp, s.fbw, s.zpsm);
   mrvnative::ParallelRows(static_cast<uint32_t>(u.y1 - u.y0), [&](uint32_t r0, uint32_t r1) {
     for (uint32_t y = u.y0 + r0; y < u.y0 + r1; ++y) {
       for (uint32_t x = u.x0; x < static_cast<uint32_t>(u.x1); ++x) {
@@ -178,7 +155,7 @@ PixelBox OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
         if (!marked[i]) continue;
         // After a (refused) post effect the ownership GS's colours are no longer the frame
         // without the deferred draws: the main GS's colour, which holds them, stays.
-        const uint32_t px = GsPixel(mem, s.fbp, s.fbw, s.psm, x, y);
+        const uint32_t px = ColourAt(mem, frame, x, y);
         if (!after_effect && !IsMarker(px, mask) && !vetoed[i]) {
           colour[i] = px;
         } else if (owner) {
@@ -186,7 +163,7 @@ PixelBox OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
           held_x0[y] = std::min(held_x0[y], static_cast<int32_t>(x));
           held_x1[y] = static_cast<int32_t>(x) + 1;
         }
-        if (depth && !after_effect) depth[i] = GsDepth(mem, s.zbp, s.fbw, s.zpsm, x, y);
+        if (depth && !after_effect) depth[i] = DepthAt(mem, zbuf, x, y);
       }
     }
   });

@@ -4,7 +4,7 @@
 
 #include "native/gif_tracker.h"
 #include "native/gs_memory.h"
-#include "native/gs_tab.h"
+#include "native/gs_row_address.h"
 #include "native/mrvnative.h"
 
 namespace mrvnative {
@@ -93,23 +93,6 @@ void DecodeRows(const uint8_t* memory, const gs::PageTable& t, uint32_t tbp, uin
     });
   }
 }
-
-// Address of pixel (x, y) of a buffer at page bp with width bw, through the row slices of
-// mrvgs::Tab where the format has them.
-struct RowAddress {
-  const uint32_t* tab;
-  uint32_t rows, bp, bw, psm;
-  RowAddress(uint32_t psm_, uint32_t bp_, uint32_t bw_)
-      : tab(mrvgs::Tab(psm_)), rows(psm_ < 64 ? tab[0] : 0), bp(bp_), bw(bw_), psm(psm_) {}
-  uint32_t operator()(uint32_t x, uint32_t y) const {
-    if (rows && bw) {
-      return ((bp + bw * (y / rows) + (x >> 6)) * gs::kPageBytes + tab[1 + (y % rows) * 64 + (x & 63)]) &
-             gs::kAddressMask;
-    }
-    uint32_t nibble = 0;
-    return Memory::Address(bp * 32, bw, x, y, psm, &nibble);
-  }
-};
 
 // The word at byte address a, its bytes past the end of memory taken from its start.
 uint32_t WrappedWord(const uint8_t* memory, uint32_t a) {
