@@ -29,4 +29,16 @@ Vulkan::ImageHandle KeptImage(KeptImages& kept, Vulkan::Device& device, const Vu
   return image;
 }
 
+const Vulkan::Buffer* KeptBuffer(Vulkan::BufferHandle& kept, Vulkan::Device& device, VkDeviceSize bytes,
+                                 VkBufferUsageFlags usage) {
+  if (!kept || kept->get_size() < bytes || (kept->get_create_info().usage & usage) != usage) {
+    Vulkan::BufferCreateInfo info;
+    info.domain = Vulkan::BufferDomain::Device;
+    info.size = bytes;
+    info.usage = usage;
+    kept = device.create_buffer(info);
+  }
+  return kept.get();
+}
+
 }  // namespace mrvnative

@@ -40,6 +40,7 @@ int ScaleSetting();
 // The programs (null when missing: the shadow and outline passes are then skipped).
 Vulkan::Program* DrawProgram();
 Vulkan::Program* CompositeProgram();
+Vulkan::Program* RestoreProgram();
 Vulkan::Program* ShadowProgram();
 Vulkan::Program* OutlineProgram();
 // debug.native_thr: the largest difference per channel of a 1x native pixel that the

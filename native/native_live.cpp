@@ -75,12 +75,14 @@ struct CompositePush {
   int32_t width, height, scale, thr;
   float inv_zscale;
   int32_t owner, margin;
-  int32_t mode;    // kCompose, or kRestore after the deferred effect draws are replayed
-  int32_t x0, y0;  // first GS pixel of the dispatch (margins included); kRestore: x0 its blocks
 };
-static_assert(sizeof(CompositePush) == 40);
-constexpr int32_t kCompose = 0;
-constexpr int32_t kRestore = 1;
+static_assert(sizeof(CompositePush) == 28);
+
+struct RestorePush {
+  int32_t width, height, scale, margin;
+  int32_t blocks;  // how many are listed, a workgroup each
+};
+static_assert(sizeof(RestorePush) == 20);
 
 struct OutlinePush {
   int32_t ids[4];         // first id, second id, radius, 0
@@ -122,6 +124,9 @@ const uint8_t* GsMemory(ParallelGS::GSInterface& gs) {
 }
 
 KeptImages g_composites, g_composite_depths;
+// Per GS pixel whose colour holds the deferred draws, the samples the composite gave the
+// redraw (two words: up to 8 x 8 samples), for the restore after the replay.
+Vulkan::BufferHandle g_taken;
 
 Vulkan::ImageHandle CompositeImage(Vulkan::Device& device, KeptImages& kept, uint32_t w, uint32_t h, VkFormat format,
                                    VkImageUsageFlags usage) {
@@ -411,8 +416,10 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
                          VK_IMAGE_USAGE_STORAGE_BIT);
   Vulkan::ImageHandle composite_depth =
       CompositeImage(device, g_composite_depths, w, h, VK_FORMAT_R32_UINT, VK_IMAGE_USAGE_STORAGE_BIT);
-  if (!target.Complete() || !one.Complete() || !composite || !composite_depth) {
-    Log("vsync %u: no composite (an image could not be created)", LastVsync());
+  const Vulkan::Buffer* taken = KeptBuffer(g_taken, device, std::max<VkDeviceSize>(8 * n, 8),
+                                          VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+  if (!target.Complete() || !one.Complete() || !composite || !composite_depth || !taken) {
+    Log("vsync %u: no composite (an image or buffer could not be created)", LastVsync());
     return false;  // the unsubmitted command buffer is dropped
   }
   // A kept image may have been read by an earlier vsync's work (its present, a screenshot).
@@ -422,28 +429,22 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
                        VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
   }
 
-  CompositePush push{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
-                     CompositeThreshold(), 1.0f / region.zscale, owner ? 1 : 0, static_cast<int32_t>(region.margin),
-                     kCompose, 0, 0};
-  // One invocation per GS pixel, each with its scale x scale samples, in 8 x 8 groups from
-  // (x0, y0) on; the restore reads x0 as its count of listed blocks.
-  auto composite_pass = [&](int32_t x0, int32_t y0, uint32_t groups_x, uint32_t groups_y) {
-    cmd->set_program(CompositeProgram());
-    cmd->set_texture(0, 0, target.colour->get_view(), Vulkan::StockSampler::NearestClamp);
-    cmd->set_texture(0, 1, target.depth->get_view(), Vulkan::StockSampler::NearestClamp);
-    cmd->set_texture(0, 2, one.colour->get_view(), Vulkan::StockSampler::NearestClamp);
-    cmd->set_texture(0, 3, one.depth->get_view(), Vulkan::StockSampler::NearestClamp);
-    cmd->set_storage_buffer(0, 4, *planes);
-    cmd->set_storage_buffer(0, 7, blocks ? *blocks : *planes);  // read by the restore only
-    cmd->set_storage_texture(0, 5, composite->get_view());
-    cmd->set_storage_texture(0, 6, composite_depth->get_view());
-    push.x0 = x0;
-    push.y0 = y0;
-    cmd->push_constants(&push, 0, sizeof push);
-    cmd->dispatch(groups_x, groups_y, 1);
-    ComputeBarrier(*cmd);
-  };
-  composite_pass(0, 0, Groups(region.width + 2 * region.margin), Groups(region.height));
+  // One invocation per GS pixel, each with its scale x scale samples, in 8 x 8 groups.
+  const CompositePush push{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
+                           CompositeThreshold(), 1.0f / region.zscale, owner ? 1 : 0,
+                           static_cast<int32_t>(region.margin)};
+  cmd->set_program(CompositeProgram());
+  cmd->set_texture(0, 0, target.colour->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd->set_texture(0, 1, target.depth->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd->set_texture(0, 2, one.colour->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd->set_texture(0, 3, one.depth->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd->set_storage_buffer(0, 4, *planes);
+  cmd->set_storage_texture(0, 5, composite->get_view());
+  cmd->set_storage_texture(0, 6, composite_depth->get_view());
+  cmd->set_storage_buffer(0, 8, *taken);
+  cmd->push_constants(&push, 0, sizeof push);
+  cmd->dispatch(Groups(region.width + 2 * region.margin), Groups(region.height), 1);
+  ComputeBarrier(*cmd);
 
   const int shadows = mrvcfg::GetInt("renderer.shadows");
   if (shadows > 0 && ShadowProgram()) {
@@ -454,9 +455,17 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
     // once those draws are replayed: each effect reaches each pixel once.
     mrvfx::Replay(*cmd, fbp, scale, region.width, region.height, *composite, *composite_depth, region.margin, [&] {
       if (!blocks) return;
-      push.mode = kRestore;
       const uint32_t count = static_cast<uint32_t>(held_blocks.size());
-      composite_pass(static_cast<int32_t>(count), 0, std::min(count, 65535u), (count + 65534) / 65535);
+      const RestorePush restore{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
+                                static_cast<int32_t>(region.margin), static_cast<int32_t>(count)};
+      cmd->set_program(RestoreProgram());
+      cmd->set_storage_buffer(0, 4, *planes);
+      cmd->set_storage_buffer(0, 7, *blocks);
+      cmd->set_storage_buffer(0, 8, *taken);
+      cmd->set_storage_texture(0, 5, composite->get_view());
+      cmd->push_constants(&restore, 0, sizeof restore);
+      cmd->dispatch(std::min(count, 65535u), (count + 65534) / 65535, 1);
+      ComputeBarrier(*cmd);
     });
   }
   mrvfx::Pmode(*cmd, gs, scale, region.width + 2 * region.margin, region.height, *composite, *composite_depth);

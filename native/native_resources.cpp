@@ -22,9 +22,11 @@ namespace {
 const unsigned char* const kVert = mrvshaders::kNativeVert;
 const unsigned char* const kFrag = mrvshaders::kNativeFrag;
 const unsigned char* const kComp = mrvshaders::kNativeCompositeComp;
+const unsigned char* const kRestore = mrvshaders::kNativeRestoreComp;
 const unsigned char* const kOutline = mrvshaders::kNativeOutlineComp;
 
-constexpr uint32_t kCompositePushBytes = 40;
+constexpr uint32_t kCompositePushBytes = 28;
+constexpr uint32_t kRestorePushBytes = 20;
 constexpr uint32_t kOutlinePushBytes = 96;
 
 bool g_ready = false;
@@ -34,6 +36,7 @@ std::string g_dir = "/tmp/mrv_native";
 std::set<uint32_t> g_shots;
 Vulkan::Program* g_prog = nullptr;
 Vulkan::Program* g_comp = nullptr;
+Vulkan::Program* g_restore = nullptr;
 Vulkan::Program* g_shadow = nullptr;
 Vulkan::Program* g_outline = nullptr;
 
@@ -49,10 +52,16 @@ void CreatePrograms(Vulkan::Device& device) {
 
   Vulkan::ResourceLayout comp;
   comp.sets[0].sampled_image_mask = 0xF;
-  comp.sets[0].storage_buffer_mask = 1u << 4 | 1u << 7;
+  comp.sets[0].storage_buffer_mask = 1u << 4 | 1u << 8;  // the GS planes, the samples taken
   comp.sets[0].storage_image_mask = 1u << 5 | 1u << 6;
   comp.push_constant_size = kCompositePushBytes;
   g_comp = device.request_program(kComp, mrvshaders::kNativeCompositeCompSize, &comp);
+
+  Vulkan::ResourceLayout restore;
+  restore.sets[0].storage_buffer_mask = 1u << 4 | 1u << 7 | 1u << 8;  // the GS planes, the blocks, the samples taken
+  restore.sets[0].storage_image_mask = 1u << 5;
+  restore.push_constant_size = kRestorePushBytes;
+  g_restore = device.request_program(kRestore, mrvshaders::kNativeRestoreCompSize, &restore);
 
   g_shadow = CreateShadowProgram(device);
 
@@ -95,7 +104,7 @@ bool InitResources(Vulkan::Device* device) {
   mrvfx::Init(device);
   Log("on: set-0 strip batches, scale %dx, live %s, %zu shot vsyncs -> %s", ScaleSetting(),
       g_live ? "on" : "off", g_shots.size(), g_dir.c_str());
-  g_ready = g_prog && g_comp;
+  g_ready = g_prog && g_comp && g_restore;
   return g_ready;
 }
 
@@ -112,6 +121,7 @@ bool ShotAt(uint32_t vsync) { return g_shots.count(vsync) != 0; }
 
 Vulkan::Program* DrawProgram() { return g_prog; }
 Vulkan::Program* CompositeProgram() { return g_comp; }
+Vulkan::Program* RestoreProgram() { return g_restore; }
 Vulkan::Program* ShadowProgram() { return g_shadow; }
 Vulkan::Program* OutlineProgram() { return g_outline; }
 int CompositeThreshold() { return g_thr; }

@@ -13,6 +13,7 @@
 #include "native/mrvnative.h"
 #include "native/mrvskin.h"
 #include "native/native_frame.h"
+#include "native/kept_images.h"
 #include "native/native_gpu.h"
 #include "native/shadow_light.h"
 #include "native/shadow_map.h"
@@ -111,16 +112,9 @@ PixelPlanes MakeWorldPlanes(const ShadowUbo& u) {
 
 // The tile list, kept while it holds this many tiles; nullptr when it cannot be made.
 const Vulkan::Buffer* TileList(Vulkan::Device& device, uint32_t tiles) {
-  const VkDeviceSize bytes = kTileHead + 4 * VkDeviceSize{tiles};
-  if (!g_tiles || g_tiles->get_size() < bytes) {
-    Vulkan::BufferCreateInfo info;
-    info.domain = Vulkan::BufferDomain::Device;
-    info.size = bytes;
-    info.usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT |
-                 VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-    g_tiles = device.create_buffer(info);
-  }
-  return g_tiles.get();
+  return KeptBuffer(g_tiles, device, kTileHead + 4 * VkDeviceSize{tiles},
+                    VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT |
+                        VK_BUFFER_USAGE_TRANSFER_DST_BIT);
 }
 
 }  // namespace

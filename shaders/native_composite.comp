@@ -5,10 +5,9 @@
 // depth of what it shows, in GS depth units. What is known per GS pixel (its colour, depth,
 // slope and ownership) is read once for all of its samples.
 //
-// A second mode runs after the deferred effect draws are replayed onto the composite: where
-// a sample shows the GS pixel and that pixel's colour already holds those draws (it was
-// kept from the main GS inside an effect box), the replay has drawn them a second time, and
-// the GS colour goes back.
+// For a pixel whose colour already holds the deferred effect draws, it also leaves which
+// samples took the redraw: native_restore.comp gives the others the GS colour back once the
+// replay has drawn those draws over them a second time.
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
 layout(set = 0, binding = 0) uniform sampler2D t_colour;   // native colour at the scale
@@ -20,9 +19,9 @@ layout(set = 0, binding = 3) uniform sampler2D t_depth1;
 layout(std430, set = 0, binding = 4) readonly buffer GsPlanes { uint gs[]; };
 layout(set = 0, binding = 5, rgba8) uniform writeonly image2D o_colour;
 layout(set = 0, binding = 6, r32ui) uniform writeonly uimage2D o_depth;
-// The restore's 8 x 8 blocks of GS pixels (x | y << 16, margins included): those that hold
-// a pixel whose colour keeps the deferred draws.
-layout(std430, set = 0, binding = 7) readonly buffer Blocks { uint blocks[]; };
+// Per GS pixel whose colour holds the deferred draws: bit sy * scale + sx set where that
+// sample took the redraw.
+layout(std430, set = 0, binding = 8) writeonly buffer Taken { uvec2 taken[]; };
 
 layout(push_constant) uniform CompositePush {
   int width;    // region width at 1x, without margins
@@ -32,9 +31,6 @@ layout(push_constant) uniform CompositePush {
   float inv_zscale;
   int owner;    // the ownership plane decides coverage
   int margin;   // side margin in 1x pixels
-  int mode;     // 0 the composite; 1 the GS colour back where the replay drew effects twice
-  int x0;       // first GS pixel of the dispatch (1x, margins included); the restore: its blocks
-  int y0;
 } p;
 
 const float kMaxDepth = 4294967040.0;
@@ -57,19 +53,13 @@ bool OneXAgrees(ivec2 at1, uint c) {
 uint NativeDepth(float d) { return d > 0.0 ? uint(clamp(d * p.inv_zscale, 0.0, kMaxDepth)) : 0u; }
 
 void main() {
-  ivec2 at = ivec2(gl_GlobalInvocationID.xy) + ivec2(p.x0, p.y0);
-  if (p.mode != 0) {  // a workgroup a listed block
-    uint b = gl_WorkGroupID.x + gl_WorkGroupID.y * 65535u;
-    if (b >= uint(p.x0)) return;
-    at = ivec2(blocks[b] & 0xFFFFu, blocks[b] >> 16) + ivec2(gl_LocalInvocationID.xy);
-  }
+  ivec2 at = ivec2(gl_GlobalInvocationID.xy);
   if (at.x >= p.width + 2 * p.margin || at.y >= p.height) return;
   int s = p.scale;
   ivec2 base = at * s;
   int x1 = at.x - p.margin, y1 = at.y;
 
   if (x1 < 0 || x1 >= p.width) {  // a widescreen margin: only the native picture
-    if (p.mode != 0) return;
     float alpha = float(gs[y1 * p.width + clamp(x1, 0, p.width - 1)] >> 24) / 255.0;
     for (int sy = 0; sy < s; ++sy) {
       for (int sx = 0; sx < s; ++sx) {
@@ -83,7 +73,7 @@ void main() {
   }
 
   int i = y1 * p.width + x1;
-  if (p.mode != 0 && (p.owner == 0 || (GsOwnerAt(x1, y1) & kHoldsEffects) == 0u)) return;
+  bool holds = p.owner != 0 && (GsOwnerAt(x1, y1) & kHoldsEffects) != 0u;
   uint c = gs[i];
   uint z = gs[p.width * p.height + i];
   float zf = float(z);
@@ -96,26 +86,28 @@ void main() {
     for (int sy = 0; sy < s; ++sy) {
       for (int sx = 0; sx < s; ++sx) {
         imageStore(o_colour, base + ivec2(sx, sy), gs_colour);
-        if (p.mode == 0) imageStore(o_depth, base + ivec2(sx, sy), uvec4(z));
+        imageStore(o_depth, base + ivec2(sx, sy), uvec4(z));
       }
     }
+    if (holds) taken[i] = uvec2(0u);
     return;
   }
 
+  uvec2 took = uvec2(0u);
   for (int sy = 0; sy < s; ++sy) {
     for (int sx = 0; sx < s; ++sx) {
       ivec2 xy = base + ivec2(sx, sy);
       float d = texelFetch(t_depth, xy, 0).r;
       bool take = TakesNative(ownership, zf, slope, SampleOffset(ivec2(sx, sy), s), d, p.inv_zscale);
-      if (p.mode != 0) {
-        if (!take) imageStore(o_colour, xy, gs_colour);
-        continue;
-      }
       // One store of each, whichever is taken: the pass runs many samples in lockstep.
       // The GS pixel's alpha stays: the merge circuits read it.
       vec4 native = vec4(texelFetch(t_colour, xy, 0).rgb, gs_colour.a);
       imageStore(o_colour, xy, take ? native : gs_colour);
       imageStore(o_depth, xy, uvec4(take ? NativeDepth(d) : z));
+      int k = sy * s + sx;
+      uint bit = take ? 1u << (k & 31) : 0u;
+      took |= k < 32 ? uvec2(bit, 0u) : uvec2(0u, bit);
     }
   }
+  if (holds) taken[i] = took;
 }
