@@ -259,11 +259,12 @@ bool Validate1x(const Surface& s, const uint8_t* after, uint64_t out[4], std::ve
   const uint8_t* pre = snap->second->main.data();
   const size_t n = size_t{s.width} * s.height;
   std::vector<uint32_t> colour(n), depth(n);
+  const mrvnative::RowAddress frame(s.psm, s.fbp, s.fbw), zbuf = DepthAddress(s.zbp, s.fbw, s.zpsm);
   mrvnative::ParallelRows(s.height, [&](uint32_t y0, uint32_t y1) {
     for (uint32_t y = y0; y < y1; ++y) {
       for (uint32_t x = 0; x < s.width; ++x) {
-        colour[size_t{y} * s.width + x] = GsPixel(pre, s.fbp, s.fbw, s.psm, x, y);
-        depth[size_t{y} * s.width + x] = GsDepth(pre, s.zbp, s.fbw, s.zpsm, x, y);
+        colour[size_t{y} * s.width + x] = ColourAt(pre, frame, x, y);
+        depth[size_t{y} * s.width + x] = DepthAt(pre, zbuf, x, y);
       }
     }
   });
@@ -294,7 +295,7 @@ bool Validate1x(const Surface& s, const uint8_t* after, uint64_t out[4], std::ve
   std::fill(out, out + 4, 0);
   for (uint32_t y = 0; y < s.height; ++y) {
     for (uint32_t x = 0; x < s.width; ++x) {
-      const uint32_t a = replayed[size_t{y} * s.width + x], b = GsPixel(after, s.fbp, s.fbw, s.psm, x, y);
+      const uint32_t a = replayed[size_t{y} * s.width + x], b = ColourAt(after, frame, x, y);
       int m = 0;
       for (int c = 0; c < 24; c += 8) m = std::max(m, std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF)));
       out[m == 0 ? 0 : m <= 2 ? 1 : m <= 8 ? 2 : 3] += 1;

@@ -1,7 +1,7 @@
 // Images and buffers the native renderer writes on the GPU alone, kept from one vsync to the
-// next while their size holds, so that a vsync does not allocate (and the allocator does not free and
-// remake a large block each time the sizes alternate). An image is handed out again only
-// when the list is its last holder; the queue runs a later submission after every earlier
+// next while their size holds, so that a vsync does not allocate (and the allocator does not
+// free and remake a large block each time the sizes alternate). An image is handed out again
+// only when the list is its last holder; the queue runs a later submission after every earlier
 // one, so a barrier from all earlier commands orders its new writes after their reads.
 #pragma once
 #include <vector>

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "config/mrvcfg.h"
+#include "native/kept_images.h"
 #include "native/mrvnative.h"
 #include "native/mrvskin.h"
 #include "native/native_frame.h"
-#include "native/kept_images.h"
 #include "native/native_gpu.h"
 #include "native/shadow_light.h"
 #include "native/shadow_map.h"
