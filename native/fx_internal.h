@@ -278,7 +278,7 @@ Vulkan::Device* ReplayDevice();
 
 void BuildReplayProgram(Vulkan::Device* device);
 // A 2D image for storage and sampling with the data (or nothing) as its contents, in the
-// general layout.
+// general layout (an R8G8B8A8 one as a replay target).
 Vulkan::ImageHandle Storage(Vulkan::Device& dev, uint32_t w, uint32_t h, VkFormat format, const void* data);
 
 // A pixel of a frame buffer in a 4 MiB image as RGBA8 (16-bit colours widened, alpha from

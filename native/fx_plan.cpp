@@ -15,6 +15,18 @@ constexpr size_t kMaxRefreshRects = 64;
 
 const char g_white = 0, g_scratch = 0;
 
+// What a tile's workgroup costs, in rows of eight pixels shaded: each entry's rows times
+// its 8-pixel columns inside the tile, and a fixed share for the entry's set-up (about
+// twenty such rows, and one masked pass of each shading loop it is not for).
+uint64_t TileWork(const PixelRect& rect, int32_t x0, int32_t y0) {
+  constexpr uint64_t kEntryWork = 28;
+  const int32_t x1 = std::min(rect.x1, x0 + kTile), y1 = std::min(rect.y1, y0 + kTile);
+  const int32_t cx0 = std::max(rect.x0, x0), cy0 = std::max(rect.y0, y0);
+  if (cx0 >= x1 || cy0 >= y1) return kEntryWork;
+  const int32_t columns = (x1 - 1 - x0) / 8 - (cx0 - x0) / 8 + 1;
+  return kEntryWork + static_cast<uint64_t>(columns) * static_cast<uint64_t>(y1 - cy0);
+}
+
 struct Point {
   double x, y;
 };
@@ -254,7 +266,8 @@ class Planner {
     dependency_ = false;
   }
 
-  // The tile list: per touched tile (in order of first touch) its entries in prim order.
+  // The tile list: per touched tile its entries in prim order, the tiles ordered for the
+  // driver's threads (see BalancedOrder).
   PlanOp Batched() {
     PlanOp op{PlanOp::kBatched};
     op.texture = bound_;
@@ -279,16 +292,23 @@ class Planner {
         }
       }
     }
+    std::vector<uint64_t> work(order.size(), 0);
+    for (size_t t = 0; t < order.size(); ++t) {
+      const int32_t x0 = order[t] % per_row * kTile, y0 = order[t] / per_row * kTile;
+      for (uint32_t k : entries[t]) work[t] += TileWork(seg_[k].rect, x0, y0);
+    }
+    const std::vector<size_t> by_work = BalancedOrder(work, settings_.threads);
+
     op.tile_count = static_cast<uint32_t>(order.size());
     uint32_t next = op.tile_count;
-    for (size_t t = 0; t < order.size(); ++t) {
+    for (size_t t : by_work) {
       op.tiles.insert(op.tiles.end(), {static_cast<uint32_t>(order[t] % per_row * kTile),
                                        static_cast<uint32_t>(order[t] / per_row * kTile), next,
                                        static_cast<uint32_t>(entries[t].size())});
       next += static_cast<uint32_t>(entries[t].size());
     }
-    for (const std::vector<uint32_t>& list : entries) {
-      for (uint32_t k : list) {
+    for (size_t t : by_work) {
+      for (uint32_t k : entries[t]) {
         const Seg& sg = seg_[k];
         op.tiles.insert(op.tiles.end(), {sg.prim, static_cast<uint32_t>(sg.rect.x0) | static_cast<uint32_t>(sg.rect.y0) << 16,
                                          static_cast<uint32_t>(sg.rect.x1) | static_cast<uint32_t>(sg.rect.y1) << 16,
@@ -319,6 +339,33 @@ const void* const kWhite = &g_white;
 const void* const kScratch = &g_scratch;
 
 uint32_t DepthMask(uint32_t zpsm) { return zpsm == 0 ? 0xFFFFFFFF : zpsm == 1 ? 0xFFFFFF : 0xFFFF; }
+
+std::vector<size_t> BalancedOrder(const std::vector<uint64_t>& work, uint32_t threads) {
+  const size_t n = work.size();
+  std::vector<size_t> order(n);
+  for (size_t t = 0; t < n; ++t) order[t] = t;
+  if (threads <= 1) return order;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return work[a] > work[b]; });
+  const size_t runs = threads, per_run = n / runs;
+  if (per_run == 0) return order;  // every workgroup goes out on its own: heaviest first
+  // The heaviest runs x per_run tiles into the runs, each to the lightest run with room;
+  // the lightest rest, which threads take one by one as they finish, at the end.
+  std::vector<std::vector<size_t>> run(runs);
+  std::vector<uint64_t> load(runs, 0);
+  for (size_t k = 0; k < runs * per_run; ++k) {
+    size_t best = runs;
+    for (size_t r = 0; r < runs; ++r) {
+      if (run[r].size() < per_run && (best == runs || load[r] < load[best])) best = r;
+    }
+    run[best].push_back(order[k]);
+    load[best] += work[order[k]];
+  }
+  std::vector<size_t> out;
+  out.reserve(n);
+  for (const std::vector<size_t>& r : run) out.insert(out.end(), r.begin(), r.end());
+  out.insert(out.end(), order.begin() + static_cast<std::ptrdiff_t>(runs * per_run), order.end());
+  return out;
+}
 
 PixelRect PrimRect(const GpuPrim& p, int s, uint32_t width, uint32_t height, uint32_t margin) {
   const Bounds b = ScreenBounds(p);

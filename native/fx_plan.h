@@ -43,6 +43,7 @@ struct PlanSettings {
   bool batch = true;       // debug.fx_batch
   uint32_t one_by_one = 4;  // debug.fx_one_by_one: more segs than this go batched
   bool read_runs = true;   // debug.fx_read_runs
+  uint32_t threads = 1;    // the driver's workgroup threads on a CPU device; 1 on a GPU
 };
 
 // What each prim's texture is: a Tex, kWhite (untextured or missing) or kScratch (the frame).
@@ -66,5 +67,10 @@ std::vector<PlanOp> PlanReplay(const std::vector<GpuPrim>& prims, const std::vec
 PixelRect PrimRect(const GpuPrim& p, int scale, uint32_t width, uint32_t height, uint32_t margin);
 bool PrimsOverlap(const GpuPrim& a, const GpuPrim& b);
 uint32_t DepthMask(uint32_t zpsm);
+
+// The order to dispatch tiles of the given work in. A software driver cuts a dispatch into
+// one run of consecutive workgroups per thread (the few left over go one at a time), so
+// the order gives every run about the same work; threads <= 1 keeps the order given.
+std::vector<size_t> BalancedOrder(const std::vector<uint64_t>& work, uint32_t threads);
 
 }  // namespace mrvfx

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "config/mrvcfg.h"
 #include "fx_shaders.h"
@@ -22,12 +23,14 @@ constexpr uint32_t kPushBytes = 48;
 Vulkan::Program* g_prog = nullptr;
 Vulkan::ImageHandle* g_white = nullptr;          // 1 x 1, 0xFFFFFFFF: what untextured prims bind
 Vulkan::BufferHandle* g_placeholder = nullptr;   // the tile list of a single-prim dispatch
+uint32_t g_driver_threads = 1;                   // a software driver's threads; 1 on a GPU
 
 struct Push {
   int32_t mode, scale, width, height, x0, y0, margin, pad0;
   uint32_t pmode, bgcolor, depth_mask, pad1;
 };
 static_assert(sizeof(Push) == kPushBytes);
+static_assert(kReplayTargetFlags == VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT);
 
 PlanSettings Settings() {
   static const PlanSettings s = [] {
@@ -95,6 +98,7 @@ Vulkan::ImageHandle Storage(Vulkan::Device& dev, uint32_t w, uint32_t h, VkForma
   info.format = format;
   info.usage = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
                VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+  if (format == VK_FORMAT_R8G8B8A8_UNORM) info.flags = kReplayTargetFlags;
   info.layout = Vulkan::ImageLayout::General;
   info.initial_layout = VK_IMAGE_LAYOUT_GENERAL;
   const Vulkan::ImageInitialData init{data};
@@ -106,6 +110,11 @@ namespace {
 void ReplayList(Vulkan::CommandBuffer& cmd, uint32_t fbp, const PostFrame& list, int scale, uint32_t width,
                 uint32_t height, const Vulkan::Image& colour, const Vulkan::Image& depth, uint32_t margin) {
   if (list.prims.empty() || !g_prog) return;
+  const Vulkan::ImageView* words = colour.get_word_view();
+  if (!words) {
+    Log("effect replay: the target has no word view; not replayed");
+    return;
+  }
   Vulkan::Device& dev = cmd.get_device();
   const uint32_t w = scale * (width + 2 * margin), h = scale * height;
   const uint32_t limit = dev.get_gpu_properties().limits.maxImageDimension2D;
@@ -118,7 +127,9 @@ void ReplayList(Vulkan::CommandBuffer& cmd, uint32_t fbp, const PostFrame& list,
     if (prims[i].texkind == 1 && i < list.prim_tex.size() && list.prim_tex[i]) textures[i] = list.prim_tex[i].get();
   }
   PlanStats stats;
-  const std::vector<PlanOp> plan = PlanReplay(prims, textures, scale, width, height, margin, Settings(), &stats);
+  PlanSettings settings = Settings();
+  settings.threads = g_driver_threads;
+  const std::vector<PlanOp> plan = PlanReplay(prims, textures, scale, width, height, margin, settings, &stats);
 
   const Vulkan::BufferHandle buffer =
       HostBuffer(dev, prims.data(), prims.size() * sizeof(GpuPrim), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
@@ -127,7 +138,7 @@ void ReplayList(Vulkan::CommandBuffer& cmd, uint32_t fbp, const PostFrame& list,
   auto bind = [&](const void* texture) {
     cmd.set_program(g_prog);
     cmd.set_storage_buffer(0, 0, *buffer);
-    cmd.set_storage_texture(0, 1, colour.get_view());
+    cmd.set_storage_texture(0, 1, *words);
     cmd.set_storage_texture(0, 2, depth.get_view());
     const Vulkan::ImageView* view = &(*g_white)->get_view();
     if (texture == kScratch && scratch) view = &scratch->get_view();
@@ -185,6 +196,13 @@ void ReplayList(Vulkan::CommandBuffer& cmd, uint32_t fbp, const PostFrame& list,
   }
 }
 
+// The threads a software driver shares a dispatch among: llvmpipe's, one a core up to 16,
+// or as many as LP_NUM_THREADS asks.
+uint32_t SoftwareDriverThreads() {
+  if (const char* n = std::getenv("LP_NUM_THREADS")) return static_cast<uint32_t>(std::clamp(std::strtol(n, nullptr, 10), 1L, 16L));
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+}
+
 }  // namespace
 
 void BuildReplayProgram(Vulkan::Device* device) {
@@ -199,6 +217,7 @@ void BuildReplayProgram(Vulkan::Device* device) {
   const bool cpu = device->get_gpu_properties().deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
   g_prog = cpu ? device->request_program(mrvshaders::kFxNarrowComp, mrvshaders::kFxNarrowCompSize, &layout)
                : device->request_program(mrvshaders::kFxComp, mrvshaders::kFxCompSize, &layout);
+  if (cpu) g_driver_threads = SoftwareDriverThreads();
   const uint32_t white = 0xFFFFFFFF;
   g_white = new Vulkan::ImageHandle(Texture(*device, 1, 1, &white));
   const uint32_t zero[4] = {};
@@ -223,7 +242,7 @@ void Replay(Vulkan::CommandBuffer& cmd, uint32_t fbp, int scale, uint32_t width,
 bool Pmode(Vulkan::CommandBuffer& cmd, const ParallelGS::GSInterface& gs, int scale, uint32_t width, uint32_t height,
            const Vulkan::Image& colour, const Vulkan::Image& depth) {
   namespace priv = ParallelGS::priv;
-  if (!g_prog) return false;
+  if (!g_prog || !colour.get_word_view()) return false;
   const ParallelGS::PrivRegisterState& r = gs.get_priv_register_state();
   uint64_t pmode = r.Read(priv::kPmode);
   const bool en1 = pmode & 1, en2 = pmode & 2, slbg = pmode & 0x80;
@@ -236,7 +255,7 @@ bool Pmode(Vulkan::CommandBuffer& cmd, const ParallelGS::GSInterface& gs, int sc
   cmd.set_program(g_prog);
   cmd.set_storage_buffer(0, 0, *prim);
   cmd.set_storage_buffer(0, 4, *prim);
-  cmd.set_storage_texture(0, 1, colour.get_view());
+  cmd.set_storage_texture(0, 1, *colour.get_word_view());
   cmd.set_storage_texture(0, 2, depth.get_view());
   cmd.set_texture(0, 3, (*g_white)->get_view(), Vulkan::StockSampler::NearestClamp);
   const Push push{-1, scale, static_cast<int32_t>(width), static_cast<int32_t>(height), 0, 0, 0, 0,

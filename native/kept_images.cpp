@@ -10,7 +10,7 @@ constexpr size_t kMostKept = 4;  // the live image, the one held on screen, one 
 bool Matches(const Vulkan::Image& image, const Vulkan::ImageCreateInfo& info) {
   const Vulkan::ImageCreateInfo& have = image.get_create_info();
   return have.width == info.width && have.height == info.height && have.format == info.format &&
-         have.usage == info.usage && have.layout == info.layout;
+         have.usage == info.usage && have.flags == info.flags && have.layout == info.layout;
 }
 
 }  // namespace

@@ -91,9 +91,15 @@ PixelBox OverlayColour(const Surface& surface, std::vector<uint32_t>& planes);
 
 // --- replay on the GPU ----------------------------------------------------------------------------
 
-// Replays fbp's deferred effect draws, then its post phase, onto colour (RGBA8) and depth
-// (R32UI, GS depth units), both in the general layout, at scale x (width + 2 margin) by
-// scale x height. after_overlay (may be empty) records its own work between the two.
+// What the replay's colour image is created with: kFx reads and writes its pixels through
+// the image's R32_UINT word view, which spares the driver a format conversion on every
+// load and store.
+constexpr uint32_t kReplayTargetFlags = 0x00000008;  // VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT
+
+// Replays fbp's deferred effect draws, then its post phase, onto colour (RGBA8, created
+// with kReplayTargetFlags) and depth (R32UI, GS depth units), both in the general layout,
+// at scale x (width + 2 margin) by scale x height. after_overlay (may be empty) records its
+// own work between the two.
 void Replay(Vulkan::CommandBuffer& cmd, uint32_t fbp, int scale, uint32_t width, uint32_t height,
             const Vulkan::Image& colour, const Vulkan::Image& depth, uint32_t margin,
             const std::function<void()>& after_overlay = {});

@@ -135,6 +135,7 @@ Vulkan::ImageHandle CompositeImage(Vulkan::Device& device, KeptImages& kept, uin
   info.height = h;
   info.format = format;
   info.usage = usage;
+  if (format == VK_FORMAT_R8G8B8A8_UNORM) info.flags = mrvfx::kReplayTargetFlags;
   info.layout = Vulkan::ImageLayout::General;
   Vulkan::ImageHandle image = KeptImage(kept, device, info);
   if (!image) Log("vsync %u: a %ux%u composite image could not be created", LastVsync(), w, h);

@@ -42,7 +42,8 @@ struct GpuPrim {
 };
 
 layout(std430, set = 0, binding = 0) readonly buffer Prims { GpuPrim prims[]; };
-layout(set = 0, binding = 1, rgba8) uniform image2D colour_img;
+// The target's RGBA8 pixels as one word each (R, G, B, A from the low byte up).
+layout(set = 0, binding = 1, r32ui) uniform uimage2D colour_img;
 layout(set = 0, binding = 2, r32ui) uniform uimage2D depth_img;
 layout(set = 0, binding = 3) uniform sampler2D tex;
 layout(std430, set = 0, binding = 4) readonly buffer Tiles { uvec4 tiles[]; };
@@ -78,6 +79,12 @@ int64_t PlaneDiv(int64_t a, int64_t den) {
 }
 uint Bits(uint v, uint lo, uint n) { return bitfieldExtract(v, int(lo), int(n)); }
 int64_t Fixed(float v) { return int64_t(round(v * 16.0)); }
+
+// p / s for 0 <= p < 2^16 and 1 <= s <= 8, in floats: a software driver has no vector integer
+// division and divides lane by lane. p / s is an integer or at least 1/8 from one, and the
+// float quotient is within 1/64 of it even at 2.5 ulp, so a sixteenth added and cut off
+// gives the integer quotient.
+int Over(int p, int s) { return int(float(p) / float(s) + 0.0625); }
 
 int64_t SampleX(int x) { return 16 * int64_t(x) - 16 * int64_t(pc.scale) * pc.margin; }
 int64_t SampleY(int y) { return 16 * int64_t(y); }
@@ -156,11 +163,19 @@ bool LinearAt(GpuPrim p, int lod) {
   return mmin == 1u || mmin == 4u || mmin == 5u;
 }
 
-// Whether the prim never filters: untextured, or nearest at every LOD.
-bool NearestOnly(GpuPrim p) {
-  if (Bits(p.prim, 4, 1) == 0u) return true;
+// How a prim reads its texture: not at all, nearest at every LOD, or filtered at some.
+const int kUntextured = 0;
+const int kNearest = 1;
+const int kFiltered = 2;
+// Which texture coordinates: the prim's FST says (any), or known to be UV or STQ.
+const int kCoordsAny = 0;
+const int kCoordsUv = 1;
+const int kCoordsStq = 2;
+
+int Texturing(GpuPrim p) {
+  if (Bits(p.prim, 4, 1) == 0u) return kUntextured;
   uint mmin = Bits(p.tex1, 6, 3);
-  return Bits(p.tex1, 5, 1) == 0u && (mmin == 0u || mmin == 2u || mmin == 3u);
+  return Bits(p.tex1, 5, 1) == 0u && (mmin == 0u || mmin == 2u || mmin == 3u) ? kNearest : kFiltered;
 }
 
 int Lod(GpuPrim p, float q) {
@@ -367,17 +382,18 @@ float FloatAt(float a0, float nx, float ny, int64_t qx, int64_t qy) {
   return v;
 }
 
-// Target pixel P of the prim set up in S, a triangle (tri) or a sprite, that never filters
-// when nearest says so: both are constants where it is called.
-void Shade(ivec2 P, uint depth_mask, bool tri, bool nearest) {
+// Target pixel P of the prim set up in S, a triangle (tri) or a sprite, that reads its
+// texture as texturing and coords say: all three are constants where it is called.
+void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
   if (S.kind == 0 || any(greaterThanEqual(P, imageSize(colour_img)))) return;
   int s = pc.scale;
-  int px1 = P.x / s - pc.margin, py1 = P.y / s;
+  int px1 = Over(P.x, s) - pc.margin, py1 = Over(P.y, s);
   if (px1 < S.clip.x || px1 > S.clip.z || py1 < S.clip.y || py1 > S.clip.w) return;
   int64_t qx = SampleX(P.x), qy = SampleY(P.y);
   uint prim = S.prim.prim;
-  bool textured = Bits(prim, 4, 1) != 0u, fogging = Bits(prim, 5, 1) != 0u;
-  bool blending = Bits(prim, 6, 1) != 0u, fst = Bits(prim, 8, 1) != 0u;
+  bool textured = texturing != kUntextured, fogging = Bits(prim, 5, 1) != 0u;
+  bool blending = Bits(prim, 6, 1) != 0u;
+  bool fst = coords == kCoordsUv || (coords == kCoordsAny && Bits(prim, 8, 1) != 0u);
   ivec4 colour;
   uint z;
   int fogv;
@@ -432,7 +448,7 @@ void Shade(ivec2 P, uint depth_mask, bool tri, bool nearest) {
   if (textured) {
     GpuPrim p = S.prim;
     int lod = fst ? Lod(p, 1.0) : Lod(p, qv);
-    ivec4 t = Sample(p, u, v, !nearest && LinearAt(p, lod));
+    ivec4 t = Sample(p, u, v, texturing == kFiltered && LinearAt(p, lod));
     colour = TextureFunction(colour, t, Bits(p.tex0.y, 3, 2), Bits(p.tex0.y, 2, 1) != 0u);
   }
   if (fogging) {
@@ -453,7 +469,7 @@ void Shade(ivec2 P, uint depth_mask, bool tri, bool nearest) {
       keep_alpha = true;
     }
   }
-  uint raw = Pack(ivec4(round(imageLoad(colour_img, P) * 255.0)));
+  uint raw = imageLoad(colour_img, P).r;
   if (Bits(test, 14, 1) != 0u && ((raw >> 31) != Bits(test, 15, 1))) return;
   if (Bits(test, 16, 1) != 0u) {
     uint ztst = Bits(test, 17, 2);
@@ -483,7 +499,7 @@ void Shade(ivec2 P, uint depth_mask, bool tri, bool nearest) {
   int alpha_out = colour.a | (Bits(flags, 0, 1) != 0u ? 0x80 : 0);
   uint keep = S.prim.fbmsk | (keep_alpha ? 0xFF000000u : 0u);
   uint out_px = (Pack(ivec4(rgb, alpha_out)) & ~keep) | (raw & keep);
-  imageStore(colour_img, P, vec4(Unpack(out_px)) / 255.0);
+  imageStore(colour_img, P, uvec4(out_px));
 }
 
 // The first row at or below row lo of a block that this invocation draws (it draws every
@@ -493,28 +509,36 @@ int FirstRow(int lo) { return lo + ((int(gl_LocalInvocationID.y) - lo) & (kLaneR
 // The pixels inside [lo, hi) of the 64 x 64 tile at corner that this invocation draws, of
 // the prim set up in S: only the 8-pixel columns and the rows the box reaches, as a software
 // driver runs every pixel's whole shading under a mask, however few of them the box holds.
-void ShadeBox(ivec2 corner, ivec2 lo, ivec2 hi, uint depth_mask, bool tri, bool nearest) {
+void ShadeBox(ivec2 corner, ivec2 lo, ivec2 hi, uint depth_mask, bool tri, int texturing, int coords) {
   int lane = int(gl_LocalInvocationID.x);
   ivec2 first = max(lo - corner, ivec2(0)), last = min(hi - 1 - corner, ivec2(63));
   for (int y = FirstRow(first.y); y <= last.y; y += kLaneRows) {
     for (int bx = first.x / 8; bx <= last.x / 8; ++bx) {
       ivec2 P = corner + ivec2(lane + 8 * bx, y);
-      if (all(greaterThanEqual(P, lo)) && all(lessThan(P, hi))) Shade(P, depth_mask, tri, nearest);
+      if (all(greaterThanEqual(P, lo)) && all(lessThan(P, hi))) Shade(P, depth_mask, tri, texturing, coords);
     }
   }
 }
 
-// The prim set up in S over [lo, hi) of a tile. A software driver runs both sides of a
-// branch under a mask but leaves a loop no lane is in, so the branch on the prim's kind
-// and filtering stands outside the pixel loops, each of which shades its own kind only.
+// The prim set up in S over [lo, hi) of a tile. A software driver runs every branch's
+// both sides under a mask (an early return skips nothing), but leaves a loop no lane is
+// in; so the branch on the prim's kind, texturing and coordinates stands outside the pixel
+// loops, and each loop holds only the shading of its own kind: an untextured panel pays for
+// no texture reads, a glyph sprite for no perspective division. Each loop a prim is not
+// for runs once, masked.
 void ShadePrim(ivec2 corner, ivec2 lo, ivec2 hi, uint depth_mask) {
-  bool nearest = NearestOnly(S.prim);
+  int texturing = Texturing(S.prim);
+  bool uv = Bits(S.prim.prim, 8, 1) != 0u;
   if (S.kind == 3) {
-    if (nearest) ShadeBox(corner, lo, hi, depth_mask, true, true);
-    else ShadeBox(corner, lo, hi, depth_mask, true, false);
+    if (texturing == kUntextured) ShadeBox(corner, lo, hi, depth_mask, true, kUntextured, kCoordsAny);
+    else if (texturing == kNearest) ShadeBox(corner, lo, hi, depth_mask, true, kNearest, kCoordsAny);
+    else ShadeBox(corner, lo, hi, depth_mask, true, kFiltered, kCoordsAny);
   } else if (S.kind == 6) {
-    if (nearest) ShadeBox(corner, lo, hi, depth_mask, false, true);
-    else ShadeBox(corner, lo, hi, depth_mask, false, false);
+    // A sprite's filtering for STQ is decided per pixel: nearest-only prims never filter.
+    if (texturing == kUntextured) ShadeBox(corner, lo, hi, depth_mask, false, kUntextured, kCoordsAny);
+    else if (!uv) ShadeBox(corner, lo, hi, depth_mask, false, kFiltered, kCoordsStq);
+    else if (texturing == kNearest) ShadeBox(corner, lo, hi, depth_mask, false, kNearest, kCoordsUv);
+    else ShadeBox(corner, lo, hi, depth_mask, false, kFiltered, kCoordsUv);
   }
 }
 
@@ -525,11 +549,11 @@ void ShadePrim(ivec2 corner, ivec2 lo, ivec2 hi, uint depth_mask) {
 void Merge(ivec2 P) {
   uint pmode = pc.pmode;
   bool mmod = Bits(pmode, 5, 1) != 0u, slbg = Bits(pmode, 7, 1) != 0u;
-  ivec4 p1 = ivec4(round(imageLoad(colour_img, P) * 255.0));
+  ivec4 p1 = Unpack(imageLoad(colour_img, P).r);
   ivec3 lower = slbg ? Unpack(pc.bgcolor).rgb : p1.rgb;
   int a = mmod ? int(Bits(pmode, 8, 8)) : min(2 * p1.a, 255);
   ivec3 rgb = a == 255 ? p1.rgb : a == 0 ? lower : (p1.rgb * a + lower * (255 - a) + 127) / 255;
-  imageStore(colour_img, P, vec4(ivec4(rgb, p1.a)) / 255.0);
+  imageStore(colour_img, P, uvec4(Pack(ivec4(rgb, p1.a))));
 }
 
 void main() {

@@ -77,6 +77,7 @@ Image::Image(Device* device, VkImage image, const Allocation& alloc, const Image
       owned_(owned),
       swapchain_(swapchain) {
   view_.image_ = this;
+  word_view_.image_ = this;
 }
 
 uint32_t Image::get_width(uint32_t level) const { return Mip(info_.width, level); }
@@ -95,6 +96,7 @@ void ImageDeleter::operator()(Image* image) const {
   Device::Garbage g;
   g.kind = Device::Garbage::Kind::Image;
   g.view = image->view_.view_;
+  g.word_view = image->word_view_.view_;
   if (image->owned_) {
     g.image = image->image_;
     g.memory = image->alloc_;
@@ -269,6 +271,7 @@ void Device::recycle_frame(FrameContext& frame) {
 void Device::release_garbage(std::vector<Garbage>& garbage) {
   for (Garbage& g : garbage) {
     if (g.view) table_->vkDestroyImageView(device_, g.view, nullptr);
+    if (g.word_view) table_->vkDestroyImageView(device_, g.word_view, nullptr);
     if (g.image) table_->vkDestroyImage(device_, g.image, nullptr);
     if (g.buffer) table_->vkDestroyBuffer(device_, g.buffer, nullptr);
     allocator_.free(g.memory);
@@ -628,6 +631,14 @@ ImageHandle Device::create_image(const ImageCreateInfo& info, const ImageInitial
     if (table_->vkCreateImageView(device_, &vi, nullptr, &img->view_.view_) != VK_SUCCESS) {
       Log("vkCreateImageView failed for format %d", static_cast<int>(info.format));
       return {};
+    }
+    if ((info.flags & VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT) && (ci.usage & VK_IMAGE_USAGE_STORAGE_BIT) &&
+        vi.subresourceRange.aspectMask == VK_IMAGE_ASPECT_COLOR_BIT && texel == 4) {
+      vi.format = VK_FORMAT_R32_UINT;
+      if (table_->vkCreateImageView(device_, &vi, nullptr, &img->word_view_.view_) != VK_SUCCESS) {
+        Log("vkCreateImageView failed for the R32_UINT view of format %d", static_cast<int>(info.format));
+        return {};
+      }
     }
   }
 

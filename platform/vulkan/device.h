@@ -154,6 +154,7 @@ private:
     enum class Kind : uint8_t { Internal, Buffer, Image } kind = Kind::Internal;
     VkImage image = VK_NULL_HANDLE;
     VkImageView view = VK_NULL_HANDLE;
+    VkImageView word_view = VK_NULL_HANDLE;
     VkBuffer buffer = VK_NULL_HANDLE;
     Allocation memory{};
     VkQueryPool query_pool = VK_NULL_HANDLE;

@@ -79,6 +79,10 @@ public:
   VkImage get_image() const { return image_; }
   // The view of all levels and layers; its handle is null for transfer-only images.
   const ImageView& get_view() const { return view_; }
+  // An image of a 4-byte colour format created with VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT and
+  // storage use also has a view of each texel as one R32_UINT word (its bytes in memory
+  // order): storage loads and stores without a format conversion. Null otherwise.
+  const ImageView* get_word_view() const { return word_view_.view_ ? &word_view_ : nullptr; }
   const ImageCreateInfo& get_create_info() const { return info_; }
   uint32_t get_width(uint32_t level = 0) const;
   uint32_t get_height(uint32_t level = 0) const;
@@ -104,6 +108,7 @@ private:
   Allocation alloc_;
   ImageCreateInfo info_;
   ImageView view_;
+  ImageView word_view_;
   VkImageAspectFlags aspects_;
   bool owned_;
   bool swapchain_;

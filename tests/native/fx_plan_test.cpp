@@ -2,6 +2,13 @@
 // refreshes, from the plan alone (no GPU).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <numeric>
+#include <utility>
+#include <vector>
+
 #include "native/fx_plan.h"
 
 namespace {
@@ -126,6 +133,93 @@ TEST(FxPlan, FullWidthSpritesFromACopyOfTheFrameKeepTheirTexelsInPlace) {
   EXPECT_EQ(wide[1].vertex[0][0], -86);
   EXPECT_EQ(wide[1].vertex[0][2], 3);
   EXPECT_EQ(wide[1].vertex[1][2], 515);
+}
+
+// The tiles of a batched op by corner, each with its entries in order.
+std::map<std::pair<uint32_t, uint32_t>, std::vector<std::array<uint32_t, 4>>> TilesByCorner(const PlanOp& op) {
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<std::array<uint32_t, 4>>> out;
+  for (uint32_t t = 0; t < op.tile_count; ++t) {
+    const uint32_t* h = &op.tiles[4 * t];
+    auto& entries = out[{h[0], h[1]}];
+    for (uint32_t e = 0; e < h[3]; ++e) {
+      const uint32_t* w = &op.tiles[4 * (h[2] + e)];
+      entries.push_back({w[0], w[1], w[2], w[3]});
+    }
+  }
+  return out;
+}
+
+// A software driver cuts a dispatch into one run of consecutive workgroups per thread: the
+// tiles are ordered so that the runs carry about the same work, and every tile keeps its
+// entries whatever the order.
+TEST(FxPlan, TilesAreOrderedSoThatEachThreadsRunCarriesAboutTheSameWork) {
+  // A text box along the bottom (many glyphs a tile) under a few sprites at the top.
+  std::vector<GpuPrim> prims;
+  for (int row = 0; row < 4; ++row) {
+    for (int i = 0; i < 8; ++i) prims.push_back(Sprite(i * 64.0f + 8, row * 64.0f + 8, i * 64.0f + 40, row * 64.0f + 40));
+  }
+  for (int row = 0; row < 2; ++row) {
+    for (int i = 0; i < 40; ++i) prims.push_back(Sprite(12.0f * i, 380.0f + 30 * row, 12.0f * i + 10, 400.0f + 30 * row));
+  }
+  mrvfx::PlanSettings one, eight;
+  eight.threads = 8;
+  const Plan a = Make(prims, one), b = Make(prims, eight);
+  ASSERT_EQ(a.ops.size(), 1u);
+  ASSERT_EQ(b.ops.size(), 1u);
+  EXPECT_EQ(TilesByCorner(a.ops[0]), TilesByCorner(b.ops[0]));
+
+  // The work of each run of 8 consecutive tiles, counted as the plan counts it: rows of eight
+  // pixels, and 28 for each entry.
+  auto runs = [](const PlanOp& op, uint32_t threads) {
+    std::vector<uint64_t> work;
+    const uint32_t per_run = op.tile_count / threads;
+    for (uint32_t t = 0; t < per_run * threads; ++t) {
+      const uint32_t* h = &op.tiles[4 * t];
+      uint64_t w = 0;
+      for (uint32_t e = 0; e < h[3]; ++e) {
+        const uint32_t* x = &op.tiles[4 * (h[2] + e)];
+        const int32_t x0 = std::max<int32_t>(x[1] & 0xFFFF, h[0]), x1 = std::min<int32_t>(x[2] & 0xFFFF, h[0] + 64);
+        const int32_t y0 = std::max<int32_t>(x[1] >> 16, h[1]), y1 = std::min<int32_t>(x[2] >> 16, h[1] + 64);
+        w += 28 + (x1 > x0 && y1 > y0 ? ((x1 - 1 - h[0]) / 8 - (x0 - h[0]) / 8 + 1) * (y1 - y0) : 0);
+      }
+      if (t % per_run == 0) work.push_back(0);
+      work.back() += w;
+    }
+    return work;
+  };
+  const std::vector<uint64_t> before = runs(a.ops[0], 8), after = runs(b.ops[0], 8);
+  ASSERT_EQ(after.size(), 8u);
+  // In first-touch order the text box falls to the last runs (3,436 against 1,428).
+  const uint64_t mean = std::accumulate(after.begin(), after.end(), uint64_t{0}) / after.size();
+  EXPECT_LT(*std::max_element(after.begin(), after.end()), *std::max_element(before.begin(), before.end()) * 2 / 3);
+  EXPECT_LE(*std::max_element(after.begin(), after.end()), mean * 11 / 10);
+}
+
+TEST(FxPlan, BalancedOrderKeepsEveryTile) {
+  const std::vector<uint64_t> work = {5, 90, 7, 7, 60, 1, 1, 30, 2, 44, 3};
+  struct Case {
+    uint32_t threads;
+    std::vector<size_t> expect;  // empty: any permutation
+  };
+  const Case cases[] = {
+      {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},  // a GPU: as given
+      {16, {1, 4, 9, 7, 2, 3, 0, 10, 8, 5, 6}},  // more threads than tiles: heaviest first
+      {4, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<size_t> order = mrvfx::BalancedOrder(work, c.threads);
+    if (!c.expect.empty()) {
+      EXPECT_EQ(order, c.expect) << c.threads;
+    }
+    std::sort(order.begin(), order.end());
+    for (size_t t = 0; t < work.size(); ++t) EXPECT_EQ(order[t], t) << c.threads;
+  }
+  // Four runs of two from the eight heaviest (the three lightest go after them): each next
+  // heaviest to the lightest run with room, so 90 takes the last of them, 3.
+  const std::vector<size_t> four = mrvfx::BalancedOrder(work, 4);
+  uint64_t runs[4] = {};
+  for (size_t k = 0; k < 8; ++k) runs[k / 2] += work[four[k]];
+  EXPECT_EQ(*std::max_element(runs, runs + 4), 90u + 3u);
 }
 
 }  // namespace

@@ -45,6 +45,34 @@ TEST_F(KitTest, GeneralLayoutImageClearsAndReadsBack) {
   for (uint32_t p : px) ASSERT_EQ(p, 0xDEADBEEFu);
 }
 
+// A 4-byte colour image made mutable for storage also gets its R32_UINT word view; the
+// replay's exact pictures (fx_replay_test) show what stores through it make.
+TEST_F(KitTest, WordViewsForMutableFourByteColourStorageImagesOnly) {
+  struct Case {
+    VkFormat format;
+    VkImageCreateFlags flags;
+    VkImageUsageFlags usage;
+    bool word_view;
+  };
+  const VkImageCreateFlags mutable_format = VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
+  const Case cases[] = {
+      {VK_FORMAT_R8G8B8A8_UNORM, mutable_format, VK_IMAGE_USAGE_STORAGE_BIT, true},
+      {VK_FORMAT_R8G8B8A8_UNORM, 0, VK_IMAGE_USAGE_STORAGE_BIT, false},
+      {VK_FORMAT_R8G8B8A8_UNORM, mutable_format, VK_IMAGE_USAGE_SAMPLED_BIT, false},
+      {VK_FORMAT_R16G16B16A16_UNORM, mutable_format, VK_IMAGE_USAGE_STORAGE_BIT, false},
+  };
+  for (const Case& c : cases) {
+    Vulkan::ImageCreateInfo info;
+    info.width = info.height = 4;
+    info.format = c.format;
+    info.flags = c.flags;
+    info.usage = c.usage;
+    auto img = dev().create_image(info);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->get_word_view() != nullptr, c.word_view) << c.format << " " << c.flags << " " << c.usage;
+  }
+}
+
 TEST_F(KitTest, InitialDataArrivesInTheAskedLayout) {
   struct Case {
     VkFormat format;
