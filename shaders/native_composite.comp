@@ -59,26 +59,22 @@ void main() {
   ivec2 base = at * s;
   int x1 = at.x - p.margin, y1 = at.y;
 
-  if (x1 < 0 || x1 >= p.width) {  // a widescreen margin: only the native picture
-    float alpha = float(gs[y1 * p.width + clamp(x1, 0, p.width - 1)] >> 24) / 255.0;
-    for (int sy = 0; sy < s; ++sy) {
-      for (int sx = 0; sx < s; ++sx) {
-        ivec2 xy = base + ivec2(sx, sy);
-        float d = texelFetch(t_depth, xy, 0).r;
-        imageStore(o_colour, xy, vec4(d > 0.0 ? texelFetch(t_colour, xy, 0).rgb : vec3(0.0), alpha));
-        imageStore(o_depth, xy, uvec4(NativeDepth(d)));
-      }
-    }
-    return;
-  }
-
-  int i = y1 * p.width + x1;
-  bool holds = p.owner != 0 && (GsOwnerAt(x1, y1) & kHoldsEffects) != 0u;
-  uint c = gs[i];
-  uint z = gs[p.width * p.height + i];
+  // A widescreen margin shows only the native picture: it goes through the samples' loop as
+  // a native-owned pixel whose GS surface is black at depth 0 (with the alpha of the nearest
+  // GS pixel), so that a sample takes the redraw wherever the redraw drew. A loop of its own
+  // would cost every pixel a pass: a software driver runs all of a shader's paths, only
+  // leaving loops that no lane is in.
+  bool margin = x1 < 0 || x1 >= p.width;
+  int xr = clamp(x1, 0, p.width - 1);
+  int i = y1 * p.width + xr;
+  bool holds = !margin && p.owner != 0 && (GsOwnerAt(xr, y1) & kHoldsEffects) != 0u;
+  uint c = margin ? gs[i] & 0xFF000000u : gs[i];
+  uint z = margin ? 0u : gs[p.width * p.height + i];
   float zf = float(z);
-  vec2 slope = GsSlope(x1, y1, p.width, p.height, zf);
-  int ownership = p.owner != 0 ? Ownership(x1, y1, p.width, p.height) : (OneXAgrees(at, c) ? kNativeOwned : kGsOnly);
+  vec2 slope = margin ? vec2(0.0) : GsSlope(xr, y1, p.width, p.height, zf);
+  int ownership = margin         ? kNativeOwned
+                  : p.owner != 0 ? Ownership(xr, y1, p.width, p.height)
+                                 : (OneXAgrees(at, c) ? kNativeOwned : kGsOnly);
   vec4 gs_colour = unpackUnorm4x8(c);
   if (ownership == kGsOnly) {
     // No sample can take the redraw. Most of a frame is such pixels in runs, and a run's
