@@ -61,17 +61,17 @@ void BuildPalette(const uint8_t* memory, uint64_t tex0, const Texa& texa, const 
   }
 }
 
-// The texture's texels, row after row from (0, 0), read through the page table t of its
-// format (kNibbles for PSMT4, whose offsets count nibbles): texel(p, nibble) gives the texel
-// whose byte is at p. A page wholly inside memory is read through a pointer to it; one that
-// runs past the end wraps texel by texel.
+// Rows [y0, y1) of a buffer w pixels wide (into out, row y0 first), read through the page
+// table t of its format (kNibbles for PSMT4, whose offsets count nibbles): texel(p, nibble)
+// gives the pixel whose byte is at p. A page wholly inside memory is read through a pointer
+// to it; one that runs past the end wraps pixel by pixel.
 template <bool kNibbles, class Texel>
-void DecodeRows(const uint8_t* memory, const gs::PageTable& t, uint32_t tbp, uint32_t tbw, uint32_t w, uint32_t h,
-                uint32_t* out, Texel texel) {
+void DecodeRows(const uint8_t* memory, const gs::PageTable& t, uint32_t tbp, uint32_t tbw, uint32_t w, uint32_t y0,
+                uint32_t y1, uint32_t* out, Texel texel) {
   constexpr uint32_t kShift = kNibbles ? 1 : 0;
-  for (uint32_t y = 0; y < h; ++y) {
+  for (uint32_t y = y0; y < y1; ++y) {
     const uint16_t* row = gs::PageRow(t, y);
-    uint32_t* out_row = out + size_t{y} * w;
+    uint32_t* out_row = out + size_t{y - y0} * w;
     gs::ForEachPageRun(t, tbp, tbw, 0, y, w, [&](uint32_t base, uint32_t i, uint32_t n, uint32_t done) {
       const uint16_t* offsets = row + i;
       uint32_t* o = out_row + done;
@@ -102,8 +102,8 @@ uint32_t WrappedWord(const uint8_t* memory, uint32_t a) {
 }
 
 // Fills rows [y0, y1) of a decoded frame: the colour plane at out, the depth plane at
-// out + width * height.
-void DecodeGsRows(const uint8_t* memory, const Region& r, uint32_t* out, uint32_t y0, uint32_t y1) {
+// out + width * height. Pixel by pixel, for any formats.
+void DecodeGsRowsByPixel(const uint8_t* memory, const Region& r, uint32_t* out, uint32_t y0, uint32_t y1) {
   const RowAddress colour(r.psm, r.fbp, r.fbw);
   const RowAddress depth(48 + (r.zpsm & 15), r.zbp, r.fbw);
   const bool colour16 = r.psm == gs::kPsmCt16 || r.psm == gs::kPsmCt16S;
@@ -135,7 +135,57 @@ void DecodeGsRows(const uint8_t* memory, const Region& r, uint32_t* out, uint32_
   }
 }
 
+// The same rows as DecodeGsRowsByPixel, a page's run of a row at a time (the formats a frame
+// and its depth buffer have; the others pixel by pixel).
+void DecodeGsRows(const uint8_t* memory, const Region& r, uint32_t* out, uint32_t y0, uint32_t y1) {
+  const bool known = gs::g_page_tables.by_psm[r.psm & 63] && gs::g_page_tables.by_psm[48 + (r.zpsm & 15)] &&
+                     (r.psm == gs::kPsmCt32 || r.psm == gs::kPsmCt24 || r.psm == gs::kPsmCt16 ||
+                      r.psm == gs::kPsmCt16S) &&
+                     (r.zpsm == 0 || r.zpsm == 1 || r.zpsm == 2 || r.zpsm == 10);
+  if (!known) {
+    DecodeGsRowsByPixel(memory, r, out, y0, y1);
+    return;
+  }
+  DecodeFrameRows(memory, r.fbp, r.fbw, r.psm, r.width, y0, y1, out + size_t{y0} * r.width);
+  DecodeDepthRows(memory, r.zbp, r.fbw, r.zpsm, r.width, y0, y1, out + size_t{r.width} * (r.height + y0));
+}
+
 }  // namespace
+
+bool DecodeFrameRows(const uint8_t* memory, uint32_t fbp, uint32_t fbw, uint32_t psm, uint32_t width, uint32_t y0,
+                     uint32_t y1, uint32_t* out) {
+  const gs::PageTable* table = gs::g_page_tables.by_psm[psm & 63];
+  if (!table || (psm != gs::kPsmCt32 && psm != gs::kPsmCt24 && psm != gs::kPsmCt16 && psm != gs::kPsmCt16S)) {
+    return false;
+  }
+  auto rows = [&](auto texel) { DecodeRows<false>(memory, *table, fbp * 32, fbw, width, y0, y1, out, texel); };
+  if (psm == gs::kPsmCt16 || psm == gs::kPsmCt16S) {
+    rows([](const uint8_t* p, uint32_t) {
+      const uint32_t v = Memory::Load16(p);
+      return Rgb555(v) | (v & 0x8000 ? 0x80000000 : 0);
+    });
+  } else if (psm == gs::kPsmCt24) {
+    rows([](const uint8_t* p, uint32_t) { return (Memory::Load32(p) & 0xFFFFFF) | 0x80000000; });
+  } else {
+    rows([](const uint8_t* p, uint32_t) { return Memory::Load32(p); });
+  }
+  return true;
+}
+
+bool DecodeDepthRows(const uint8_t* memory, uint32_t zbp, uint32_t fbw, uint32_t zpsm, uint32_t width, uint32_t y0,
+                     uint32_t y1, uint32_t* out) {
+  const gs::PageTable* table = gs::g_page_tables.by_psm[48 + (zpsm & 15)];
+  if (!table || (zpsm != 0 && zpsm != 1 && zpsm != 2 && zpsm != 10)) return false;
+  auto rows = [&](auto texel) { DecodeRows<false>(memory, *table, zbp * 32, fbw, width, y0, y1, out, texel); };
+  if ((zpsm & 7) == 2) {
+    rows([](const uint8_t* p, uint32_t) { return uint32_t{Memory::Load16(p)}; });
+  } else if (zpsm == 1) {
+    rows([](const uint8_t* p, uint32_t) { return Memory::Load16(p) | uint32_t{p[2]} << 16; });
+  } else {
+    rows([](const uint8_t* p, uint32_t) { return Memory::Load32(p); });
+  }
+  return true;
+}
 
 void ReadClutWords(const uint8_t* memory, uint32_t cbp, uint32_t cpsm, uint32_t count, uint32_t* words) {
   // A 16-bit entry is read as a halfword: its address may be the last two bytes of memory.
@@ -172,7 +222,7 @@ std::vector<uint32_t> DecodeTexture(const uint8_t* memory, uint64_t tex0, uint64
                        psm == gs::kPsmT4HH;
   if (indexed) BuildPalette(memory, tex0, texa, clut, palette);
   const gs::PageTable* table = gs::g_page_tables.by_psm[psm];
-  const auto decode = [&](auto texel) { DecodeRows<false>(memory, *table, tbp, tbw, w, h, out.data(), texel); };
+  const auto decode = [&](auto texel) { DecodeRows<false>(memory, *table, tbp, tbw, w, 0, h, out.data(), texel); };
   const auto index = [&palette](uint32_t i) { return palette[i]; };
   switch (psm) {
     case gs::kPsmCt32: decode([](const uint8_t* p, uint32_t) { return Memory::Load32(p); }); break;
@@ -181,7 +231,7 @@ std::vector<uint32_t> DecodeTexture(const uint8_t* memory, uint64_t tex0, uint64
     case gs::kPsmCt16S: decode([&texa](const uint8_t* p, uint32_t) { return texa.Expand16(Memory::Load16(p)); }); break;
     case gs::kPsmT8: decode([&](const uint8_t* p, uint32_t) { return index(p[0]); }); break;
     case gs::kPsmT4:
-      DecodeRows<true>(memory, *table, tbp, tbw, w, h, out.data(),
+      DecodeRows<true>(memory, *table, tbp, tbw, w, 0, h, out.data(),
                        [&](const uint8_t* p, uint32_t nibble) { return index((p[0] >> 4 * nibble) & 0xF); });
       break;
     case gs::kPsmT8H: decode([&](const uint8_t* p, uint32_t) { return index(p[3]); }); break;

@@ -41,6 +41,16 @@ void ReadClutWords(const uint8_t* memory, uint32_t cbp, uint32_t cpsm, uint32_t 
 // 2 * width * height words afterwards.
 void DecodeGs(const uint8_t* memory, const Region& region, std::vector<uint32_t>& out);
 
+// Rows [y0, y1) of a frame's colour (fbp in pages, width fbw, format psm), width pixels a
+// row, into out (row y0 first), as DecodeGs gives them. False, with nothing written, for a
+// format other than PSMCT32, 24, 16 and 16S.
+bool DecodeFrameRows(const uint8_t* memory, uint32_t fbp, uint32_t fbw, uint32_t psm, uint32_t width, uint32_t y0,
+                     uint32_t y1, uint32_t* out);
+// The same for a depth buffer (zbp in pages, format zpsm & 15 | 0x30): false for a format
+// other than Z32, Z24, Z16 and Z16S.
+bool DecodeDepthRows(const uint8_t* memory, uint32_t zbp, uint32_t fbw, uint32_t zpsm, uint32_t width, uint32_t y0,
+                     uint32_t y1, uint32_t* out);
+
 // A 16-bit GS colour as RGBA8: each 5-bit channel shifted up by 3.
 constexpr uint32_t Rgb555(uint32_t v) {
   return ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19);
