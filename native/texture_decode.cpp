@@ -135,19 +135,14 @@ void DecodeGsRowsByPixel(const uint8_t* memory, const Region& r, uint32_t* out, 
   }
 }
 
-// The same rows as DecodeGsRowsByPixel, a page's run of a row at a time (the formats a frame
-// and its depth buffer have; the others pixel by pixel).
+// The same rows, a page's run of a row at a time where the frame's and the depth buffer's
+// formats allow (as they always do but for a frame in a texture format).
 void DecodeGsRows(const uint8_t* memory, const Region& r, uint32_t* out, uint32_t y0, uint32_t y1) {
-  const bool known = gs::g_page_tables.by_psm[r.psm & 63] && gs::g_page_tables.by_psm[48 + (r.zpsm & 15)] &&
-                     (r.psm == gs::kPsmCt32 || r.psm == gs::kPsmCt24 || r.psm == gs::kPsmCt16 ||
-                      r.psm == gs::kPsmCt16S) &&
-                     (r.zpsm == 0 || r.zpsm == 1 || r.zpsm == 2 || r.zpsm == 10);
-  if (!known) {
-    DecodeGsRowsByPixel(memory, r, out, y0, y1);
+  if (DecodeFrameRows(memory, r.fbp, r.fbw, r.psm, r.width, y0, y1, out + size_t{y0} * r.width) &&
+      DecodeDepthRows(memory, r.zbp, r.fbw, r.zpsm, r.width, y0, y1, out + size_t{r.width} * (r.height + y0))) {
     return;
   }
-  DecodeFrameRows(memory, r.fbp, r.fbw, r.psm, r.width, y0, y1, out + size_t{y0} * r.width);
-  DecodeDepthRows(memory, r.zbp, r.fbw, r.zpsm, r.width, y0, y1, out + size_t{r.width} * (r.height + y0));
+  DecodeGsRowsByPixel(memory, r, out, y0, y1);
 }
 
 }  // namespace
@@ -158,7 +153,9 @@ bool DecodeFrameRows(const uint8_t* memory, uint32_t fbp, uint32_t fbw, uint32_t
   if (!table || (psm != gs::kPsmCt32 && psm != gs::kPsmCt24 && psm != gs::kPsmCt16 && psm != gs::kPsmCt16S)) {
     return false;
   }
-  auto rows = [&](auto texel) { DecodeRows<false>(memory, *table, fbp * 32, fbw, width, y0, y1, out, texel); };
+  auto rows = [&](auto texel) {  // fbp in pages of 32 blocks
+    DecodeRows<false>(memory, *table, fbp * 32, fbw, width, y0, y1, out, texel);
+  };
   if (psm == gs::kPsmCt16 || psm == gs::kPsmCt16S) {
     rows([](const uint8_t* p, uint32_t) {
       const uint32_t v = Memory::Load16(p);
