@@ -305,6 +305,11 @@ inline uint32_t DepthAt(const uint8_t* mem, const mrvnative::RowAddress& at, uin
   const uint32_t word = gs::Memory::Load32(mem + (a & 0x3FFFFC));
   return at.psm == gs::kPsmZ32 ? word : word & 0xFFFFFF;
 }
+// Rows [y0, y1) of the frame s's colours (as ColourAt gives them) or depths (as DepthAt),
+// into out, row y0 first: a page's run of a row at a time where the format allows, else
+// pixel by pixel.
+void FrameColours(const uint8_t* mem, const Surface& s, uint32_t y0, uint32_t y1, uint32_t* out);
+void FrameDepths(const uint8_t* mem, const Surface& s, uint32_t y0, uint32_t y1, uint32_t* out);
 uint32_t GsPixel(const uint8_t* mem, uint32_t fbp, uint32_t fbw, uint32_t psm, uint32_t x, uint32_t y);
 // The depth value at (x, y) of the Z buffer zbp (format zpsm | 0x30, width fbw).
 uint32_t GsDepth(const uint8_t* mem, uint32_t zbp, uint32_t fbw, uint32_t zpsm, uint32_t x, uint32_t y);

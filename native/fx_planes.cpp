@@ -68,6 +68,22 @@ uint32_t GsDepth(const uint8_t* mem, uint32_t zbp, uint32_t fbw, uint32_t zpsm, 
   return DepthAt(mem, DepthAddress(zbp, fbw, zpsm), x, y);
 }
 
+void FrameColours(const uint8_t* mem, const Surface& s, uint32_t y0, uint32_t y1, uint32_t* out) {
+  if (mrvnative::DecodeFrameRows(mem, s.fbp, s.fbw, s.psm, s.width, y0, y1, out)) return;
+  const mrvnative::RowAddress frame(s.psm, s.fbp, s.fbw);
+  for (uint32_t y = y0; y < y1; ++y) {
+    for (uint32_t x = 0; x < s.width; ++x) *out++ = ColourAt(mem, frame, x, y);
+  }
+}
+
+void FrameDepths(const uint8_t* mem, const Surface& s, uint32_t y0, uint32_t y1, uint32_t* out) {
+  if (mrvnative::DecodeDepthRows(mem, s.zbp, s.fbw, s.zpsm, s.width, y0, y1, out)) return;
+  const mrvnative::RowAddress zbuf = DepthAddress(s.zbp, s.fbw, s.zpsm);
+  for (uint32_t y = y0; y < y1; ++y) {
+    for (uint32_t x = 0; x < s.width; ++x) *out++ = DepthAt(mem, zbuf, x, y);
+  }
+}
+
 bool OwnerPlaneOn() { return OwnOn(); }
 
 bool OwnerPlane(const Surface& s, std::vector<uint32_t>& plane) {
@@ -79,19 +95,11 @@ bool OwnerPlane(const Surface& s, std::vector<uint32_t>& plane) {
   uint32_t* out = plane.data() + at;
   if (!mem) return true;
   const uint32_t mask = MarkerMask(s.psm);
-  const mrvnative::RowAddress frame(s.psm, s.fbp, s.fbw);
   mrvnative::ParallelRows(s.height, [&](uint32_t y0, uint32_t y1) {
     // The rows' colours decoded in place, then each replaced by whether it is the marker.
-    uint32_t* row = out + size_t{y0} * s.width;
-    if (mrvnative::DecodeFrameRows(mem, s.fbp, s.fbw, s.psm, s.width, y0, y1, row)) {
-      for (size_t i = 0; i < size_t{y1 - y0} * s.width; ++i) row[i] = IsMarker(row[i], mask) ? kOwnerNative : 0;
-      return;
-    }
-    for (uint32_t y = y0; y < y1; ++y) {
-      for (uint32_t x = 0; x < s.width; ++x) {
-        out[size_t{y} * s.width + x] = IsMarker(ColourAt(mem, frame, x, y), mask) ? kOwnerNative : 0;
-      }
-    }
+    uint32_t* rows = out + size_t{y0} * s.width;
+    FrameColours(mem, s, y0, y1, rows);
+    for (size_t i = 0; i < size_t{y1 - y0} * s.width; ++i) rows[i] = IsMarker(rows[i], mask) ? kOwnerNative : 0;
   });
   // Pixels of draws that read memory copied within the GS this vsync are the GS's own.
   const auto fr = g_fr_tris.find(s.fbp);
@@ -154,20 +162,18 @@ PixelBox OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
   // Per row, the first and last column marked: a row belongs to one worker, and the box of
   // the marks (often none) bounds the blocks the restore pass after the replay walks.
   std::vector<int32_t> held_x0(s.height, INT32_MAX), held_x1(s.height, 0);
-  const mrvnative::RowAddress frame(s.psm, s.fbp, s.fbw), zbuf = DepthAddress(s.zbp, s.fbw, s.zpsm);
+  const bool depths_wanted = depth && !after_effect;
   mrvnative::ParallelRows(static_cast<uint32_t>(u.y1 - u.y0), [&](uint32_t r0, uint32_t r1) {
-    // Each row's colours and depths decoded at once where the formats allow.
     std::vector<uint32_t> colours(s.width), depths(s.width);
     for (uint32_t y = u.y0 + r0; y < u.y0 + r1; ++y) {
-      const bool row_colours = mrvnative::DecodeFrameRows(mem, s.fbp, s.fbw, s.psm, s.width, y, y + 1, colours.data());
-      const bool row_depths = depth && !after_effect &&
-                              mrvnative::DecodeDepthRows(mem, s.zbp, s.fbw, s.zpsm, s.width, y, y + 1, depths.data());
+      FrameColours(mem, s, y, y + 1, colours.data());
+      if (depths_wanted) FrameDepths(mem, s, y, y + 1, depths.data());
       for (uint32_t x = u.x0; x < static_cast<uint32_t>(u.x1); ++x) {
         const size_t i = size_t{y} * s.width + x;
         if (!marked[i]) continue;
         // After a (refused) post effect the ownership GS's colours are no longer the frame
         // without the deferred draws: the main GS's colour, which holds them, stays.
-        const uint32_t px = row_colours ? colours[x] : ColourAt(mem, frame, x, y);
+        const uint32_t px = colours[x];
         if (!after_effect && !IsMarker(px, mask) && !vetoed[i]) {
           colour[i] = px;
         } else if (owner) {
@@ -175,7 +181,7 @@ PixelBox OverlayColour(const Surface& s, std::vector<uint32_t>& planes) {
           held_x0[y] = std::min(held_x0[y], static_cast<int32_t>(x));
           held_x1[y] = static_cast<int32_t>(x) + 1;
         }
-        if (depth && !after_effect) depth[i] = row_depths ? depths[x] : DepthAt(mem, zbuf, x, y);
+        if (depths_wanted) depth[i] = depths[x];
       }
     }
   });

@@ -277,15 +277,11 @@ bool Validate1x(const Surface& s, const uint8_t* after, uint64_t out[4], std::ve
   }
   const uint8_t* pre = snap->second->main.data();
   const size_t n = size_t{s.width} * s.height;
-  std::vector<uint32_t> colour(n), depth(n);
-  const mrvnative::RowAddress frame(s.psm, s.fbp, s.fbw), zbuf = DepthAddress(s.zbp, s.fbw, s.zpsm);
+  std::vector<uint32_t> colour(n), depth(n), expected(n);
   mrvnative::ParallelRows(s.height, [&](uint32_t y0, uint32_t y1) {
-    for (uint32_t y = y0; y < y1; ++y) {
-      for (uint32_t x = 0; x < s.width; ++x) {
-        colour[size_t{y} * s.width + x] = ColourAt(pre, frame, x, y);
-        depth[size_t{y} * s.width + x] = DepthAt(pre, zbuf, x, y);
-      }
-    }
+    FrameColours(pre, s, y0, y1, colour.data() + size_t{y0} * s.width);
+    FrameDepths(pre, s, y0, y1, depth.data() + size_t{y0} * s.width);
+    FrameColours(after, s, y0, y1, expected.data() + size_t{y0} * s.width);
   });
   const Vulkan::ImageHandle cimg = Storage(*dev, s.width, s.height, VK_FORMAT_R8G8B8A8_UNORM, colour.data());
   const Vulkan::ImageHandle zimg = Storage(*dev, s.width, s.height, VK_FORMAT_R32_UINT, depth.data());
@@ -314,7 +310,7 @@ bool Validate1x(const Surface& s, const uint8_t* after, uint64_t out[4], std::ve
   std::fill(out, out + 4, 0);
   for (uint32_t y = 0; y < s.height; ++y) {
     for (uint32_t x = 0; x < s.width; ++x) {
-      const uint32_t a = replayed[size_t{y} * s.width + x], b = ColourAt(after, frame, x, y);
+      const uint32_t a = replayed[size_t{y} * s.width + x], b = expected[size_t{y} * s.width + x];
       int m = 0;
       for (int c = 0; c < 24; c += 8) m = std::max(m, std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF)));
       out[m == 0 ? 0 : m <= 2 ? 1 : m <= 8 ? 2 : 3] += 1;
