@@ -1,7 +1,7 @@
 // The shadow map: the characters of a draw list drawn depth only from the light into a
 // kShadowMapSize square kept from vsync to vsync (left in SHADER_READ_ONLY_OPTIMAL), and
 // the boxes of map texels each reaches (see skin_shadow.vert), both ready for compute
-// reads.
+// reads. The next draw first returns those boxes to depth 0.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -21,5 +21,8 @@ struct ShadowMap {
 // view. An empty depth when the map could not be made (logged).
 ShadowMap DrawShadowMap(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,
                         const float light_matrix[16]);
+
+// The program that puts the last draw's boxes back to depth 0.
+bool CreateShadowEraseProgram(Vulkan::Device& device);
 
 }  // namespace mrvnative

@@ -119,7 +119,8 @@ const Vulkan::Buffer* TileList(Vulkan::Device& device, uint32_t tiles) {
 
 }  // namespace
 
-// The pass itself, and the search for the tiles it visits (without it there is no pass).
+// The pass itself, the search for the tiles it visits and the map's erase (without them
+// there is no pass).
 Vulkan::Program* CreateShadowProgram(Vulkan::Device& device) {
   Vulkan::ResourceLayout tiles;
   tiles.sets[0].storage_image_mask = 1u << 4;             // composite depth
@@ -127,7 +128,7 @@ Vulkan::Program* CreateShadowProgram(Vulkan::Device& device) {
   tiles.sets[0].storage_buffer_mask = 1u << 5 | 1u << 6;  // the boxes the characters reach, the tile list
   tiles.push_constant_size = sizeof(SkipPlanes);
   g_tiles_prog = device.request_program(mrvshaders::kShadowTilesComp, mrvshaders::kShadowTilesCompSize, &tiles);
-  if (!g_tiles_prog) return nullptr;
+  if (!g_tiles_prog || !CreateShadowEraseProgram(device)) return nullptr;
   Vulkan::ResourceLayout layout = tiles;
   layout.sets[0].uniform_buffer_mask = 1u << 3;  // ShadowUbo
   layout.sets[0].sampled_image_mask = 1u << 0 | 1u << 1;  // native depth, the map

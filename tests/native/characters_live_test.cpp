@@ -9,6 +9,7 @@
 
 #include "config/mrvcfg.h"
 #include "native/mrvnative.h"
+#include "native/native_gpu.h"
 #include "native/shadow_test.h"
 #include "platform/game/characters_scene.h"
 #include "platform/game/demo_scene.h"
@@ -134,6 +135,38 @@ TEST_F(CharactersLive, ShadowsOverTheListedTilesAreThoseOverEveryTile) {
     }
   }
   mrvcfg::Set("display.widescreen", "0");
+  Set("renderer.shadows", 0);
+}
+
+// A map drawn over the last one, whose boxes the draw first puts back to depth 0, is the
+// map drawn after a clear, texel for texel, whatever light and frame came before.
+TEST_F(CharactersLive, ShadowMapOverTheLastOneIsTheClearedOne) {
+  Set("renderer.shadows", 80);
+  SetScale(2);
+  const std::pair<int, int> lights[] = {{40, 135}, {0, 135}, {90, 250}, {70, 20}};
+  auto map = [&](uint32_t n, std::pair<int, int> light) {
+    Set("renderer.shadow_angle", light.first);
+    Set("renderer.shadow_azimuth", light.second);
+    Play(n);
+    return ReadBytes(*mrvnative::test::ShadowMapToRead(), 4);
+  };
+  for (size_t i = 0; i < std::size(lights); ++i) {
+    const std::pair<int, int> before = lights[i], light = lights[(i + 1) % std::size(lights)];
+    for (const auto& [n_before, n] : {std::pair{0u, 80u}, {80u, 0u}, {80u, 80u}}) {
+      map(n_before, before);                            // read back: the next draw clears the map
+      Play(n_before);                                   // drawn after a clear, with the light before
+      const std::vector<uint8_t> over = map(n, light);  // drawn over it, its boxes erased first
+      const std::vector<uint8_t> cleared = map(n, light);
+      ASSERT_EQ(over.size(), cleared.size());
+      size_t drawn = 0;
+      for (size_t t = 0; t < cleared.size(); t += 4) {
+        drawn += cleared[t] | cleared[t + 1] | cleared[t + 2] | cleared[t + 3] ? 1 : 0;
+      }
+      EXPECT_GT(drawn, 20000u);
+      EXPECT_TRUE(over == cleared) << "light " << light.first << " / " << light.second << " after "
+                                   << before.first << " / " << before.second << ", frame " << n << " after " << n_before;
+    }
+  }
   Set("renderer.shadows", 0);
 }
 
