@@ -12,6 +12,7 @@
 #include "platform/vulkan/memory.h"
 
 namespace Vulkan {
+class Buffer;
 class CommandBuffer;
 class Device;
 class Program;
@@ -99,10 +100,12 @@ uint64_t LiveComposites();
 
 // The shadow program from its module (null while shadows are not built).
 Vulkan::Program* CreateShadowProgram(Vulkan::Device& device);
-// Darkens what lies in the characters' shadow over the composite.
+// Darkens what lies in the characters' shadow over the composite. depth_ranges: the least
+// depth other than 0 and the greatest of each GS pixel's samples in the composite depth,
+// a pair of words per GS pixel of the region with its margins.
 void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,
                 const Vulkan::Image& native_depth, const Vulkan::Image& composite,
-                const Vulkan::Image& composite_depth, int strength);
+                const Vulkan::Image& composite_depth, const Vulkan::Buffer& depth_ranges, int strength);
 // The diagnostic shot of a vsync listed in debug.native_shot.
 void Shot(uint32_t vsync, ParallelGS::GSInterface& gs);
 

@@ -75,8 +75,9 @@ struct CompositePush {
   int32_t width, height, scale, thr;
   float inv_zscale;
   int32_t owner, margin;
+  int32_t ranges;  // write the depth range of each GS pixel's samples
 };
-static_assert(sizeof(CompositePush) == 28);
+static_assert(sizeof(CompositePush) == 32);
 
 struct RestorePush {
   int32_t width, height, scale, margin;
@@ -127,6 +128,7 @@ KeptImages g_composites, g_composite_depths;
 // Per GS pixel whose colour holds the deferred draws, the samples the composite gave the
 // redraw (two words: up to 8 x 8 samples), for the restore after the replay.
 Vulkan::BufferHandle g_taken;
+Vulkan::BufferHandle g_depth_ranges;
 
 Vulkan::ImageHandle CompositeImage(Vulkan::Device& device, KeptImages& kept, uint32_t w, uint32_t h, VkFormat format,
                                    VkImageUsageFlags usage) {
@@ -419,7 +421,10 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
       CompositeImage(device, g_composite_depths, w, h, VK_FORMAT_R32_UINT, VK_IMAGE_USAGE_STORAGE_BIT);
   const Vulkan::Buffer* taken = KeptBuffer(g_taken, device, std::max<VkDeviceSize>(8 * n, 8),
                                           VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
-  if (!target.Complete() || !one.Complete() || !composite || !composite_depth || !taken) {
+  const uint64_t wide_n = uint64_t{region.width + 2 * region.margin} * region.height;
+  const Vulkan::Buffer* depth_ranges =
+      KeptBuffer(g_depth_ranges, device, std::max<VkDeviceSize>(8 * wide_n, 8), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+  if (!target.Complete() || !one.Complete() || !composite || !composite_depth || !taken || !depth_ranges) {
     Log("vsync %u: no composite (an image or buffer could not be created)", LastVsync());
     return false;  // the unsubmitted command buffer is dropped
   }
@@ -431,9 +436,11 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   }
 
   // One invocation per GS pixel, each with its scale x scale samples, in 8 x 8 groups.
+  const int shadows = mrvcfg::GetInt("renderer.shadows");
+  const bool shadowing = shadows > 0 && ShadowProgram();
   const CompositePush push{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
                            CompositeThreshold(), 1.0f / region.zscale, owner ? 1 : 0,
-                           static_cast<int32_t>(region.margin)};
+                           static_cast<int32_t>(region.margin), shadowing ? 1 : 0};
   cmd->set_program(CompositeProgram());
   cmd->set_texture(0, 0, target.colour->get_view(), Vulkan::StockSampler::NearestClamp);
   cmd->set_texture(0, 1, target.depth->get_view(), Vulkan::StockSampler::NearestClamp);
@@ -443,14 +450,12 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   cmd->set_storage_texture(0, 5, composite->get_view());
   cmd->set_storage_texture(0, 6, composite_depth->get_view());
   cmd->set_storage_buffer(0, 8, *taken);
+  cmd->set_storage_buffer(0, 9, *depth_ranges);
   cmd->push_constants(&push, 0, sizeof push);
   cmd->dispatch(Groups(region.width + 2 * region.margin), Groups(region.height), 1);
   ComputeBarrier(*cmd);
 
-  const int shadows = mrvcfg::GetInt("renderer.shadows");
-  if (shadows > 0 && ShadowProgram()) {
-    ShadowPass(*cmd, list, region, *target.depth, *composite, *composite_depth, shadows);
-  }
+  if (shadowing) ShadowPass(*cmd, list, region, *target.depth, *composite, *composite_depth, *depth_ranges, shadows);
   if (post_state == 1 || mrvfx::Overlay(fbp)) {
     // Samples that show the GS's colour where it already holds the deferred draws get it back
     // once those draws are replayed: each effect reaches each pixel once.

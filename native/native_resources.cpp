@@ -25,7 +25,7 @@ const unsigned char* const kComp = mrvshaders::kNativeCompositeComp;
 const unsigned char* const kRestore = mrvshaders::kNativeRestoreComp;
 const unsigned char* const kOutline = mrvshaders::kNativeOutlineComp;
 
-constexpr uint32_t kCompositePushBytes = 28;
+constexpr uint32_t kCompositePushBytes = 32;
 constexpr uint32_t kRestorePushBytes = 20;
 constexpr uint32_t kOutlinePushBytes = 96;
 
@@ -52,7 +52,7 @@ void CreatePrograms(Vulkan::Device& device) {
 
   Vulkan::ResourceLayout comp;
   comp.sets[0].sampled_image_mask = 0xF;
-  comp.sets[0].storage_buffer_mask = 1u << 4 | 1u << 8;  // the GS planes, the samples taken
+  comp.sets[0].storage_buffer_mask = 1u << 4 | 1u << 8 | 1u << 9;  // the GS planes, the samples taken, depth ranges
   comp.sets[0].storage_image_mask = 1u << 5 | 1u << 6;
   comp.push_constant_size = kCompositePushBytes;
   g_comp = device.request_program(kComp, mrvshaders::kNativeCompositeCompSize, &comp);

@@ -123,14 +123,15 @@ const Vulkan::Buffer* TileList(Vulkan::Device& device, uint32_t tiles) {
 // there is no pass).
 Vulkan::Program* CreateShadowProgram(Vulkan::Device& device) {
   Vulkan::ResourceLayout tiles;
-  tiles.sets[0].storage_image_mask = 1u << 4;             // composite depth
   tiles.sets[0].uniform_buffer_mask = 1u << 3 | 1u << 7;  // ShadowUbo, world point
-  tiles.sets[0].storage_buffer_mask = 1u << 5 | 1u << 6;  // the boxes the characters reach, the tile list
+  // the boxes the characters reach, the tile list, the depth ranges
+  tiles.sets[0].storage_buffer_mask = 1u << 5 | 1u << 6 | 1u << 8;
   tiles.push_constant_size = sizeof(SkipPlanes);
   g_tiles_prog = device.request_program(mrvshaders::kShadowTilesComp, mrvshaders::kShadowTilesCompSize, &tiles);
   if (!g_tiles_prog || !CreateShadowEraseProgram(device)) return nullptr;
   Vulkan::ResourceLayout layout = tiles;
-  layout.sets[0].uniform_buffer_mask = 1u << 3;  // ShadowUbo
+  layout.sets[0].uniform_buffer_mask = 1u << 3;             // ShadowUbo
+  layout.sets[0].storage_buffer_mask = 1u << 5 | 1u << 6;  // the boxes, the tile list
   layout.sets[0].sampled_image_mask = 1u << 0 | 1u << 1;  // native depth, the map
   layout.sets[0].storage_image_mask = 1u << 2 | 1u << 4;  // composite, composite depth
   return device.request_program(mrvshaders::kShadowComp, mrvshaders::kShadowCompSize, &layout);
@@ -138,7 +139,7 @@ Vulkan::Program* CreateShadowProgram(Vulkan::Device& device) {
 
 void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,
                 const Vulkan::Image& native_depth, const Vulkan::Image& composite,
-                const Vulkan::Image& composite_depth, int strength) {
+                const Vulkan::Image& composite_depth, const Vulkan::Buffer& depth_ranges, int strength) {
   const ShadowFit fit = FitShadowLight(list, ShadowSettingsNow());
   if (!fit.ok) return;
 
@@ -203,7 +204,7 @@ void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& li
 
   cmd.set_program(g_tiles_prog);
   cmd.set_storage_buffer(0, 5, *map.bounds);
-  cmd.set_storage_texture(0, 4, composite_depth.get_view());
+  cmd.set_storage_buffer(0, 8, depth_ranges);
   cmd.set_storage_buffer(0, 6, *tiles);
   void* block = cmd.allocate_constant_data(0, 3, sizeof u);
   if (!block) return;
@@ -222,6 +223,7 @@ void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& li
   cmd.set_texture(0, 0, native_depth.get_view(), Vulkan::StockSampler::NearestClamp);
   cmd.set_texture(0, 1, map.depth->get_view(), Vulkan::StockSampler::NearestClamp);
   cmd.set_storage_texture(0, 2, composite.get_view());
+  cmd.set_storage_texture(0, 4, composite_depth.get_view());
   block = cmd.allocate_constant_data(0, 3, sizeof u);
   if (!block) return;
   std::memcpy(block, &u, sizeof u);

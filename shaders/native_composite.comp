@@ -22,6 +22,10 @@ layout(set = 0, binding = 6, r32ui) uniform writeonly uimage2D o_depth;
 // Per GS pixel whose colour holds the deferred draws: bit sy * scale + sx set where that
 // sample took the redraw.
 layout(std430, set = 0, binding = 8) writeonly buffer Taken { uvec2 taken[]; };
+// Per GS pixel of the region with its margins, when asked for: the least depth other than 0
+// of its samples (all ones when every one is 0) and the greatest; the shadows' tile search
+// reads these instead of every sample.
+layout(std430, set = 0, binding = 9) writeonly buffer DepthRanges { uvec2 depth_ranges[]; };
 
 layout(push_constant) uniform CompositePush {
   int width;    // region width at 1x, without margins
@@ -31,6 +35,7 @@ layout(push_constant) uniform CompositePush {
   float inv_zscale;
   int owner;    // the ownership plane decides coverage
   int margin;   // side margin in 1x pixels
+  int ranges;   // write the depth ranges
 } p;
 
 const float kMaxDepth = 4294967040.0;
@@ -76,6 +81,7 @@ void main() {
                   : p.owner != 0 ? Ownership(xr, y1, p.width, p.height)
                                  : (OneXAgrees(at, c) ? kNativeOwned : kGsOnly);
   vec4 gs_colour = unpackUnorm4x8(c);
+  int range_at = at.y * (p.width + 2 * p.margin) + at.x;
   if (ownership == kGsOnly) {
     // No sample can take the redraw. Most of a frame is such pixels in runs, and a run's
     // lanes skip the per-sample tests and fetches together.
@@ -86,10 +92,12 @@ void main() {
       }
     }
     if (holds) taken[i] = uvec2(0u);
+    if (p.ranges != 0) depth_ranges[range_at] = uvec2(z != 0u ? z : 0xFFFFFFFFu, z);
     return;
   }
 
   uvec2 took = uvec2(0u);
+  uvec2 range = uvec2(0xFFFFFFFFu, 0u);
   for (int sy = 0; sy < s; ++sy) {
     for (int sx = 0; sx < s; ++sx) {
       ivec2 xy = base + ivec2(sx, sy);
@@ -98,12 +106,15 @@ void main() {
       // One store of each, whichever is taken: the pass runs many samples in lockstep.
       // The GS pixel's alpha stays: the merge circuits read it.
       vec4 native = vec4(texelFetch(t_colour, xy, 0).rgb, gs_colour.a);
+      uint sample_z = take ? NativeDepth(d) : z;
       imageStore(o_colour, xy, take ? native : gs_colour);
-      imageStore(o_depth, xy, uvec4(take ? NativeDepth(d) : z));
+      imageStore(o_depth, xy, uvec4(sample_z));
+      range = uvec2(sample_z != 0u ? min(range.x, sample_z) : range.x, max(range.y, sample_z));
       int k = sy * s + sx;
       uint bit = take ? 1u << (k & 31) : 0u;
       took |= k < 32 ? uvec2(bit, 0u) : uvec2(0u, bit);
     }
   }
   if (holds) taken[i] = took;
+  if (p.ranges != 0) depth_ranges[range_at] = range;
 }

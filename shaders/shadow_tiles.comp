@@ -5,10 +5,12 @@
 // composite depth, so the tile's corners and its least and greatest depth bound those of
 // all its pixels, and shadow.comp's tests are made once on those bounds (a little wider,
 // so that no rounding loses a pixel the pass's own tests would keep): a tile is left out
-// when no pixel can be shaded, or when all lie on one character's own body.
+// when no pixel can be shaded, or when all lie on one character's own body. The depths are
+// bounded by those of the GS pixels whose samples the tile holds, from the ranges the
+// composite left (a pair of words per GS pixel, not a sample each).
 layout(local_size_x = 8, local_size_y = 8) in;
 
-layout(set = 0, binding = 4, r32ui) uniform readonly uimage2D u_composite_depth;
+layout(std430, set = 0, binding = 8) readonly buffer DepthRanges { uvec2 depth_ranges[]; };
 #include "shadow_skip.glsl"
 // The world point of a pixel in the same linear form as the map point.
 layout(std140, set = 0, binding = 7) uniform WorldPlanes {
@@ -47,15 +49,21 @@ bool OnBody(Bounds3 world, int k) {
   return lowest > kBodyHeight + slack && length(across) < b.chars[k].w - slack;
 }
 
+// The GS pixel of a sample coordinate: v / scale in floats, exact as v + 0.5 lies at least
+// 1 / 16 from a multiple of the scale (8 at most); a software driver divides integers lane
+// by lane.
+ivec2 GsPixelOf(ivec2 v) { return ivec2(floor((vec2(v) + 0.5) / float(b.scale))); }
+
 bool Reached(uvec2 tile) {
   ivec2 size = ivec2(b.width, b.height) * b.scale;
   ivec2 first = ivec2(tile) * kTile, last = min(first + kTile, size) - 1;
+  ivec2 g0 = GsPixelOf(first), g1 = GsPixelOf(last);
   uint z_min = 0xFFFFFFFFu, z_max = 0u;
-  for (int y = first.y; y <= last.y; ++y) {
-    for (int x = first.x; x <= last.x; ++x) {
-      uint z = imageLoad(u_composite_depth, ivec2(x, y)).r;
-      if (z != 0u) z_min = min(z_min, z);
-      z_max = max(z_max, z);
+  for (int y = g0.y; y <= g1.y; ++y) {
+    for (int x = g0.x; x <= g1.x; ++x) {
+      uvec2 range = depth_ranges[y * b.width + x];
+      z_min = min(z_min, range.x);
+      z_max = max(z_max, range.y);
     }
   }
   if (z_max == 0u) return false;  // the sky throughout
