@@ -40,7 +40,8 @@ int ScaleSetting();
 
 // The programs (null when missing: the shadow and outline passes are then skipped).
 Vulkan::Program* DrawProgram();
-Vulkan::Program* CompositeProgram();
+// The live composite made for a frame whose ownership plane decides coverage, or not.
+Vulkan::Program* CompositeProgram(bool owner);
 Vulkan::Program* RestoreProgram();
 Vulkan::Program* ShadowProgram();
 Vulkan::Program* OutlineProgram();

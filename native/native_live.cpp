@@ -441,7 +441,7 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   const CompositePush push{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
                            CompositeThreshold(), 1.0f / region.zscale, owner ? 1 : 0,
                            static_cast<int32_t>(region.margin), shadowing ? 1 : 0};
-  cmd->set_program(CompositeProgram());
+  cmd->set_program(CompositeProgram(owner));
   cmd->set_texture(0, 0, target.colour->get_view(), Vulkan::StockSampler::NearestClamp);
   cmd->set_texture(0, 1, target.depth->get_view(), Vulkan::StockSampler::NearestClamp);
   cmd->set_texture(0, 2, one.colour->get_view(), Vulkan::StockSampler::NearestClamp);

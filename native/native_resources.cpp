@@ -35,7 +35,7 @@ int g_thr = 12;
 std::string g_dir = "/tmp/mrv_native";
 std::set<uint32_t> g_shots;
 Vulkan::Program* g_prog = nullptr;
-Vulkan::Program* g_comp = nullptr;
+Vulkan::Program* g_comp[2] = {};  // without, with the ownership plane
 Vulkan::Program* g_restore = nullptr;
 Vulkan::Program* g_shadow = nullptr;
 Vulkan::Program* g_outline = nullptr;
@@ -55,7 +55,9 @@ void CreatePrograms(Vulkan::Device& device) {
   comp.sets[0].storage_buffer_mask = 1u << 4 | 1u << 8 | 1u << 9;  // the GS planes, the samples taken, depth ranges
   comp.sets[0].storage_image_mask = 1u << 5 | 1u << 6;
   comp.push_constant_size = kCompositePushBytes;
-  g_comp = device.request_program(kComp, mrvshaders::kNativeCompositeCompSize, &comp);
+  for (uint32_t owner : {0u, 1u}) {
+    g_comp[owner] = device.request_program(kComp, mrvshaders::kNativeCompositeCompSize, &comp, &owner, 1);
+  }
 
   Vulkan::ResourceLayout restore;
   restore.sets[0].storage_buffer_mask = 1u << 4 | 1u << 7 | 1u << 8;  // the GS planes, the blocks, the samples taken
@@ -104,7 +106,7 @@ bool InitResources(Vulkan::Device* device) {
   mrvfx::Init(device);
   Log("on: set-0 strip batches, scale %dx, live %s, %zu shot vsyncs -> %s", ScaleSetting(),
       g_live ? "on" : "off", g_shots.size(), g_dir.c_str());
-  g_ready = g_prog && g_comp && g_restore;
+  g_ready = g_prog && g_comp[0] && g_comp[1] && g_restore;
   return g_ready;
 }
 
@@ -120,7 +122,7 @@ bool ShotWithin(uint32_t after, uint32_t upto) {
 bool ShotAt(uint32_t vsync) { return g_shots.count(vsync) != 0; }
 
 Vulkan::Program* DrawProgram() { return g_prog; }
-Vulkan::Program* CompositeProgram() { return g_comp; }
+Vulkan::Program* CompositeProgram(bool owner) { return g_comp[owner]; }
 Vulkan::Program* RestoreProgram() { return g_restore; }
 Vulkan::Program* ShadowProgram() { return g_shadow; }
 Vulkan::Program* OutlineProgram() { return g_outline; }

@@ -33,10 +33,15 @@ layout(push_constant) uniform CompositePush {
   int scale;
   int thr;      // largest difference per channel of a 1x native pixel still taken as the GS's
   float inv_zscale;
-  int owner;    // the ownership plane decides coverage
+  int owner;    // the ownership plane decides coverage (the program is the one made for it)
   int margin;   // side margin in 1x pixels
   int ranges;   // write the depth ranges
 } p;
+
+// Whether the ownership plane decides coverage (push constant owner): a constant of the
+// program, as a software driver runs both ways of a branch on a push constant, and the 1x
+// comparison costs two fetches a pixel.
+layout(constant_id = 0) const bool kOwnerPlane = true;
 
 const float kMaxDepth = 4294967040.0;
 const uint kHoldsEffects = 2u;
@@ -77,9 +82,9 @@ void main() {
   uint z = margin ? 0u : gs[p.width * p.height + i];
   float zf = float(z);
   vec2 slope = margin ? vec2(0.0) : GsSlope(xr, y1, p.width, p.height, zf);
-  int ownership = margin         ? kNativeOwned
-                  : p.owner != 0 ? Ownership(xr, y1, p.width, p.height)
-                                 : (OneXAgrees(at, c) ? kNativeOwned : kGsOnly);
+  int ownership = margin        ? kNativeOwned
+                  : kOwnerPlane ? Ownership(xr, y1, p.width, p.height)
+                                : (OneXAgrees(at, c) ? kNativeOwned : kGsOnly);
   vec4 gs_colour = unpackUnorm4x8(c);
   int range_at = at.y * (p.width + 2 * p.margin) + at.x;
   if (ownership == kGsOnly) {

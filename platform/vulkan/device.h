@@ -101,8 +101,11 @@ public:
   Program* request_program(const void* vert_code, size_t vert_bytes, const void* frag_code,
                            size_t frag_bytes, const ResourceLayout* vert_layout,
                            const ResourceLayout* frag_layout);
+  // constants: the values of the compute stage's constant_id 0 .. constant_count - 1 (at
+  // most kMaxConstantIds); each set of values makes a program of its own.
   Program* request_program(const void* comp_code, size_t comp_bytes,
-                           const ResourceLayout* layout);
+                           const ResourceLayout* layout, const uint32_t* constants = nullptr,
+                           uint32_t constant_count = 0);
 
   CommandBufferHandle request_command_buffer(
       CommandBuffer::Type type = CommandBuffer::Type::Generic);

@@ -129,6 +129,16 @@ Program* Device::finish_program(std::unique_ptr<Program> prog, uint64_t hash,
     ci.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
     ci.stage.module = prog->comp_;
     ci.stage.pName = "main";
+    VkSpecializationMapEntry entries[kMaxConstantIds];
+    VkSpecializationInfo constants{};
+    for (uint32_t i = 0; i < prog->comp_constant_count_; i++) entries[i] = {i, i * 4, 4};
+    if (prog->comp_constant_count_) {
+      constants.mapEntryCount = prog->comp_constant_count_;
+      constants.pMapEntries = entries;
+      constants.dataSize = 4 * prog->comp_constant_count_;
+      constants.pData = prog->comp_constants_;
+      ci.stage.pSpecializationInfo = &constants;
+    }
     ci.layout = prog->layout_;
     if (t.vkCreateComputePipelines(device_, pipeline_cache_, 1, &ci, nullptr,
                                    &prog->compute_pipeline_) != VK_SUCCESS)
@@ -179,18 +189,26 @@ Program* Device::request_program(const void* vert_code, size_t vert_bytes, const
 }
 
 Program* Device::request_program(const void* comp_code, size_t comp_bytes,
-                                 const ResourceLayout* layout) {
+                                 const ResourceLayout* layout, const uint32_t* constants,
+                                 uint32_t constant_count) {
   if (device_ == VK_NULL_HANDLE || !comp_code || comp_bytes == 0 || (comp_bytes & 3)) {
     Log("program refused: missing or misaligned SPIR-V");
     return nullptr;
   }
-  const uint64_t h = HashLayout(layout, Fnv1a(comp_code, comp_bytes, 0x436f6d70757465ull));
+  if (constant_count > kMaxConstantIds || (constant_count && !constants)) {
+    Log("program refused: %u specialization constants", constant_count);
+    return nullptr;
+  }
+  uint64_t h = HashLayout(layout, Fnv1a(comp_code, comp_bytes, 0x436f6d70757465ull));
+  if (constant_count) h = Fnv1a(constants, 4 * size_t{constant_count}, h);
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = programs_.find(h);
   if (it != programs_.end()) return it->second.get();
 
   auto prog = std::unique_ptr<Program>(new Program());
   prog->compute_ = true;
+  std::copy(constants, constants + constant_count, prog->comp_constants_);
+  prog->comp_constant_count_ = constant_count;
   VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   info.codeSize = comp_bytes;
   info.pCode = static_cast<const uint32_t*>(comp_code);

@@ -8,6 +8,8 @@
 //   Vulkan::Program* prog = device.request_program(kVert, kVertSize, kFrag, kFragSize,
 //                                                  &vert, &frag);
 //   Vulkan::Program* comp = device.request_program(kComp, kCompSize, &layout);
+//   Vulkan::Program* variant = device.request_program(kComp, kCompSize, &layout, values, 2);
+//     (a compute program with its constant_id 0 and 1 specialized to values[0] and values[1])
 //
 // Binding kinds per set (bit n = binding n):
 //   sampled_image_mask   combined image sampler (CommandBuffer::set_texture)
@@ -71,6 +73,8 @@ private:
   uint32_t push_size_ = 0;
   VkShaderStageFlags push_stages_ = 0;
   VkPipeline compute_pipeline_ = VK_NULL_HANDLE;
+  uint32_t comp_constants_[kMaxConstantIds] = {};  // constant_id 0 .. count - 1 of the compute stage
+  uint32_t comp_constant_count_ = 0;
 };
 
 }  // namespace Vulkan

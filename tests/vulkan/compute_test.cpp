@@ -110,6 +110,40 @@ TEST_F(ComputeTest, DispatchesChainThroughBarriers) {
   EXPECT_EQ(px[w * h - 1], 1000u + 7 + 3);
 }
 
+// A compute program's specialization constants: each set of values is its own program (the
+// same set, the same program), and the dispatch runs with them; without values the
+// shader's defaults hold. More values than there are constant ids are refused.
+TEST_F(ComputeTest, SpecializationConstantsMakeAProgramPerSetOfValues) {
+  const uint32_t w = 8, h = 2;
+  Vulkan::ResourceLayout layout;
+  layout.sets[0].storage_image_mask = 1u << 0;
+  layout.sets[0].storage_buffer_mask = 1u << 1;
+  layout.push_constant_size = 16;
+  const uint32_t ten = 10, seven = 7, many[Vulkan::kMaxConstantIds + 1] = {};
+  Vulkan::Program* by_ten = dev().request_program(kFillComp, kFillCompSize, &layout, &ten, 1);
+  Vulkan::Program* by_seven = dev().request_program(kFillComp, kFillCompSize, &layout, &seven, 1);
+  ASSERT_NE(by_ten, nullptr);
+  ASSERT_NE(by_seven, nullptr);
+  EXPECT_NE(by_ten, by_seven);
+  EXPECT_EQ(dev().request_program(kFillComp, kFillCompSize, &layout, &ten, 1), by_ten);
+  EXPECT_NE(dev().request_program(kFillComp, kFillCompSize, &layout), by_ten);
+  EXPECT_EQ(dev().request_program(kFillComp, kFillCompSize, &layout, many, Vulkan::kMaxConstantIds + 1), nullptr);
+
+  for (const auto& [program, times] : {std::pair{by_ten, 10u}, {by_seven, 7u}}) {
+    FillJob job = Begin(w, h, {3, 4}, Vulkan::BufferDomain::Device);
+    job.program = program;
+    Bind(job);
+    const uint32_t push[4] = {1, 0, w, h};
+    job.cmd->push_constants(push, 0, sizeof(push));
+    job.cmd->dispatch(1, 1, 1);
+    dev().submit(job.cmd);
+    const auto px = Result(job);
+    for (uint32_t y = 0; y < h; y++) {
+      for (uint32_t x = 0; x < w; x++) ASSERT_EQ(px[y * w + x], (3 + y) * times + x + 1) << x << "," << y;
+    }
+  }
+}
+
 // The group counts come from a buffer the GPU wrote before: only those groups run.
 TEST_F(ComputeTest, IndirectDispatchRunsTheGroupsTheBufferHolds) {
   const uint32_t w = 21, h = 13;
