@@ -40,8 +40,9 @@ int ScaleSetting();
 
 // The programs (null when missing: the shadow and outline passes are then skipped).
 Vulkan::Program* DrawProgram();
-// The live composite made for a frame whose ownership plane decides coverage, or not.
-Vulkan::Program* CompositeProgram(bool owner);
+// The live composite made for a frame whose ownership plane decides coverage, or not; and
+// that leaves the depth range of each GS pixel's samples (for the shadows), or not.
+Vulkan::Program* CompositeProgram(bool owner, bool depth_ranges);
 Vulkan::Program* RestoreProgram();
 Vulkan::Program* ShadowProgram();
 Vulkan::Program* OutlineProgram();

@@ -75,9 +75,8 @@ struct CompositePush {
   int32_t width, height, scale, thr;
   float inv_zscale;
   int32_t owner, margin;
-  int32_t ranges;  // write the depth range of each GS pixel's samples
 };
-static_assert(sizeof(CompositePush) == 32);
+static_assert(sizeof(CompositePush) == 28);
 
 struct RestorePush {
   int32_t width, height, scale, margin;
@@ -440,8 +439,8 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   const bool shadowing = shadows > 0 && ShadowProgram();
   const CompositePush push{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
                            CompositeThreshold(), 1.0f / region.zscale, owner ? 1 : 0,
-                           static_cast<int32_t>(region.margin), shadowing ? 1 : 0};
-  cmd->set_program(CompositeProgram(owner));
+                           static_cast<int32_t>(region.margin)};
+  cmd->set_program(CompositeProgram(owner, shadowing));
   cmd->set_texture(0, 0, target.colour->get_view(), Vulkan::StockSampler::NearestClamp);
   cmd->set_texture(0, 1, target.depth->get_view(), Vulkan::StockSampler::NearestClamp);
   cmd->set_texture(0, 2, one.colour->get_view(), Vulkan::StockSampler::NearestClamp);

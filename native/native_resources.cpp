@@ -25,7 +25,7 @@ const unsigned char* const kComp = mrvshaders::kNativeCompositeComp;
 const unsigned char* const kRestore = mrvshaders::kNativeRestoreComp;
 const unsigned char* const kOutline = mrvshaders::kNativeOutlineComp;
 
-constexpr uint32_t kCompositePushBytes = 32;
+constexpr uint32_t kCompositePushBytes = 28;
 constexpr uint32_t kRestorePushBytes = 20;
 constexpr uint32_t kOutlinePushBytes = 96;
 
@@ -35,7 +35,7 @@ int g_thr = 12;
 std::string g_dir = "/tmp/mrv_native";
 std::set<uint32_t> g_shots;
 Vulkan::Program* g_prog = nullptr;
-Vulkan::Program* g_comp[2] = {};  // without, with the ownership plane
+Vulkan::Program* g_comp[2][2] = {};  // [ownership plane][depth ranges]
 Vulkan::Program* g_restore = nullptr;
 Vulkan::Program* g_shadow = nullptr;
 Vulkan::Program* g_outline = nullptr;
@@ -56,7 +56,10 @@ void CreatePrograms(Vulkan::Device& device) {
   comp.sets[0].storage_image_mask = 1u << 5 | 1u << 6;
   comp.push_constant_size = kCompositePushBytes;
   for (uint32_t owner : {0u, 1u}) {
-    g_comp[owner] = device.request_program(kComp, mrvshaders::kNativeCompositeCompSize, &comp, &owner, 1);
+    for (uint32_t ranges : {0u, 1u}) {
+      const uint32_t constants[2] = {owner, ranges};
+      g_comp[owner][ranges] = device.request_program(kComp, mrvshaders::kNativeCompositeCompSize, &comp, constants, 2);
+    }
   }
 
   Vulkan::ResourceLayout restore;
@@ -106,7 +109,7 @@ bool InitResources(Vulkan::Device* device) {
   mrvfx::Init(device);
   Log("on: set-0 strip batches, scale %dx, live %s, %zu shot vsyncs -> %s", ScaleSetting(),
       g_live ? "on" : "off", g_shots.size(), g_dir.c_str());
-  g_ready = g_prog && g_comp[0] && g_comp[1] && g_restore;
+  g_ready = g_prog && g_comp[0][0] && g_comp[0][1] && g_comp[1][0] && g_comp[1][1] && g_restore;
   return g_ready;
 }
 
@@ -122,7 +125,7 @@ bool ShotWithin(uint32_t after, uint32_t upto) {
 bool ShotAt(uint32_t vsync) { return g_shots.count(vsync) != 0; }
 
 Vulkan::Program* DrawProgram() { return g_prog; }
-Vulkan::Program* CompositeProgram(bool owner) { return g_comp[owner]; }
+Vulkan::Program* CompositeProgram(bool owner, bool depth_ranges) { return g_comp[owner][depth_ranges]; }
 Vulkan::Program* RestoreProgram() { return g_restore; }
 Vulkan::Program* ShadowProgram() { return g_shadow; }
 Vulkan::Program* OutlineProgram() { return g_outline; }

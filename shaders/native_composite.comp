@@ -7,7 +7,8 @@
 //
 // For a pixel whose colour already holds the deferred effect draws, it also leaves which
 // samples took the redraw: native_restore.comp gives the others the GS colour back once the
-// replay has drawn those draws over them a second time.
+// replay has drawn those draws over them a second time. With the shadows on, it leaves the
+// range of each GS pixel's sample depths for the shadows' tile search.
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
 layout(set = 0, binding = 0) uniform sampler2D t_colour;   // native colour at the scale
@@ -22,8 +23,8 @@ layout(set = 0, binding = 6, r32ui) uniform writeonly uimage2D o_depth;
 // Per GS pixel whose colour holds the deferred draws: bit sy * scale + sx set where that
 // sample took the redraw.
 layout(std430, set = 0, binding = 8) writeonly buffer Taken { uvec2 taken[]; };
-// Per GS pixel of the region with its margins, when asked for: the least depth other than 0
-// of its samples (all ones when every one is 0) and the greatest; the shadows' tile search
+// Per GS pixel of the region with its margins, with kDepthRanges: the least depth other than
+// 0 of its samples (all ones when every one is 0) and the greatest; the shadows' tile search
 // reads these instead of every sample.
 layout(std430, set = 0, binding = 9) writeonly buffer DepthRanges { uvec2 depth_ranges[]; };
 
@@ -35,13 +36,13 @@ layout(push_constant) uniform CompositePush {
   float inv_zscale;
   int owner;    // the ownership plane decides coverage (the program is the one made for it)
   int margin;   // side margin in 1x pixels
-  int ranges;   // write the depth ranges
 } p;
 
-// Whether the ownership plane decides coverage (push constant owner): a constant of the
-// program, as a software driver runs both ways of a branch on a push constant, and the 1x
-// comparison costs two fetches a pixel.
+// Constants of the program, as a software driver runs both ways of a branch on a push
+// constant: whether the ownership plane decides coverage (push constant owner; else the 1x
+// comparison, two fetches a pixel), and whether to leave the depth ranges.
 layout(constant_id = 0) const bool kOwnerPlane = true;
+layout(constant_id = 1) const bool kDepthRanges = false;
 
 const float kMaxDepth = 4294967040.0;
 const uint kHoldsEffects = 2u;
@@ -97,7 +98,7 @@ void main() {
       }
     }
     if (holds) taken[i] = uvec2(0u);
-    if (p.ranges != 0) depth_ranges[range_at] = uvec2(z != 0u ? z : 0xFFFFFFFFu, z);
+    if (kDepthRanges) depth_ranges[range_at] = uvec2(z != 0u ? z : 0xFFFFFFFFu, z);
     return;
   }
 
@@ -121,5 +122,5 @@ void main() {
     }
   }
   if (holds) taken[i] = took;
-  if (p.ranges != 0) depth_ranges[range_at] = range;
+  if (kDepthRanges) depth_ranges[range_at] = range;
 }

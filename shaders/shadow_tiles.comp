@@ -49,9 +49,9 @@ bool OnBody(Bounds3 world, int k) {
   return lowest > kBodyHeight + slack && length(across) < b.chars[k].w - slack;
 }
 
-// The GS pixel of a sample coordinate: v / scale in floats, exact as v + 0.5 lies at least
-// 1 / 16 from a multiple of the scale (8 at most); a software driver divides integers lane
-// by lane.
+// The GS pixel of a sample coordinate: (v + 0.5) / scale in floats, which lies at least
+// 0.5 / scale (1 / 16 at scale 8) from an integer, far more than the division's rounding;
+// a software driver divides integers lane by lane.
 ivec2 GsPixelOf(ivec2 v) { return ivec2(floor((vec2(v) + 0.5) / float(b.scale))); }
 
 bool Reached(uvec2 tile) {
