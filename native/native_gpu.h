@@ -23,6 +23,8 @@ class GSInterface;
 
 namespace mrvnative {
 
+struct Shadows;
+
 // --- resources and switch ----------------------------------------------------------------
 
 // Sets up the programs, the skinned-character renderer and the effect replay once; true
@@ -102,10 +104,10 @@ uint64_t LiveComposites();
 
 // The shadow program from its module (null while shadows are not built).
 Vulkan::Program* CreateShadowProgram(Vulkan::Device& device);
-// Darkens what lies in the characters' shadow over the composite. depth_ranges: the least
-// depth other than 0 and the greatest of each GS pixel's samples in the composite depth,
-// a pair of words per GS pixel of the region with its margins.
-void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,
+// Darkens what lies in the characters' shadow (DrawShadows, shadow_map.h) over the
+// composite. depth_ranges: the least depth other than 0 and the greatest of each GS pixel's
+// samples in the composite depth, a pair of words per GS pixel of the region with its margins.
+void ShadowPass(Vulkan::CommandBuffer& cmd, const Shadows& shadows, const Region& region,
                 const Vulkan::Image& native_depth, const Vulkan::Image& composite,
                 const Vulkan::Image& composite_depth, const Vulkan::Buffer& depth_ranges, int strength);
 // The diagnostic shot of a vsync listed in debug.native_shot.

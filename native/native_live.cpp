@@ -19,6 +19,7 @@
 #include "native/mrvskin.h"
 #include "native/native_frame.h"
 #include "native/native_gpu.h"
+#include "native/shadow_map.h"
 #include "native/skin_history.h"
 #include "ui/pointer.h"
 #include "platform/gs/gs_interface.h"
@@ -434,9 +435,11 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
                        VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
   }
 
+  const int strength = mrvcfg::GetInt("renderer.shadows");
+  const bool shadowing = strength > 0 && ShadowProgram();
+  const Shadows shadows = shadowing ? DrawShadows(*cmd, list, region) : Shadows{};
+
   // One invocation per GS pixel, each with its scale x scale samples, in 8 x 8 groups.
-  const int shadows = mrvcfg::GetInt("renderer.shadows");
-  const bool shadowing = shadows > 0 && ShadowProgram();
   const CompositePush push{static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), scale,
                            CompositeThreshold(), 1.0f / region.zscale, owner ? 1 : 0,
                            static_cast<int32_t>(region.margin)};
@@ -454,7 +457,7 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   cmd->dispatch(Groups(region.width + 2 * region.margin), Groups(region.height), 1);
   ComputeBarrier(*cmd);
 
-  if (shadowing) ShadowPass(*cmd, list, region, *target.depth, *composite, *composite_depth, *depth_ranges, shadows);
+  if (shadowing) ShadowPass(*cmd, shadows, region, *target.depth, *composite, *composite_depth, *depth_ranges, strength);
   if (post_state == 1 || mrvfx::Overlay(fbp)) {
     // Samples that show the GS's colour where it already holds the deferred draws get it back
     // once those draws are replayed: each effect reaches each pixel once.

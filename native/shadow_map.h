@@ -22,6 +22,16 @@ struct ShadowMap {
 ShadowMap DrawShadowMap(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,
                         const float light_matrix[16]);
 
+// The light fitted around a draw list's characters, and their map drawn from it (empty when
+// there is no light or the map could not be made).
+struct Shadows {
+  ShadowFit fit;
+  ShadowMap map;
+};
+// Drawn ahead of the composite, which does not read the map: a software driver rasterizes
+// it while the composite runs. region: the composite's.
+Shadows DrawShadows(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region);
+
 // The program that puts the last draw's boxes back to depth 0.
 bool CreateShadowEraseProgram(Vulkan::Device& device);
 

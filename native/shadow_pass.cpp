@@ -137,24 +137,32 @@ Vulkan::Program* CreateShadowProgram(Vulkan::Device& device) {
   return device.request_program(mrvshaders::kShadowComp, mrvshaders::kShadowCompSize, &layout);
 }
 
-void ShadowPass(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region,
-                const Vulkan::Image& native_depth, const Vulkan::Image& composite,
-                const Vulkan::Image& composite_depth, const Vulkan::Buffer& depth_ranges, int strength) {
-  const ShadowFit fit = FitShadowLight(list, ShadowSettingsNow());
-  if (!fit.ok) return;
+Shadows DrawShadows(Vulkan::CommandBuffer& cmd, const std::vector<const Stored*>& list, const Region& region) {
+  Shadows shadows;
+  shadows.fit = FitShadowLight(list, ShadowSettingsNow());
+  const ShadowFit& fit = shadows.fit;
+  if (!fit.ok) return shadows;
 
   Region map_region = region;
   map_region.width = map_region.height = kShadowMapSize;
   map_region.offx = map_region.offy = 0;
   map_region.zscale = std::ldexp(1.0f, -24);
   map_region.margin = 0;
-  const ShadowMap map = DrawShadowMap(cmd, list, map_region, fit.light);
+  shadows.map = DrawShadowMap(cmd, list, map_region, fit.light);
   if (g_passes++ % kLogPeriod == 0) {
     Log("shadows: light (%.2f %.2f %.2f), %d characters, centre (%.2f %.2f %.2f) radius %.2f", fit.direction[0],
         fit.direction[1], fit.direction[2], fit.characters, fit.centre[0], fit.centre[1], fit.centre[2],
         fit.half_size);
   }
-  if (!map.depth) return;
+  return shadows;
+}
+
+void ShadowPass(Vulkan::CommandBuffer& cmd, const Shadows& shadows, const Region& region,
+                const Vulkan::Image& native_depth, const Vulkan::Image& composite,
+                const Vulkan::Image& composite_depth, const Vulkan::Buffer& depth_ranges, int strength) {
+  const ShadowFit& fit = shadows.fit;
+  const ShadowMap& map = shadows.map;
+  if (!fit.ok || !map.depth) return;
 
   ShadowUbo u{};
   std::memcpy(u.camera_inverse, fit.camera->inverse, sizeof u.camera_inverse);
