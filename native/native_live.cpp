@@ -457,7 +457,9 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   cmd->dispatch(Groups(region.width + 2 * region.margin), Groups(region.height), 1);
   ComputeBarrier(*cmd);
 
-  if (shadowing) ShadowPass(*cmd, shadows, region, *target.depth, *composite, *composite_depth, *depth_ranges, strength);
+  if (shadowing) {
+    ShadowPass(*cmd, shadows, region, *target.depth, *composite, *composite_depth, *depth_ranges, strength);
+  }
   if (post_state == 1 || mrvfx::Overlay(fbp)) {
     // Samples that show the GS's colour where it already holds the deferred draws get it back
     // once those draws are replayed: each effect reaches each pixel once.

@@ -114,7 +114,8 @@ ShadowMap DrawShadowMap(Vulkan::CommandBuffer& cmd, const std::vector<const Stor
   cmd.fill_buffer(*bounds, 0, kBoxBytes, boxes);
   cmd.fill_buffer(*bounds, kBoxBytes, kBoundsBytes - kBoxBytes, 0xFFFFFFFFu);
   cmd.barrier(VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT | VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT,
-              VK_ACCESS_2_TRANSFER_WRITE_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT, VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT,
+              VK_ACCESS_2_TRANSFER_WRITE_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+              VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT,
               VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
   cmd.image_barrier(*map.depth, erase ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED,
                     depth_layout, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, 0,

@@ -163,8 +163,8 @@ TEST_F(CharactersLive, ShadowMapOverTheLastOneIsTheClearedOne) {
         drawn += cleared[t] | cleared[t + 1] | cleared[t + 2] | cleared[t + 3] ? 1 : 0;
       }
       EXPECT_GT(drawn, 20000u);
-      EXPECT_TRUE(over == cleared) << "light " << light.first << " / " << light.second << " after "
-                                   << before.first << " / " << before.second << ", frame " << n << " after " << n_before;
+      EXPECT_TRUE(over == cleared) << "light " << light.first << " / " << light.second << " after " << before.first
+                                   << " / " << before.second << ", frame " << n << " after " << n_before;
     }
   }
   Set("renderer.shadows", 0);
