@@ -421,9 +421,12 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
       CompositeImage(device, g_composite_depths, w, h, VK_FORMAT_R32_UINT, VK_IMAGE_USAGE_STORAGE_BIT);
   const Vulkan::Buffer* taken = KeptBuffer(g_taken, device, std::max<VkDeviceSize>(8 * n, 8),
                                           VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+  const int strength = mrvcfg::GetInt("renderer.shadows");
+  const bool shadowing = strength > 0 && ShadowProgram();
+  // Written only for the shadows; without them the composite binds it and never writes it.
   const uint64_t wide_n = uint64_t{region.width + 2 * region.margin} * region.height;
-  const Vulkan::Buffer* depth_ranges =
-      KeptBuffer(g_depth_ranges, device, std::max<VkDeviceSize>(8 * wide_n, 8), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+  const Vulkan::Buffer* depth_ranges = KeptBuffer(g_depth_ranges, device, shadowing ? 8 * wide_n : 8,
+                                                  VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
   if (!target.Complete() || !one.Complete() || !composite || !composite_depth || !taken || !depth_ranges) {
     Log("vsync %u: no composite (an image or buffer could not be created)", LastVsync());
     return false;  // the unsubmitted command buffer is dropped
@@ -435,8 +438,6 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
                        VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
   }
 
-  const int strength = mrvcfg::GetInt("renderer.shadows");
-  const bool shadowing = strength > 0 && ShadowProgram();
   const Shadows shadows = shadowing ? DrawShadows(*cmd, list, region) : Shadows{};
 
   // One invocation per GS pixel, each with its scale x scale samples, in 8 x 8 groups.
