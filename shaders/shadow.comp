@@ -57,18 +57,27 @@ bool Unshadowed(ivec2 xy, float z_gs) {
   return true;
 }
 
+// The 3 x 3 texels around the one under the point, read as four 2 x 2 gathers (a software
+// driver pays for a gather little more than for a single fetch); texels outside the map hide
+// nothing. A gather at the corner shared by its four texels lies half a texel inside each,
+// so no rounding of the coordinate picks another.
 float Shadowed(vec2 texel, float receiver) {
-  float occluded = 0.0, n = 0.0;
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      vec2 t = texel + vec2(dx, dy);
-      n += 1.0;
-      if (any(lessThan(t, vec2(0.0))) || any(greaterThanEqual(t, vec2(b.map_size)))) continue;
-      float occluder = texelFetch(u_shadow, ivec2(t), 0).r;
-      if (occluder > receiver + b.bias) occluded += 1.0;
+  ivec2 base = ivec2(floor(texel));
+  float occluded = 0.0;
+  for (int gy = -1; gy <= 1; gy += 2) {
+    for (int gx = -1; gx <= 1; gx += 2) {
+      ivec2 t0 = base + ivec2(gx, gy);  // the gather's lower texel in x and y
+      // Texels (t0.x, t0.y + 1), (t0.x + 1, t0.y + 1), (t0.x + 1, t0.y), (t0.x, t0.y).
+      vec4 occluder = textureGather(u_shadow, (vec2(t0) + 1.0) / float(b.map_size), 0);
+      ivec4 x = t0.x + ivec4(0, 1, 1, 0), y = t0.y + ivec4(1, 1, 0, 0);
+      // Of the 4 x 4 gathered, the 3 x 3 around base that lie in the map.
+      uvec4 size = uvec4(b.map_size);
+      vec4 inside = vec4(lessThan(uvec4(x), size)) * vec4(lessThan(uvec4(y), size)) *
+                    vec4(lessThanEqual(x, ivec4(base.x + 1))) * vec4(lessThanEqual(y, ivec4(base.y + 1)));
+      occluded += dot(inside, vec4(greaterThan(occluder, vec4(receiver + b.bias))));
     }
   }
-  return occluded / n;
+  return occluded / 9.0;
 }
 
 void main() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -105,6 +106,45 @@ TEST_F(CharactersLive, ShadowsFallAwayFromTheLight) {
   EXPECT_NEAR(Brightness(turned, shade_x, shade_y), Brightness(none, shade_x, shade_y), 2);
   EXPECT_EQ(none.pixels, none_again.pixels);
   Set("renderer.shadows", 0);
+}
+
+// A shadowed pixel loses 0.6 x strength / 9 of its colour for each of the nine map texels
+// around its point that hide it: at full strength every darkened pixel's bright channels
+// (at least 64, where the rounding to 8 bits moves the share by less than 0.12 texel) show
+// a whole number of texels, the shadows' cores all nine and their soft edges each number
+// in between.
+TEST_F(CharactersLive, ShadowedPixelsLoseAShareForEachOfTheNineTexelsThatHideThem) {
+  const uint32_t n = 80;
+  SetScale(2);
+  Set("renderer.shadow_angle", 40);
+  Set("renderer.shadow_azimuth", 135);
+  Set("renderer.shadows", 0);
+  Play(n);
+  const mrvtest::Png none = Live();
+  Set("renderer.shadows", 100);
+  Play(n);
+  const mrvtest::Png lit = Live();
+  Set("renderer.shadows", 0);
+  ASSERT_EQ(none.pixels.size(), lit.pixels.size());
+
+  bool seen[10] = {};
+  int darkened = 0;
+  for (size_t i = 0; i < none.pixels.size(); ++i) {
+    if (none.pixels[i] == lit.pixels[i]) continue;
+    ++darkened;
+    for (int shift : {0, 8, 16}) {
+      const int before = (none.pixels[i] >> shift) & 255, after = (lit.pixels[i] >> shift) & 255;
+      if (before < 64) continue;
+      const double texels = (1.0 - static_cast<double>(after) / before) * 9.0 / 0.6;
+      const long whole = std::lround(texels);
+      ASSERT_NEAR(texels, static_cast<double>(whole), 0.2) << "pixel " << i;
+      ASSERT_GE(whole, 1);
+      ASSERT_LE(whole, 9);
+      seen[whole] = true;
+    }
+  }
+  EXPECT_GT(darkened, 1000);
+  for (int k = 1; k <= 9; ++k) EXPECT_TRUE(seen[k]) << k << " of the nine texels";
 }
 
 // The shadow pass visits only the tiles its search lists (none out of every shadow, none
