@@ -63,9 +63,10 @@ std::vector<uint32_t> DecodeVramTexture(const uint8_t* memory, uint64_t tex0, ui
 
 using RowFunction = void (*)(void* ctx, uint32_t first, uint32_t end);
 void ParallelRowsCall(uint32_t rows, RowFunction fn, void* ctx);
-// Runs f(first, end) over disjoint bands covering rows 0 .. rows - 1: fewer than 64 rows on
-// the caller, else four bands on the caller and three pool threads. A call from inside a row
-// function runs on its caller. f must only write its own rows.
+// Runs f(first, end) over disjoint runs covering rows 0 .. rows - 1: fewer than 64 rows in one
+// call on the caller, else runs of a sixteenth of the rows that the caller and three pool
+// threads take one after another. A call from inside a row function runs on its caller. f
+// must only write its own rows.
 template <class F>
 void ParallelRows(uint32_t rows, F&& f) {
   using Fn = std::remove_reference_t<F>;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -293,8 +295,8 @@ TEST(DecodeGs, SixteenBitFrameAlphaFromBit15AndNoReadPastMemory) {
   }
 }
 
-// Records the bands a row function was called with, and on which threads.
-struct Bands {
+// Records the runs a row function was called with, and on which threads.
+struct Runs {
   std::mutex mutex;
   std::vector<std::pair<uint32_t, uint32_t>> calls;
   std::vector<std::thread::id> threads;
@@ -305,41 +307,66 @@ struct Bands {
   }
 };
 
-TEST(ParallelRows, SplitsIntoFourBandsFrom64Rows) {
+// Under 64 rows, one call on the caller; from 64, runs of a sixteenth of the rows (8 at
+// least) that together cover every row once.
+TEST(ParallelRows, SplitsIntoRunsFrom64Rows) {
   struct Case {
-    uint32_t rows;
-    std::vector<std::pair<uint32_t, uint32_t>> bands;
-  } cases[] = {
-      {63, {{0, 63}}},
-      {64, {{0, 16}, {16, 32}, {32, 48}, {48, 64}}},
-      {65, {{0, 17}, {17, 34}, {34, 51}, {51, 65}}},
-      {0, {{0, 0}}},
-  };
+    uint32_t rows, run;
+  } cases[] = {{0, 0}, {63, 63}, {64, 8}, {65, 8}, {128, 8}, {129, 9}, {448, 28}};
   for (const Case& c : cases) {
-    Bands b;
-    mrvnative::ParallelRows(c.rows, [&](uint32_t first, uint32_t end) { b(first, end); });
-    std::vector<std::pair<uint32_t, uint32_t>> got = b.calls;
+    Runs r;
+    mrvnative::ParallelRows(c.rows, [&](uint32_t first, uint32_t end) { r(first, end); });
+    std::vector<std::pair<uint32_t, uint32_t>> got = r.calls, expected;
     std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, c.bands) << c.rows;
-    if (c.rows < 64) {
-      EXPECT_EQ(b.threads[0], std::this_thread::get_id());
+    for (uint32_t first = 0; first < c.rows || expected.empty(); first += c.run) {
+      expected.emplace_back(first, std::min(c.rows, first + c.run));
     }
+    EXPECT_EQ(got, expected) << c.rows;
+    if (c.rows < 64) EXPECT_EQ(r.threads[0], std::this_thread::get_id());
   }
+}
+
+// The first run taken waits until the other threads have done every other row: a thread
+// held up (one the scheduler is slow to run) holds back only the small run it took, not a
+// fixed share of the call.
+TEST(ParallelRows, RunsHeldUpOnOneThreadAreTakenByTheOthers) {
+  constexpr uint32_t kRows = 256;
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false;
+  std::thread::id holder;
+  uint32_t held_rows = 0, other_rows = 0;
+  std::vector<int> seen(kRows, 0);
+  mrvnative::ParallelRows(kRows, [&](uint32_t first, uint32_t end) {
+    std::unique_lock lock(m);
+    for (uint32_t y = first; y < end; ++y) seen[y] += 1;
+    if (!held) {
+      held = true;
+      holder = std::this_thread::get_id();
+      held_rows = end - first;
+      EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return other_rows == kRows - held_rows; }));
+      return;
+    }
+    EXPECT_NE(std::this_thread::get_id(), holder);
+    other_rows += end - first;
+    cv.notify_all();
+  });
+  EXPECT_LE(held_rows, kRows / 8);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kRows);
 }
 
 TEST(ParallelRows, CallFromInsideARowFunctionRunsInline) {
   std::atomic<uint32_t> inner_rows{0};
-  std::atomic<uint32_t> inner_calls{0};
+  std::atomic<uint32_t> outer_calls{0};
   mrvnative::ParallelRows(256, [&](uint32_t, uint32_t) {
+    outer_calls += 1;
     const std::thread::id outer = std::this_thread::get_id();
     mrvnative::ParallelRows(100, [&](uint32_t first, uint32_t end) {
       EXPECT_EQ(std::this_thread::get_id(), outer);
       inner_rows += end - first;
-      inner_calls += 1;
     });
   });
-  EXPECT_EQ(inner_rows.load(), 400u);
-  EXPECT_EQ(inner_calls.load(), 4u);
+  EXPECT_EQ(inner_rows.load(), 100 * outer_calls.load());
 }
 
 TEST(ParallelRows, CallersOnSeveralThreadsAreServedOneAtATime) {
