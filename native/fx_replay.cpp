@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "config/mrvcfg.h"
 #include "fx_shaders.h"
 #include "host/mrvprof.h"
 #include "native/fx_plan.h"
 #include "native/mrvnative.h"
+#include "native/native_gpu.h"
 #include "platform/gs/gs_interface.h"
 #include "platform/vulkan/kit.h"
 
@@ -196,13 +196,6 @@ void ReplayList(Vulkan::CommandBuffer& cmd, uint32_t fbp, const PostFrame& list,
   }
 }
 
-// The threads a software driver shares a dispatch among: llvmpipe's, one a core up to 16,
-// or as many as LP_NUM_THREADS asks.
-uint32_t SoftwareDriverThreads() {
-  if (const char* n = std::getenv("LP_NUM_THREADS")) return static_cast<uint32_t>(std::clamp(std::strtol(n, nullptr, 10), 1L, 16L));
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-}
-
 }  // namespace
 
 void BuildReplayProgram(Vulkan::Device* device) {
@@ -217,7 +210,7 @@ void BuildReplayProgram(Vulkan::Device* device) {
   const bool cpu = device->get_gpu_properties().deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
   g_prog = cpu ? device->request_program(mrvshaders::kFxNarrowComp, mrvshaders::kFxNarrowCompSize, &layout)
                : device->request_program(mrvshaders::kFxComp, mrvshaders::kFxCompSize, &layout);
-  if (cpu) g_driver_threads = SoftwareDriverThreads();
+  g_driver_threads = mrvnative::DriverThreads(*device);
   const uint32_t white = 0xFFFFFFFF;
   g_white = new Vulkan::ImageHandle(Texture(*device, 1, 1, &white));
   const uint32_t zero[4] = {};

@@ -58,6 +58,10 @@ const std::string& ShotFolder();
 // when the device has a large enough heap of it (debug.rebar overrides), else host memory.
 Vulkan::BufferDomain StreamDomain(const Vulkan::Device& device, bool prefer_device);
 
+// The threads a software driver shares a dispatch's workgroups among, one run of them each
+// (llvmpipe's: one a core up to 16, or as many as LP_NUM_THREADS asks); 1 on a GPU.
+uint32_t DriverThreads(const Vulkan::Device& device);
+
 // The layout of a depth attachment that no stencil shares: depth-only where the device
 // tells depth and stencil layouts apart.
 VkImageLayout DepthAttachmentLayout(const Vulkan::Device& device);

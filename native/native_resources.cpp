@@ -55,10 +55,11 @@ void CreatePrograms(Vulkan::Device& device) {
   comp.sets[0].storage_buffer_mask = 1u << 4 | 1u << 8 | 1u << 9;  // the GS planes, the samples taken, depth ranges
   comp.sets[0].storage_image_mask = 1u << 5 | 1u << 6;
   comp.push_constant_size = kCompositePushBytes;
+  const uint32_t threads = DriverThreads(device);
   for (uint32_t owner : {0u, 1u}) {
     for (uint32_t ranges : {0u, 1u}) {
-      const uint32_t constants[2] = {owner, ranges};
-      g_comp[owner][ranges] = device.request_program(kComp, mrvshaders::kNativeCompositeCompSize, &comp, constants, 2);
+      const uint32_t constants[3] = {owner, ranges, threads};
+      g_comp[owner][ranges] = device.request_program(kComp, mrvshaders::kNativeCompositeCompSize, &comp, constants, 3);
     }
   }
 

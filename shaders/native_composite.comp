@@ -43,6 +43,10 @@ layout(push_constant) uniform CompositePush {
 // comparison, two fetches a pixel), and whether to leave the depth ranges.
 layout(constant_id = 0) const bool kOwnerPlane = true;
 layout(constant_id = 1) const bool kDepthRanges = false;
+// The threads a software driver shares the groups among, one run of whole rows of groups
+// each (1 on a GPU): the rows are dealt across the picture, so that each run holds as many
+// of the costly native pixels as the others rather than a band of the picture.
+layout(constant_id = 2) const uint kDriverThreads = 1u;
 
 const float kMaxDepth = 4294967040.0;
 const uint kHoldsEffects = 2u;
@@ -63,8 +67,16 @@ bool OneXAgrees(ivec2 at1, uint c) {
 
 uint NativeDepth(float d) { return d > 0.0 ? uint(clamp(d * p.inv_zscale, 0.0, kMaxDepth)) : 0u; }
 
+// The row of groups that group row `row` stands for: row a x kDriverThreads + b takes row
+// b x per + a (per = the rows of a run), so that each run takes a few rows from every one
+// of kDriverThreads bands of the picture; the rows past per x kDriverThreads stay put.
+uint DealtRow(uint row) {
+  uint per = gl_NumWorkGroups.y / kDriverThreads;
+  return row < per * kDriverThreads ? row % kDriverThreads * per + row / kDriverThreads : row;
+}
+
 void main() {
-  ivec2 at = ivec2(gl_GlobalInvocationID.xy);
+  ivec2 at = ivec2(gl_WorkGroupID.x, DealtRow(gl_WorkGroupID.y)) * 8 + ivec2(gl_LocalInvocationID.xy);
   if (at.x >= p.width + 2 * p.margin || at.y >= p.height) return;
   int s = p.scale;
   ivec2 base = at * s;
