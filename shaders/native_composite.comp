@@ -34,7 +34,7 @@ layout(push_constant) uniform CompositePush {
   int scale;
   int thr;      // largest difference per channel of a 1x native pixel still taken as the GS's
   float inv_zscale;
-  int owner;    // the ownership plane decides coverage (the program is the one made for it)
+  int owner;    // the ownership plane decides coverage: kOwnerPlane, of the program made for it
   int margin;   // side margin in 1x pixels
 } p;
 
@@ -90,7 +90,7 @@ void main() {
   bool margin = x1 < 0 || x1 >= p.width;
   int xr = clamp(x1, 0, p.width - 1);
   int i = y1 * p.width + xr;
-  bool holds = !margin && p.owner != 0 && (GsOwnerAt(xr, y1) & kHoldsEffects) != 0u;
+  bool holds = !margin && kOwnerPlane && (GsOwnerAt(xr, y1) & kHoldsEffects) != 0u;
   uint c = margin ? gs[i] & 0xFF000000u : gs[i];
   uint z = margin ? 0u : gs[p.width * p.height + i];
   float zf = float(z);
