@@ -58,7 +58,7 @@ function(mrv_add_shaders target)
     set(spv ${CMAKE_CURRENT_BINARY_DIR}/spv/${name})
     add_custom_command(OUTPUT ${spv}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/spv
-      COMMAND Vulkan::glslc --target-env=vulkan1.3 -O -MD -MF ${spv}.d -o ${spv} ${abs}
+      COMMAND Vulkan::glslc --target-env=vulkan1.3 -O ${MRV_WERROR_FLAG} -MD -MF ${spv}.d -o ${spv} ${abs}
       DEPENDS ${abs} DEPFILE ${spv}.d VERBATIM)
     list(APPEND spvs ${spv})
   endforeach()

@@ -76,6 +76,7 @@ function(mrv_add_fuzz name)
   add_custom_command(OUTPUT ${bin}
     COMMAND ${MRV_CLANGXX} -std=c++20 -O1 -g -fno-omit-frame-pointer
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -DVK_NO_PROTOTYPES
+            ${MRV_WERROR_FLAG}
             -I${CMAKE_SOURCE_DIR} ${F_SOURCES} ${F_FLAGS} -o ${bin}
     DEPENDS ${F_SOURCES} ${F_HEADERS}
     COMMENT "Building the fuzzer ${name} with clang"

@@ -322,7 +322,9 @@ TEST(ParallelRows, SplitsIntoRunsFrom64Rows) {
       expected.emplace_back(first, std::min(c.rows, first + c.run));
     }
     EXPECT_EQ(got, expected) << c.rows;
-    if (c.rows < 64) EXPECT_EQ(r.threads[0], std::this_thread::get_id());
+    if (c.rows < 64) {
+      EXPECT_EQ(r.threads[0], std::this_thread::get_id());
+    }
   }
 }
 
