@@ -36,12 +36,17 @@ bool SendPauseFrame(GameSession& game, uint32_t n) {
   return game.Send(kGpuMsgGif, 2, 0, box.Bytes().data(), box.Size());
 }
 
+// While paused the demo's frame stays in the buffer it was drawn into.
+uint64_t PauseShown(uint32_t) { return demo::ShownBuffer(g_stopped); }
+
 }  // namespace
 
 MRV_GAMESIM_SCENE(ScenePause, "pause",
                   "the demo paused under a Pause op, every other time in a cutscene; START or "
                   "the port's Resume row resumes, and it pauses again") {
-  return demo::Play(game, demo::SceneRun(options, SendPauseFrame, 600));
+  demo::Run run = demo::SceneRun(options, SendPauseFrame, 600);
+  run.shown = PauseShown;
+  return demo::Play(game, run);
 }
 
 }  // namespace mrvgame

@@ -147,25 +147,55 @@ TEST_F(DemoThroughGpu, TheToneIsInTheAudioRing) {
   EXPECT_GT(crossings, 10);
 }
 
+// Plays a scene headless through mrv-gpu for `vsyncs` vsyncs, the shown frames as PNG in
+// dir/shots; false (with the log) when it did not end well.
+::testing::AssertionResult PlayScene(const mrvtest::TempDir& dir, const char* scene, int vsyncs) {
+  const std::string cmd = "MRV_CONFIG=" + dir.File("settings.ini") + " SDL_AUDIODRIVER=dummy " +
+                          MRV_GAMESIM_PATH + " --scene " + scene + " --headless --vsyncs " +
+                          std::to_string(vsyncs) + " --gpu " + MRV_GPU_PATH + " --shots " +
+                          dir.File("shots") + " 2>" + dir.File("play.log");
+  const int status = system(cmd.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << mrvtest::ReadFile(dir.File("play.log"));
+}
+
+bool ReadShot(const mrvtest::TempDir& dir, int n, mrvtest::Png* shot) {
+  return mrvtest::ReadPng(dir.File("shots/frame_" + std::to_string(n) + ".png"), shot);
+}
+
+// The demo's text box is in the shot: its margin is blue.
+void ExpectTextBox(const mrvtest::Png& shot, int n) {
+  ASSERT_EQ(shot.width, static_cast<int>(kScreenWidth));
+  ASSERT_EQ(shot.height, static_cast<int>(kScreenHeight));
+  const uint32_t box = shot.At(kTextBox.x0 + kTextMargin / 2, (kTextBox.y0 + kTextBox.y1) / 2);
+  EXPECT_GT(Channel(box, 2), Channel(box, 0) + 40) << std::hex << box << " frame " << n;
+}
+
 // The command the demo script runs, shortened: every vsync's frame as a PNG.
 TEST(DemoCommand, WritesOneShotPerVsync) {
   mrvtest::TempDir dir;
-  const std::string cmd = "MRV_CONFIG=" + dir.File("settings.ini") + " SDL_AUDIODRIVER=dummy " +
-                          MRV_GAMESIM_PATH + " --scene demo --headless --vsyncs 3 --gpu " + MRV_GPU_PATH +
-                          " --shots " + dir.File("shots") + " 2>" + dir.File("play.log");
-  const int status = system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mrvtest::ReadFile(dir.File("play.log"));
+  ASSERT_TRUE(PlayScene(dir, "demo", 3));
   for (int n = 0; n < 3; ++n) {
-    const std::string png = dir.File("shots/frame_" + std::to_string(n) + ".png");
     mrvtest::Png shot;
-    ASSERT_TRUE(mrvtest::ReadPng(png, &shot)) << png << "\n" << mrvtest::ReadFile(dir.File("play.log"));
-    ASSERT_EQ(shot.width, static_cast<int>(kScreenWidth));
-    ASSERT_EQ(shot.height, static_cast<int>(kScreenHeight));
-    // The text box shows in the shot too.
-    const uint32_t box = shot.At(kTextBox.x0 + kTextMargin / 2, (kTextBox.y0 + kTextBox.y1) / 2);
-    EXPECT_GT(Channel(box, 2), Channel(box, 0) + 40) << std::hex << box << " frame " << n;
+    ASSERT_TRUE(ReadShot(dir, n, &shot)) << n << "\n" << mrvtest::ReadFile(dir.File("play.log"));
+    ExpectTextBox(shot, n);
   }
   EXPECT_TRUE(mrvtest::ReadFile(dir.File("shots/frame_3.png")).empty());
+}
+
+// The paused demo holds its frame under the pause box: every vsync shows that same picture,
+// never a buffer the paused game does not draw into.
+TEST(DemoCommand, PauseSceneShowsItsHeldFrameEveryVsync) {
+  mrvtest::TempDir dir;
+  ASSERT_TRUE(PlayScene(dir, "pause", 6));
+  mrvtest::Png first;
+  ASSERT_TRUE(ReadShot(dir, 0, &first)) << mrvtest::ReadFile(dir.File("play.log"));
+  ExpectTextBox(first, 0);
+  for (int n = 1; n < 6; ++n) {
+    mrvtest::Png shot;
+    ASSERT_TRUE(ReadShot(dir, n, &shot)) << n;
+    EXPECT_TRUE(shot.pixels == first.pixels) << "frame " << n << " is not the held frame";
+  }
 }
 
 }  // namespace
