@@ -170,12 +170,21 @@ TEST_F(BattleWindow, HudWhereTheLayoutPutsItAndTheMousePlays) {
 
   // Fresh blocks again, and the mouse: a click on command row 3 chooses it, one on the
   // Confirm entry presses cross.
+  // The game sees a click in the pointer record at the first frame it reads after mrv-gpu
+  // published it, which a loaded machine can delay by many vsyncs: frames go on until the
+  // game has seen it or a generous deadline passes.
+  const auto frames_until = [&](const auto& seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      Send(kHeld, v++, true);
+      Handled();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (!seen() && std::chrono::steady_clock::now() < deadline);
+  };
   Click(pic, battle::kCommandX + 60, battle::kCommandY + 3 * battle::kCommandStep + 16);
-  for (const uint32_t end = v + 3; v < end; ++v) Send(kHeld, v, true);
-  Handled();
+  frames_until([&] { return battle_.Selected() == 3; });
   Click(pic, 60, 76);
-  for (const uint32_t end = v + 4; v < end; ++v) Send(kHeld, v, true);
-  Handled();
+  frames_until([&] { return !battle_.Pressed().empty(); });
   EXPECT_EQ(battle_.Selected(), 3) << Log();
   EXPECT_EQ(battle_.Pressed(), std::vector<int32_t>{0x40}) << Log();
 
