@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "audio/ring_reader.h"
-#include "audio/sound_device.h"
+#include "platform/os/display_and_sound.h"
 #include "platform/os/log.h"
 
 namespace mrvaudio {
@@ -44,7 +44,7 @@ void Poll() {
   if (std::atomic_ref<uint32_t>(g_ring->enabled).load(std::memory_order_acquire) == 0) return;
   g_tried = true;
 
-  if (!SoundDeviceAvailable()) {
+  if (!mrvos::SoundWorthTrying()) {
     Log("no sound device; the game plays without sound");
     return;
   }

@@ -8,7 +8,7 @@
 #include "config/mrvcfg.h"
 #include "host/host_log.h"
 #include "host/renderer.h"
-#include "host/startup.h"
+#include "platform/os/display_and_sound.h"
 #include "platform/os/log.h"
 
 namespace mrvhost {
@@ -38,7 +38,7 @@ void QuitCallback() {
 }  // namespace
 
 bool Renderer::InitWindow() {
-  if (!DisplayAvailable()) {
+  if (!mrvos::WindowWorthTrying()) {
     Log("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
     return false;
   }

@@ -41,15 +41,6 @@ bool HeaderValid(const GpuHeader& header) {
   return header.magic == kGpuMagic && header.version == kGpuVersion;
 }
 
-bool DisplayAvailable(const char* video_driver, const char* display, const char* wayland_display) {
-  const auto set = [](const char* v) { return v && *v; };
-  return set(video_driver) || set(display) || set(wayland_display);
-}
-
-bool DisplayAvailable() {
-  return DisplayAvailable(getenv("SDL_VIDEODRIVER"), getenv("DISPLAY"), getenv("WAYLAND_DISPLAY"));
-}
-
 GsStartOptions ChooseGsOptions(const char* ssaa, bool ssaa_textures, bool hires_scanout) {
   GsStartOptions o;
   long rate = ssaa ? strtol(ssaa, nullptr, 10) : 1;

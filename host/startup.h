@@ -24,14 +24,6 @@ void PrepareLoaderEnvironment();
 
 bool HeaderValid(const GpuHeader& header);
 
-// Whether a window can be had at all: SDL_VIDEODRIVER names a driver, or DISPLAY or
-// WAYLAND_DISPLAY names a display (each when set and not empty). Without one the renderer
-// starts headless at once, before SDL tries its video drivers (each complains on standard
-// error, and its offscreen driver has no Vulkan windows).
-bool DisplayAvailable(const char* video_driver, const char* display, const char* wayland_display);
-// The same from the environment.
-bool DisplayAvailable();
-
 struct GsStartOptions {
   uint32_t rate = 1;      // super-sampling: 1, 2, 4, 8 or 16
   bool textures = false;  // texture super-sampling (rates of 2 and more)

@@ -11,7 +11,7 @@
 
 #include "../input/gamesim_run.h"
 #include "audio/ring_reader.h"
-#include "audio/sound_device.h"
+#include "platform/os/display_and_sound.h"
 #include "platform/game/game_audio.h"
 #include "temp_dir.h"
 
@@ -82,7 +82,7 @@ TEST(GamesimTone, WithoutDisplayOrSoundDeviceStartsQuietly) {
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("PULSE_SERVER");
   setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-  const bool sound = mrvaudio::SoundDeviceAvailable();
+  const bool sound = mrvos::SoundWorthTrying();
   RunResult run = RunGamesim({"--headless", "--scene", "demo", "--vsyncs", "30"},
                              {{"MRV_CONFIG", dir.File("settings.ini")}, {"LOCALAPPDATA", dir.Path()}});
   ASSERT_EQ(run.code, 0) << run.output;

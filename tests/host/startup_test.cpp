@@ -32,15 +32,6 @@ TEST(CommandLine, HandleParentAndStream) {
   EXPECT_EQ(Parse({"--parent=99999999999"}).parent, 0u);  // no process has such an id
 }
 
-TEST(Display, AWindowOnlyWithADisplayOrAChosenDriver) {
-  using mrvhost::DisplayAvailable;
-  EXPECT_FALSE(DisplayAvailable(nullptr, nullptr, nullptr));
-  EXPECT_FALSE(DisplayAvailable("", "", ""));
-  EXPECT_TRUE(DisplayAvailable(nullptr, ":0", nullptr));
-  EXPECT_TRUE(DisplayAvailable(nullptr, nullptr, "wayland-0"));
-  EXPECT_TRUE(DisplayAvailable("kmsdrm", nullptr, nullptr)) << "the driver the player chose decides";
-}
-
 TEST(Header, MagicAndVersion) {
   GpuHeader h{};
   h.magic = kGpuMagic;

@@ -1,4 +1,4 @@
-#include "audio/sound_device.h"
+#include "platform/os/display_and_sound.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace mrvaudio {
+namespace mrvos {
 
 namespace {
 
@@ -33,9 +33,7 @@ bool AlsaPlayback(const std::string& snd) {
   return found;
 }
 
-}  // namespace
-
-bool SoundDeviceAvailable(const SoundPlaces& p) {
+bool LinuxSound(const SoundPlaces& p) {
   if (Set(p.driver) || Set(p.pulse_server)) return true;
   if (Set(p.runtime_dir)) {
     const std::string run = p.runtime_dir;
@@ -44,12 +42,29 @@ bool SoundDeviceAvailable(const SoundPlaces& p) {
   return AlsaPlayback(p.dev + "/snd") || Exists(p.dev + "/dsp");
 }
 
-bool SoundDeviceAvailable() {
+}  // namespace
+
+bool WindowWorthTrying(OsKind os, const DisplayPlaces& p) {
+  if (os != OsKind::kLinux) return true;
+  return Set(p.video_driver) || Set(p.display) || Set(p.wayland_display);
+}
+
+bool SoundWorthTrying(OsKind os, const SoundPlaces& p) { return os != OsKind::kLinux || LinuxSound(p); }
+
+bool WindowWorthTrying() {
+  DisplayPlaces p;
+  p.video_driver = getenv("SDL_VIDEODRIVER");
+  p.display = getenv("DISPLAY");
+  p.wayland_display = getenv("WAYLAND_DISPLAY");
+  return WindowWorthTrying(kThisOs, p);
+}
+
+bool SoundWorthTrying() {
   SoundPlaces p;
   p.driver = getenv("SDL_AUDIODRIVER");
   p.pulse_server = getenv("PULSE_SERVER");
   p.runtime_dir = getenv("XDG_RUNTIME_DIR");
-  return SoundDeviceAvailable(p);
+  return SoundWorthTrying(kThisOs, p);
 }
 
-}  // namespace mrvaudio
+}  // namespace mrvos
