@@ -1,7 +1,8 @@
 // mrv-gpu: started by the game process with the shared mapping's descriptor and
 // "--parent=<game pid>". Attaches to the mapping, brings every component up in order,
 // reports readiness in the status word and then serves the message ring until the game
-// quits or goes away. Every exit is immediate (logs flushed, no teardown).
+// quits or goes away. Every exit is immediate (logs flushed, no teardown); once the ring is
+// served, pending settings are saved first.
 #include <SDL.h>
 
 #include <climits>
@@ -14,6 +15,7 @@
 #include "host/host_log.h"
 #include "host/host_targets.h"
 #include "host/pipeline_cache.h"
+#include "host/process_end.h"
 #include "host/renderer.h"
 #include "host/ring_reader.h"
 #include "host/startup.h"
@@ -27,6 +29,7 @@
 #include "platform/os/futex.h"
 #include "platform/os/shared_memory.h"
 #include "platform/os/shared_word.h"
+#include "platform/os/stop_signal.h"
 #include "ui/mrvglyph.h"
 #include "ui/mrvui.h"
 
@@ -54,6 +57,7 @@ void SetStatus(uint32_t status) {
 
 int main(int argc, char** argv) {
   mrvos::InstallCrashReport("[mrv-gpu] ");
+  mrvos::CatchStopSignals();
   PrepareLoaderEnvironment();
   CommandLine line = ParseCommandLine(argc, argv);
   WatchGame(line.parent);
@@ -135,11 +139,12 @@ int main(int argc, char** argv) {
       Log("quit after %llu vsyncs", static_cast<unsigned long long>(r.vsyncs));
       r.device->wait_idle();
       mrvui::ArtEnd();
-      mrvos::ExitNow(0);
+      EndProcess(0);
     case StreamEnd::kParentGone:
-      mrvos::ExitNow(0);
+    case StreamEnd::kStopped:
+      EndProcess(0);
     case StreamEnd::kFault:
       break;
   }
-  mrvos::ExitNow(1);
+  EndProcess(1);
 }

@@ -117,6 +117,8 @@ private:
                             uint32_t test_w, uint32_t test_h);
   void DecideAndPresent(uint32_t a, const ParallelGS::ScanoutResult& scanout, bool test_running);
   void CountVsync(uint32_t a);
+  // A closed window (or the menu's quit) ends the process: "window closed", settings saved.
+  void EndIfClosed();
 
   std::vector<Vulkan::ImageHandle> chain_;  // the halving chain of the last blit
 };

@@ -8,9 +8,9 @@
 #include "host/crt_pass.h"
 #include "host/host_log.h"
 #include "host/picture_source.h"
+#include "host/process_end.h"
 #include "host/renderer.h"
 #include "host/scaled_blit.h"
-#include "platform/os/log.h"
 
 namespace mrvhost {
 
@@ -140,12 +140,16 @@ void Renderer::ComposeFrame(Vulkan::CommandBuffer& cmd, const Vulkan::Image& tar
   }
 }
 
+void Renderer::EndIfClosed() {
+  if (platform && !platform->is_alive) {
+    Log("window closed");
+    EndProcess(0);
+  }
+}
+
 void Renderer::Present(const ParallelGS::ScanoutResult& scanout, bool draw_menu) {
   if (!windowed) return;
-  if (!platform->is_alive) {
-    Log("window closed");
-    mrvos::ExitNow(0);
-  }
+  EndIfClosed();
   if (platform->minimized || (SDL_GetWindowFlags(platform->window) & SDL_WINDOW_MINIMIZED)) return;
   if (!wsi->begin_frame()) return;
   Vulkan::Device& dev = wsi->get_device();

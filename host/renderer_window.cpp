@@ -7,9 +7,9 @@
 
 #include "config/mrvcfg.h"
 #include "host/host_log.h"
+#include "host/process_end.h"
 #include "host/renderer.h"
 #include "platform/os/display_and_sound.h"
-#include "platform/os/log.h"
 
 namespace mrvhost {
 
@@ -31,7 +31,7 @@ void QuitCallback() {
   if (g_renderer->platform) {
     g_renderer->platform->is_alive = false;  // the next present ends the process
   } else {
-    mrvos::ExitNow(0);
+    EndProcess(0);
   }
 }
 

@@ -1,6 +1,7 @@
 // The first-run setup request: without a window the game is told at once; with one, the
 // setup screen runs in a 60 Hz loop of its own until the player has chosen a disc image or
-// quit. No other message is read meanwhile.
+// quit. No other message is read meanwhile; the window's close, the game's end and a stop
+// signal end the process from here.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "config/mrvcfg.h"
 #include "host/host_log.h"
 #include "host/host_targets.h"
+#include "host/process_end.h"
 #include "host/startup.h"
 #include "input/mrvinput.h"
 #include "menu/mrvmenu.h"
@@ -52,12 +54,13 @@ void HostTargets::Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
     mrvinput::BeginFrame(n);
     if (!r_.PollWindow()) {
       Log("setup: window closed");
-      mrvos::ExitNow(0);
+      EndProcess(0);
     }
     if (GameGone()) {
       Log("game went away");
-      mrvos::ExitNow(0);
+      EndProcess(0);
     }
+    if (StopAsked()) EndProcess(0);
     mrvmenu::Stats stats{};
     r_.DrawableSize(&stats.out_w, &stats.out_h);
     stats.present = r_.PresentModeName();

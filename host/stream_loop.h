@@ -1,11 +1,12 @@
 // The stream loop: take the next message and dispatch it; while the ring is empty, sleep
-// on it and watch the game process.
+// on it and watch the game process. A stop signal ends the loop between two messages.
 #pragma once
 #include <cstdint>
 #include <x86intrin.h>
 
 #include "host/host_log.h"
 #include "host/mrvprof.h"
+#include "host/process_end.h"
 #include "host/ring_reader.h"
 #include "host/stream_dispatch.h"
 #include "platform/os/log_gate.h"
@@ -17,6 +18,7 @@ namespace mrvhost {
 enum class StreamEnd {
   kQuit,        // a Quit message (exit code 0)
   kParentGone,  // the game process ended while the ring was idle (exit code 0)
+  kStopped,     // a stop signal (exit code 0)
   kFault,       // a message that does not fit or has a bad type, logged (exit code 1)
 };
 
@@ -30,6 +32,7 @@ StreamEnd RunStream(RingReader& reader, StreamDispatcher<Targets>& dispatcher, i
                     const uint64_t& vsyncs, const GpuHeader* header) {
   mrvos::LogGate slow_gate;  // one slow message told a vsync
   for (;;) {
+    if (StopAsked()) return StreamEnd::kStopped;
     RingMessage m;
     RingStatus status = reader.Peek(&m);
     if (status == RingStatus::kEmpty) {

@@ -11,6 +11,7 @@
 
 #include "host/mrvprof.h"
 #include "platform/os/process_watch.h"
+#include "platform/os/stop_signal.h"
 #include "recording_targets.h"
 
 namespace {
@@ -85,6 +86,21 @@ TEST_F(StreamLoopTest, OversizedMessageIsAFaultAndNothingOfItIsHandled) {
             std::string::npos)
       << log;
   EXPECT_EQ(targets.calls.size(), 1u);
+}
+
+// A stop signal ends the loop after the message during which it came, with its line.
+TEST_F(StreamLoopTest, StopSignalEndsTheLoopBetweenMessages) {
+  Put(kGpuMsgVsync, 0, 1, 0);
+  Put(kGpuMsgGif, 32, 2);
+  Put(kGpuMsgQuit, 0);
+  targets.on_vsync = [] { raise(SIGTERM); };
+  EXPECT_EXIT(
+      {
+        mrvos::CatchStopSignals();
+        const StreamEnd end = Run();
+        _exit(end == StreamEnd::kStopped && targets.calls.size() == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "asked to stop \\(signal 15\\)");
 }
 
 TEST_F(StreamLoopTest, GameGoneWhileIdleEndsTheLoop) {
