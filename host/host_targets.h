@@ -26,6 +26,7 @@ public:
   // The first-run setup request: answered at once without a window, else after the setup
   // screen's loop (which may end the process: window closed, game gone).
   void Setup(const GpuSetupRequest& request, GpuSetupReply* reply);
+  void Idle() { r_.IdleWindow(); }
 
 private:
   bool UiRebuilt();

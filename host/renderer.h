@@ -44,6 +44,13 @@ public:
   // phase for the GS.
   void Vsync(uint32_t a, uint32_t b);
 
+  // While the ring is empty (the game sends nothing): at most once an idle wait (100 ms)
+  // since the last pump, the window's own events (SdlPlatform::PollWindowOnly), the last picture drawn
+  // again when the window was exposed, resized or restored, and the process ended (settings
+  // saved) when it was closed. Keys and the mouse wait for the next vsync; the game is told
+  // nothing (no pad, no vsync, no menu frame).
+  void IdleWindow();
+
   // The window platform: pump its events, false once it was closed (or without a window);
   // its drawable size; the present mode's name ("headless" without a window).
   bool PollWindow();
@@ -121,6 +128,12 @@ private:
   void EndIfClosed();
 
   std::vector<Vulkan::ImageHandle> chain_;  // the halving chain of the last blit
+  // What the last vsync showed, for drawing it again while the game is silent: its scan-out,
+  // whether the menu was drawn over it and the size the menu's frame was laid out for.
+  ParallelGS::ScanoutResult last_scanout_;
+  bool last_menu_ = false;
+  uint32_t last_menu_size_[2] = {};
+  std::chrono::steady_clock::time_point last_pump_;  // the window's events were last pumped
 };
 
 }  // namespace mrvhost

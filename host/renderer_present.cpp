@@ -166,6 +166,7 @@ void Renderer::Present(const ParallelGS::ScanoutResult& scanout, bool draw_menu)
   if (native_used) native_presents += 1;
   dev.submit(cmd);
   wsi->end_frame();
+  platform->redraw = false;
   presents += 1;
 }
 

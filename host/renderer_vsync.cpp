@@ -184,6 +184,7 @@ void Renderer::Vsync(uint32_t a, uint32_t b) {
   mrvinput::BeginFrame(a);
   if (windowed) {
     platform->poll_input();
+    last_pump_ = Clock::now();
   } else if (sdl_events) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -226,6 +227,15 @@ void Renderer::Vsync(uint32_t a, uint32_t b) {
 
   if (!windowed) device->next_frame_context();
   CountVsync(a);
+  if (windowed) {
+    last_scanout_ = std::move(scanout);
+    last_menu_ = !test_running;
+    last_menu_size_[0] = stats.out_w;
+    last_menu_size_[1] = stats.out_h;
+    // Closed while nothing new was presented: the present that would end the process may
+    // not come for a long time (a still picture, a game that only counts vsyncs).
+    EndIfClosed();
+  }
 }
 
 }  // namespace mrvhost

@@ -33,10 +33,60 @@ std::vector<const char*> SdlPlatform::get_instance_extensions() {
   return names;
 }
 
+namespace {
+
+// Taken by one PollWindowOnly pass; more wait in the queue for the next.
+constexpr int kWindowEventsAtOnce = 64;
+
+struct WindowEvents {
+  SDL_Event taken[kWindowEventsAtOnce];
+  int count = 0;
+};
+
+bool WindowOwnEvent(const SDL_Event& e) {
+  if (e.type == SDL_QUIT) return true;
+  if (e.type == SDL_KEYDOWN) return e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat;
+  if (e.type != SDL_WINDOWEVENT) return false;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// SDL_FilterEvents drops the events this returns 0 for; it runs under SDL's queue lock, so
+// the events are only copied here and handled afterwards.
+int TakeWindowEvent(void* userdata, SDL_Event* event) {
+  auto* w = static_cast<WindowEvents*>(userdata);
+  if (w->count == kWindowEventsAtOnce || !WindowOwnEvent(*event)) return 1;
+  w->taken[w->count++] = *event;
+  return 0;
+}
+
+}  // namespace
+
 bool SdlPlatform::poll_input() {
+  if (window_only) {
+    PollWindowOnly();
+    return false;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
   return false;
+}
+
+void SdlPlatform::PollWindowOnly() {
+  SDL_PumpEvents();
+  WindowEvents w;
+  SDL_FilterEvents(TakeWindowEvent, &w);
+  for (int i = 0; i < w.count; ++i) HandleEvent(w.taken[i]);
 }
 
 void SdlPlatform::ToggleFullscreen() {
@@ -78,13 +128,16 @@ void SdlPlatform::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
-      if (minimized) resize = true;
+      if (minimized) resize = redraw = true;
       minimized = false;
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // SDL2 reports the size in window units; the drawable size is what the swapchain needs.
-      resize = true;
+      resize = redraw = true;
       UpdateDrawableSize();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      redraw = true;  // the window's contents are gone (no compositor keeps them)
       break;
     default:
       break;

@@ -25,12 +25,19 @@ public:
   uint32_t get_surface_width() override { return width; }
   uint32_t get_surface_height() override { return height; }
   bool alive(Vulkan::WSI&) override { return is_alive; }
-  // Handles every pending event; false once the queue is empty.
+  // Handles every pending event; false once the queue is empty. With window_only, only the
+  // window's own events are taken (PollWindowOnly).
   bool poll_input() override;
   bool poll_input_async(Granite::InputTrackerHandler*) override { return poll_input(); }
 
   // One event, as poll_input routes it.
   void HandleEvent(const SDL_Event& event);
+  // Takes out of the queue, in their order, only the events the window answers itself (quit
+  // and close, expose, size, minimise and restore, F11) and routes them as poll_input does;
+  // keys, the mouse, focus, drops and pads stay queued for the next full pump. While the
+  // game sends nothing, the window so stays answerable without the menu or the game's
+  // input seeing anything earlier than they would.
+  void PollWindowOnly();
   // Raised on a restore after minimising and on a drawable-size change; the WSI rebuilds
   // the swapchain and clears it.
   bool ResizeRequested() const { return should_resize(); }
@@ -40,6 +47,8 @@ public:
   bool is_alive = true;    // false after a quit event, a close request or the menu's quit
   bool fullscreen = false;
   bool minimized = false;
+  bool redraw = false;       // exposed, resized or restored since the last present
+  bool window_only = false;  // poll_input takes only the window's own events
   uint32_t width = 1024;   // drawable size in pixels
   uint32_t height = 896;
 

@@ -15,6 +15,7 @@
 //   void ArtTexset(uint32_t a, uint32_t b, const uint8_t* data, uint32_t size);
 //   void ArtImageSet(uint32_t id, uint32_t w, uint32_t h, const uint8_t* data, uint32_t size);
 //   void Setup(const GpuSetupRequest& request, GpuSetupReply* reply);
+//   void Idle();                             // the ring is empty (called by the stream loop)
 #pragma once
 #include <algorithm>
 #include <climits>
@@ -75,6 +76,9 @@ public:
   StreamDispatcher(Targets& targets, GpuHeader* header, uint8_t* reply, StreamCounters& counters,
                    bool pmode_raw)
       : t_(targets), header_(header), reply_(reply), counters_(counters), pmode_raw_(pmode_raw) {}
+
+  // The ring is empty and the loop is about to wait on it.
+  void Idle() { t_.Idle(); }
 
   // Handles one message taken from the ring (a known type). Returns false for Quit: the
   // caller ends the process.

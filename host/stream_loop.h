@@ -1,5 +1,6 @@
-// The stream loop: take the next message and dispatch it; while the ring is empty, sleep
-// on it and watch the game process. A stop signal ends the loop between two messages.
+// The stream loop: take the next message and dispatch it; while the ring is empty, let the
+// targets see to the window, sleep on the ring and watch the game process. A stop signal
+// ends the loop between two messages.
 #pragma once
 #include <cstdint>
 #include <x86intrin.h>
@@ -36,6 +37,8 @@ StreamEnd RunStream(RingReader& reader, StreamDispatcher<Targets>& dispatcher, i
     RingMessage m;
     RingStatus status = reader.Peek(&m);
     if (status == RingStatus::kEmpty) {
+      // Before the wait, so that a message that comes during it is taken at once.
+      dispatcher.Idle();
       reader.Sleep(kIdleWaitNs);
       if (mrvos::ProcessEnded(parent_watch)) {
         Log("game went away");

@@ -1,4 +1,6 @@
 // mrv-gamesim: the game process's side of the stream, for tests and the demo.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -85,8 +87,15 @@ int main(int argc, char** argv) {
   bool ok = scene ? scene->run(game, options)
                   : PlayStream(game, options.play, options.out, &quit_sent);
   if (!ok && !game.Alive()) return game.WaitExit();  // mrv-gpu ended first: its status
-  if (!quit_sent) game.Send(kGpuMsgQuit, 0, 0);
-  int code = game.WaitExit();
+  int code = -1;  // mrv-gpu still runs
+  if (ok && options.silence_ms > 0 && !quit_sent) {
+    Log("silent for %u ms", options.silence_ms);
+    code = game.WaitExitFor(static_cast<int>(std::min<uint32_t>(options.silence_ms, INT32_MAX)));
+  }
+  if (code < 0) {
+    if (!quit_sent) game.Send(kGpuMsgQuit, 0, 0);
+    code = game.WaitExit();
+  }
   if (options.settings) LogSettingsFile();
   return ok ? code : kOwnError;
 }

@@ -40,7 +40,8 @@ const OptionRow kOptions[] = {
      [](GameOptions& o, const char* v) { o.setup_folder = v; }},
     {"--input", "LIST", "keys and clicks in mrv-gpu's window at given vsyncs, through the X "
      "server: vsync:KEY:name[:held vsyncs], vsync:TYPE:text, vsync:MOVE:x:y, "
-     "vsync:CLICK:x:y[:button], vsync:WHEEL:steps, joined by \",\"",
+     "vsync:CLICK:x:y[:button], vsync:WHEEL:steps, and a window manager's vsync:CLOSE, "
+     "vsync:RESIZE:w:h, vsync:EXPOSE, joined by \",\"",
      [](GameOptions& o, const char* v) { o.input = v; }},
     {"--settings", nullptr, "log the settings record (GpuSettings) whenever it changes, and "
      "the settings file (MRV_CONFIG) at the end",
@@ -50,6 +51,9 @@ const OptionRow kOptions[] = {
     {"--hostile", "CASE", "scene hostile: the hostile input added to its frames (none: the baseline "
      "alone)",
      [](GameOptions& o, const char* v) { o.hostile = v; }},
+    {"--silence", "MS", "after the scene (or stream) send nothing for MS milliseconds, as a hung "
+     "game or a long load would, then quit; if mrv-gpu ends meanwhile, its status",
+     [](GameOptions& o, const char* v) { o.silence_ms = static_cast<uint32_t>(strtoul(v, nullptr, 10)); }},
     {"--help", nullptr, "show this help", [](GameOptions& o, const char*) { o.help = true; }},
 };
 

@@ -23,6 +23,7 @@ struct GameOptions {
   bool settings = false;              // --settings: log GpuSettings and the settings file
   std::string open_menu;              // --open-menu V[,V...]: the game asks for the menu
   std::string hostile;                // --hostile CASE: the hostile scene's input
+  uint32_t silence_ms = 0;            // --silence MS: nothing sent after the scene for MS ms
   std::vector<std::string> gpu_args;  // after "--": more arguments for mrv-gpu
   bool help = false;                  // --help
 };

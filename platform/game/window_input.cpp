@@ -31,11 +31,18 @@ bool Number(const std::string& text, long* out) {
 bool ParseEntry(const std::string& entry, std::vector<InputAction>* out) {
   const std::vector<std::string> f = mrvos::SplitText(entry, ':');
   long v = 0, a = 0, b = 0, c = 1;
-  if (f.size() < 3 || !Number(f[0], &v) || v < 0) return false;
+  if (f.size() < 2 || !Number(f[0], &v) || v < 0) return false;
   const uint32_t at = static_cast<uint32_t>(v);
   const std::string& kind = f[1];
   InputAction act;
   act.vsync = at;
+  if (kind == "CLOSE" || kind == "EXPOSE") {
+    if (f.size() != 2) return false;
+    act.kind = kind == "CLOSE" ? InputAction::kClose : InputAction::kExpose;
+    out->push_back(act);
+    return true;
+  }
+  if (f.size() < 3) return false;
   if (kind == "KEY") {
     long hold = 0;
     if (f[2].empty() || (f.size() > 3 && (!Number(f[3], &hold) || hold < 0))) return false;
@@ -74,6 +81,12 @@ bool ParseEntry(const std::string& entry, std::vector<InputAction>* out) {
   if (f.size() < 4 || !Number(f[2], &a) || !Number(f[3], &b)) return false;
   act.x = static_cast<int>(a);
   act.y = static_cast<int>(b);
+  if (kind == "RESIZE") {
+    if (f.size() != 4 || a < 1 || b < 1) return false;
+    act.kind = InputAction::kResize;
+    out->push_back(act);
+    return true;
+  }
   act.kind = InputAction::kMove;
   if (kind == "MOVE") {
     out->push_back(act);
@@ -143,6 +156,38 @@ KeyCode Keycode(Display* d, const std::string& name, bool* shift) {
   return sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
 }
 
+// What a window manager sends for its close button and for Alt+F4.
+void SendDeleteWindow(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+}
+
+// A window of another colour over w, then taken away: the server paints it when it is
+// mapped, and w is asked to draw what it uncovers (no compositor keeps w's pixels).
+void CoverAndUncover(Display* d, Window w) {
+  XWindowAttributes wa;
+  if (!XGetWindowAttributes(d, w, &wa)) return;
+  const Window root = DefaultRootWindow(d);
+  int rx = 0, ry = 0;
+  Window child;
+  XTranslateCoordinates(d, w, root, 0, 0, &rx, &ry, &child);
+  XSetWindowAttributes sa{};
+  sa.override_redirect = True;
+  sa.background_pixel = 0xFF00FF;  // magenta on the test servers' TrueColor screens
+  const Window cover = XCreateWindow(d, root, rx, ry, static_cast<unsigned>(wa.width), static_cast<unsigned>(wa.height),
+                                     0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &sa);
+  XMapRaised(d, cover);
+  XSync(d, False);
+  XDestroyWindow(d, cover);
+}
+
 void Send(XInput& x, const InputAction& a) {
   Display* d = x.display;
   switch (a.kind) {
@@ -173,6 +218,15 @@ void Send(XInput& x, const InputAction& a) {
     case InputAction::kButtonUp:
       XTestFakeButtonEvent(d, static_cast<unsigned>(a.button), a.kind == InputAction::kButtonDown, CurrentTime);
       break;
+    case InputAction::kClose:
+      SendDeleteWindow(d, x.window);
+      break;
+    case InputAction::kResize:
+      XResizeWindow(d, x.window, static_cast<unsigned>(a.x), static_cast<unsigned>(a.y));
+      break;
+    case InputAction::kExpose:
+      CoverAndUncover(d, x.window);
+      break;
   }
   XSync(d, False);
 }
@@ -200,6 +254,32 @@ bool ParseInput(const std::string& list, std::vector<InputAction>* actions, std:
   std::stable_sort(actions->begin(), actions->end(),
                    [](const InputAction& a, const InputAction& b) { return a.vsync < b.vsync; });
   return true;
+}
+
+bool SendWindowInput(const std::vector<InputAction>& actions) {
+  XInput x;
+  const bool ready = Ready(x);
+  if (ready) {
+    for (const InputAction& a : actions) Send(x, a);
+  }
+  if (x.display) XCloseDisplay(x.display);
+  return ready;
+}
+
+bool FindGpuWindow(int* x, int* y, int* width, int* height) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const Window w = FindWindow(d, DefaultRootWindow(d));
+  XWindowAttributes wa;
+  Window child;
+  const bool found = w && XGetWindowAttributes(d, w, &wa) &&
+                     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, x, y, &child);
+  if (found) {
+    *width = wa.width;
+    *height = wa.height;
+  }
+  XCloseDisplay(d);
+  return found;
 }
 
 void AddWindowInput(GameSession& game, std::vector<InputAction> actions) {

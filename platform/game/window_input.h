@@ -9,6 +9,13 @@
 //   vsync:CLICK:x:y[:button]  a click there (button 1 left, 2 middle, 3 right; default 1)
 //   vsync:WHEEL:steps         wheel steps (negative: towards the player)
 //
+// and what a window manager does to it:
+//
+//   vsync:CLOSE               the close button or Alt+F4 (WM_DELETE_WINDOW)
+//   vsync:RESIZE:w:h          the window resized to w x h
+//   vsync:EXPOSE              another window put over it and taken away again (the window
+//                             system asks it to draw itself again)
+//
 // Before the events of vsync n the game waits until mrv-gpu has handled vsync n - 1, so they
 // arrive between the two. Without a display or without the window nothing is sent (logged).
 #pragma once
@@ -21,10 +28,10 @@
 namespace mrvgame {
 
 struct InputAction {
-  enum Kind { kKeyDown, kKeyUp, kMove, kButtonDown, kButtonUp } kind = kKeyDown;
+  enum Kind { kKeyDown, kKeyUp, kMove, kButtonDown, kButtonUp, kClose, kResize, kExpose } kind = kKeyDown;
   uint32_t vsync = 0;
   std::string key;  // keysym name (keys)
-  int x = 0, y = 0;  // window pixels (pointer)
+  int x = 0, y = 0;  // window pixels (pointer); the new size (resize)
   int button = 1;    // X button (buttons)
 };
 
@@ -33,5 +40,12 @@ struct InputAction {
 bool ParseInput(const std::string& list, std::vector<InputAction>* actions, std::string* error);
 
 void AddWindowInput(GameSession& game, std::vector<InputAction> actions);
+
+// Sends actions at once, in order, whatever the game does meanwhile (a game that has gone
+// silent). False when there is no X display with XTest or no window of mrv-gpu's.
+bool SendWindowInput(const std::vector<InputAction>& actions);
+
+// mrv-gpu's window on the screen: its place and size; false when it is not there.
+bool FindGpuWindow(int* x, int* y, int* width, int* height);
 
 }  // namespace mrvgame

@@ -30,6 +30,11 @@ TEST(GamesimOptions, ValuesSwitchesAndTheRestForMrvGpu) {
   EXPECT_EQ(d.vsyncs, 12u);
   EXPECT_EQ(d.shots, "frames");
   EXPECT_EQ(d.out, ".");
+  EXPECT_EQ(d.silence_ms, 0u);
+
+  GameOptions q;
+  ASSERT_TRUE(Parse({"--scene", "demo", "--silence", "20000"}, &q, &error));
+  EXPECT_EQ(q.silence_ms, 20000u);
 }
 
 TEST(GamesimOptions, MistakesAreNamed) {

@@ -66,9 +66,16 @@ public:
     reply->result = kGpuSetupHeadless;
     Record("Setup", request.reason);
   }
+  // Not recorded as a call: how often the loop found the ring empty.
+  void Idle() {
+    ++idles;
+    if (on_idle) on_idle();
+  }
 
   std::vector<Call> calls;
   std::function<void()> on_vsync;  // runs inside every Vsync call
+  std::function<void()> on_idle;   // runs inside every Idle call
+  int idles = 0;
   std::vector<uint8_t> vram;
   uint8_t priv[0x2000] = {};
   const char* flush_kb = nullptr;

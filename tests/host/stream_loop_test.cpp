@@ -88,6 +88,25 @@ TEST_F(StreamLoopTest, OversizedMessageIsAFaultAndNothingOfItIsHandled) {
   EXPECT_EQ(targets.calls.size(), 1u);
 }
 
+// The targets see to the window only when the ring is empty, before the wait; what the game
+// writes meanwhile is taken next.
+TEST_F(StreamLoopTest, IdleOnlyWhenTheRingIsEmpty) {
+  Put(kGpuMsgVsync, 0, 1, 0);
+  Put(kGpuMsgGif, 32, 2);
+  targets.on_idle = [this] {
+    if (targets.idles == 1) {
+      Put(kGpuMsgVsync, 0, 2, 0);
+    } else {
+      Put(kGpuMsgQuit, 0);
+    }
+  };
+  EXPECT_EQ(Run(), StreamEnd::kQuit);
+  EXPECT_EQ(targets.idles, 2);
+  ASSERT_EQ(targets.calls.size(), 3u);
+  EXPECT_EQ(targets.calls[2].what, "Vsync");
+  EXPECT_EQ(targets.calls[2].a, 2u);
+}
+
 // A stop signal ends the loop after the message during which it came, with its line.
 TEST_F(StreamLoopTest, StopSignalEndsTheLoopBetweenMessages) {
   Put(kGpuMsgVsync, 0, 1, 0);

@@ -3,7 +3,6 @@
 // it, with and without the CRT filter.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <chrono>
 #include <fstream>
@@ -30,27 +29,6 @@ std::string ReadAll(const std::string& path) {
 }
 
 constexpr uint32_t kVsyncs = 48;
-
-struct Lit {
-  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-  int Width() const { return x1 - x0 + 1; }
-  int Height() const { return y1 - y0 + 1; }
-};
-
-// The bounding box of every pixel that is not black.
-Lit LitBox(const mrvtest::ScreenImage& s) {
-  Lit b;
-  for (int y = 0; y < s.height; ++y) {
-    for (int x = 0; x < s.width; ++x) {
-      if (!s.At(x, y)) continue;
-      b.x0 = std::min(b.x0, x);
-      b.y0 = std::min(b.y0, y);
-      b.x1 = std::max(b.x1, x);
-      b.y1 = std::max(b.y1, y);
-    }
-  }
-  return b;
-}
 
 struct Case {
   const char* name;
@@ -113,9 +91,9 @@ TEST_P(GamesimWindow, DemoPictureHasThePlacedSize) {
   EXPECT_NE(log.find("[mrv-gpu] window: present mailbox"), std::string::npos) << log;
   EXPECT_NE(log.find("), windowed, SSAA 1x"), std::string::npos) << log;
   ASSERT_FALSE(screen.pixels.empty());
-  const Lit box = LitBox(screen);
-  EXPECT_EQ(box.Width(), c.width) << log;
-  EXPECT_EQ(box.Height(), c.height) << log;
+  const mrvtest::LitRect box = mrvtest::LitBox(screen);
+  EXPECT_EQ(box.w, c.width) << log;
+  EXPECT_EQ(box.h, c.height) << log;
 }
 
 TEST(GamesimWindowNative, LiveImageIsPresentedAndScreenshotsHaveItsResolution) {
@@ -135,9 +113,9 @@ TEST(GamesimWindowNative, LiveImageIsPresentedAndScreenshotsHaveItsResolution) {
   RunInWindow(settings, run, dir, &screen, &log);
   if (HasFatalFailure()) return;
   ASSERT_FALSE(screen.pixels.empty());
-  const Lit box = LitBox(screen);
-  EXPECT_EQ(box.Width(), 1024) << log;
-  EXPECT_EQ(box.Height(), 574) << log;
+  const mrvtest::LitRect box = mrvtest::LitBox(screen);
+  EXPECT_EQ(box.w, 1024) << log;
+  EXPECT_EQ(box.h, 574) << log;
   mrvtest::Png png;
   ASSERT_TRUE(mrvtest::ReadPng(shot, &png)) << log;
   EXPECT_EQ(png.height, 896);

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -28,6 +29,20 @@ ScreenImage GrabScreen(const std::string& display, int x, int y, int width, int 
   }
   XCloseDisplay(d);
   return out;
+}
+
+LitRect LitBox(const ScreenImage& s) {
+  int x0 = s.width, y0 = s.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      if (!s.At(x, y)) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  }
+  return x1 < 0 ? LitRect{} : LitRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 ScreenImage GrabSettledScreen(const std::string& display, int x, int y, int width, int height) {

@@ -14,6 +14,12 @@ struct ScreenImage {
 
 ScreenImage GrabScreen(const std::string& display, int x, int y, int width, int height);
 
+// The bounding box of every pixel that is not black (all 0 when every pixel is black).
+struct LitRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+LitRect LitBox(const ScreenImage& s);
+
 // The rectangle once the window's last present has reached the screen: after a short wait,
 // grabs until two in a row agree (a loaded machine can delay a present by far more than the
 // wait). Gives the last grab when the picture keeps changing for a few seconds.

@@ -1,6 +1,7 @@
-// Every way a running mrv-gpu ends, while the game sends nothing (a hung game, a long load).
-// mrv-gpu runs in a private X server, driven through the demo scene by the game's side of
-// the stream.
+// mrv-gpu's window while the game sends nothing (a hung game, a long load), and every way a
+// running mrv-gpu ends. mrv-gpu runs in a private X server, driven through the demo scene by
+// the game's side of the stream; what a player and a window manager do reaches it through
+// the X server (XTest keys, WM_DELETE_WINDOW, a resize, a window put over it).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,22 +15,29 @@
 #include <string>
 #include <thread>
 
+#include "host/picture_placement.h"
+#include "input/gpu_pad.h"
+#include "menu/gpu_settings.h"
 #include "platform/game/demo_play.h"
 #include "platform/game/game_session.h"
+#include "platform/game/window_input.h"
 #include "platform/os/shared_word.h"
+#include "screen_image.h"
 #include "temp_dir.h"
 #include "xvfb_display.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using mrvgame::InputAction;
 
 constexpr uint32_t kVsyncs = 40;
+constexpr int kDemoLines = 448;
 // A player's change the store has not written yet when the game falls silent: made by the
 // menu's timed test hook at the last vsync, through the store as a menu row makes it.
 constexpr const char* kLateChange = "[debug]\nmenu_test_set = 40:game.fps_limit=30\n";
 constexpr const char* kSavedChange = "fps_limit = 30";
-// Generous for a loaded machine.
+// Generous for a loaded machine: the window answers within the ring's idle wait (0.1 s).
 constexpr int kAnswerMs = 10000;
 
 std::string ReadAll(const std::string& path) {
@@ -38,6 +46,35 @@ std::string ReadAll(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+InputAction Action(InputAction::Kind kind, const std::string& key = "", int x = 0, int y = 0) {
+  InputAction a;
+  a.kind = kind;
+  a.key = key;
+  a.x = x;
+  a.y = y;
+  return a;
+}
+
+std::vector<InputAction> Tap(const std::string& key) {
+  return {Action(InputAction::kKeyDown, key), Action(InputAction::kKeyUp, key)};
+}
+
+using mrvhost::Rect;
+
+// The picture's box on screen: every pixel that is not black.
+Rect PictureBox(const mrvtest::ScreenImage& s) {
+  const mrvtest::LitRect b = mrvtest::LitBox(s);
+  return Rect{b.x, b.y, b.w, b.h};
+}
+
+// What the game reads of mrv-gpu's records: the pad's publish count and the settings record.
+struct Told {
+  uint32_t pad_count = 0;
+  uint32_t settings_seq = 0;
+  uint32_t menu_open = 0;
+  bool operator==(const Told&) const = default;
+};
 
 class WindowLifecycle : public ::testing::Test {
 protected:
@@ -82,6 +119,18 @@ protected:
 
   uint32_t Handled() { return mrvos::LoadAcquire(&game_.Header()->renderer_vsync); }
 
+  Told WhatTheGameIsTold() {
+    Told t;
+    GpuPad pad;
+    if (SnapshotGpuPad(*reinterpret_cast<GpuPad*>(game_.Base() + kGpuPadOffset), &pad)) t.pad_count = pad.count;
+    GpuSettings s;
+    if (SnapshotGpuSettings(*reinterpret_cast<GpuSettings*>(game_.Base() + kGpuSettingsOffset), &s)) {
+      t.settings_seq = s.seq;
+      t.menu_open = s.menu_open;
+    }
+    return t;
+  }
+
   // Polls `done` every 20 ms for at most kAnswerMs.
   static bool WaitFor(const std::function<bool()>& done) {
     const auto until = Clock::now() + std::chrono::milliseconds(kAnswerMs);
@@ -90,6 +139,13 @@ protected:
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
+  }
+
+  // The window as the X server shows it now.
+  mrvtest::ScreenImage GrabWindow() {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!mrvgame::FindGpuWindow(&x, &y, &w, &h)) return {};
+    return mrvtest::GrabScreen(xvfb_.Name(), x, y, w, h);
   }
 
   std::string Ini() const { return dir_.File("settings.ini"); }
@@ -101,7 +157,8 @@ protected:
   pid_t parent_ = -1;
 };
 
-// Every orderly end saves the change the player made just before it.
+// Every orderly end saves the change the player made just before it; the window's close
+// ends mrv-gpu although the game sends nothing.
 struct End {
   const char* name;
   const char* line;  // mrv-gpu's last line
@@ -132,6 +189,10 @@ TEST_P(EveryEnd, SavesThePendingChange) {
 INSTANTIATE_TEST_SUITE_P(
     WhileTheGameIsSilent, EveryEnd,
     ::testing::Values(
+        End{"window_manager_close", "window closed",
+            [](mrvgame::GameSession&, pid_t) {
+              ASSERT_TRUE(mrvgame::SendWindowInput({Action(InputAction::kClose)}));
+            }},
         End{"sigterm", "asked to stop (signal 15)",
             [](mrvgame::GameSession& g, pid_t) { kill(g.GpuPid(), SIGTERM); }},
         End{"game_gone", "game went away",
@@ -142,5 +203,91 @@ INSTANTIATE_TEST_SUITE_P(
         End{"quit_message", "quit after 40 vsyncs",
             [](mrvgame::GameSession& g, pid_t) { ASSERT_TRUE(g.Send(kGpuMsgQuit, 0, 0)); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A game that keeps counting vsyncs but sends nothing to draw: no vsync is presented (nothing
+// is new), and the close still ends mrv-gpu at the vsync that brings it.
+TEST_F(WindowLifecycle, CloseEndsAGameThatOnlyCountsVsyncs) {
+  PlayThenFallSilent("");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(mrvgame::SendWindowInput({Action(InputAction::kClose)}));
+  const auto until = Clock::now() + std::chrono::milliseconds(kAnswerMs);
+  for (uint32_t n = kVsyncs + 1; game_.Alive() && Clock::now() < until; ++n) {
+    game_.Send(kGpuMsgVsync, n, n & 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  ASSERT_EQ(game_.WaitExitFor(1000), 0) << Log();
+  EXPECT_NE(Log().find("[mrv-gpu] window closed\n"), std::string::npos) << Log();
+}
+
+// While the game is silent the window shows its last picture again when it is uncovered and
+// when it is resized, and the game is told nothing.
+TEST_F(WindowLifecycle, SilentGameKeepsItsPictureOnExposeAndResize) {
+  PlayThenFallSilent("");
+  if (HasFatalFailure()) return;
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(mrvgame::FindGpuWindow(&x, &y, &w, &h));
+  ASSERT_EQ(w, 1024);
+  ASSERT_EQ(h, 896);
+  const mrvtest::ScreenImage last = mrvtest::GrabSettledScreen(xvfb_.Name(), x, y, w, h);
+  ASSERT_FALSE(last.pixels.empty());
+  ASSERT_TRUE(PictureBox(last) == mrvhost::PlacePicture(1024, 896, kDemoLines, "4:3", false, false, false).drawn);
+  const Told before = WhatTheGameIsTold();
+
+  // Covered by a magenta window and uncovered: every pixel of the window as it was.
+  ASSERT_TRUE(mrvgame::SendWindowInput({Action(InputAction::kExpose)}));
+  mrvtest::ScreenImage now;
+  EXPECT_TRUE(WaitFor([&] {
+    now = GrabWindow();
+    return now.pixels == last.pixels;
+  })) << "the uncovered window was not drawn again\n" << Log();
+
+  // Resized: the last picture placed in the new size, black around it, nothing of the old
+  // size's picture left (1280 x 800 pillarboxes the 4:3 picture; the old one was letterboxed).
+  ASSERT_TRUE(mrvgame::SendWindowInput({Action(InputAction::kResize, "", 1280, 800)}));
+  const Rect placed = mrvhost::PlacePicture(1280, 800, kDemoLines, "4:3", false, false, false).drawn;
+  EXPECT_TRUE(WaitFor([&] {
+    now = GrabWindow();
+    return now.width == 1280 && now.height == 800 && PictureBox(now) == placed;
+  })) << "the resized window does not show the picture placed in its size\n" << Log();
+
+  EXPECT_EQ(Handled(), kVsyncs);
+  EXPECT_EQ(WhatTheGameIsTold(), before);
+  ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
+  EXPECT_EQ(game_.WaitExitFor(kAnswerMs), 0) << Log();
+}
+
+// Keys pressed while the game is silent wait for it: F1 opens the menu only at the game's
+// next vsync; the pad and the settings record do not move before.
+TEST_F(WindowLifecycle, KeysWhileSilentWaitForTheGame) {
+  PlayThenFallSilent("");
+  if (HasFatalFailure()) return;
+  const Told before = WhatTheGameIsTold();
+  ASSERT_EQ(before.menu_open, 0u);
+  ASSERT_TRUE(mrvgame::SendWindowInput(Tap("F1")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // several idle wake-ups
+  EXPECT_EQ(WhatTheGameIsTold(), before) << "the game was told something while it sent nothing";
+  EXPECT_EQ(Handled(), kVsyncs);
+
+  for (uint32_t n = kVsyncs + 1; n <= kVsyncs + 3; ++n) ASSERT_TRUE(game_.Send(kGpuMsgVsync, n, n & 1));
+  EXPECT_TRUE(WaitFor([this] { return Handled() == kVsyncs + 3; })) << Log();
+  EXPECT_EQ(WhatTheGameIsTold().menu_open, 1u) << Log();
+  ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
+  EXPECT_EQ(game_.WaitExitFor(kAnswerMs), 0) << Log();
+}
+
+// F11 is the window's own key: answered while the game is silent (the full-screen setting
+// is stored then, and saved when the game quits without another vsync), and the game is
+// told nothing of it meanwhile.
+TEST_F(WindowLifecycle, F11WhileSilentIsAnsweredAtOnce) {
+  PlayThenFallSilent("");
+  if (HasFatalFailure()) return;
+  const Told before = WhatTheGameIsTold();
+  ASSERT_TRUE(mrvgame::SendWindowInput(Tap("F11")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(WhatTheGameIsTold(), before);
+  ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
+  EXPECT_EQ(game_.WaitExitFor(kAnswerMs), 0) << Log();
+  EXPECT_NE(ReadAll(Ini()).find("fullscreen = 1"), std::string::npos) << Log();
+}
 
 }  // namespace
