@@ -53,6 +53,14 @@ inline Ownership OwnershipAt(const uint32_t* owner, uint32_t w, uint32_t h, uint
   return beside ? Ownership::kBesideNative : Ownership::kGsOnly;
 }
 
+// How far the GS depth z of a surface with this slope may lie from the redraw's depth of the
+// same surface. The GS takes the game's vertices in 12.4 fixed point, so each lies up to 1/16
+// pixel from where the redraw puts it, which shifts the GS's depth by up to 1/16 pixel of the
+// slope on each axis; on a floor seen at a grazing angle that is far more than the fixed part.
+inline float SurfaceTolerance(float z, DepthSlope slope) {
+  return std::max(64.0f, 0.0002f * z) + (std::fabs(slope.gx) + std::fabs(slope.gy)) * (1.0f / 16.0f);
+}
+
 // Whether a native sample of depth d (native units; inv_zscale turns them into GS units) at
 // offset (dx, dy) shows instead of the GS surface (depth z at the sampling point). On a
 // native-owned pixel it does unless the GS surface is in front of it. Beside one it does
@@ -61,7 +69,7 @@ inline Ownership OwnershipAt(const uint32_t* owner, uint32_t w, uint32_t h, uint
 inline bool TakesNative(Ownership ownership, float z, DepthSlope slope, float dx, float dy, float d, float inv_zscale) {
   if (ownership == Ownership::kGsOnly || d <= 0.0f) return false;
   const float gs = z + (slope.gx * dx + slope.gy * dy), native = d * inv_zscale;
-  const float tolerance = std::max(64.0f, 0.0002f * z);
+  const float tolerance = SurfaceTolerance(z, slope);
   return ownership == Ownership::kNativeOwned ? gs <= native + tolerance : native > gs + tolerance;
 }
 

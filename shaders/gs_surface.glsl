@@ -41,13 +41,19 @@ int Ownership(int x, int y, int w, int h) {
   return (around & 1u) != 0u ? kBesideNative : kGsOnly;
 }
 
+// How far the GS depth z of a surface with this slope may lie from the redraw's depth of the
+// same surface. The GS takes the game's vertices in 12.4 fixed point, so each lies up to 1/16
+// pixel from where the redraw puts it, which shifts the GS's depth by up to 1/16 pixel of the
+// slope on each axis; on a floor seen at a grazing angle that is far more than the fixed part.
+float SurfaceTolerance(float z, vec2 slope) { return max(64.0, 0.0002 * z) + (abs(slope.x) + abs(slope.y)) / 16.0; }
+
 // Whether a native sample of depth d (native units; inv_zscale turns them into GS units) at
 // `offset` shows instead of the GS surface (depth z at the sampling point, slope as above).
 // On a native-owned pixel it does unless the GS surface is in front of it. Beside one it
 // does only where it is nearer than the GS surface by more than the tolerance: a line the GS
 // drew over the redrawn floor keeps the floor's depth there, and must stay.
 bool TakesNative(int ownership, float z, vec2 slope, vec2 offset, float d, float inv_zscale) {
-  float gs = z + dot(slope, offset), native = d * inv_zscale, tolerance = max(64.0, 0.0002 * z);
+  float gs = z + dot(slope, offset), native = d * inv_zscale, tolerance = SurfaceTolerance(z, slope);
   bool takes = ownership == kNativeOwned ? gs <= native + tolerance : native > gs + tolerance;
   return ownership != kGsOnly && d > 0.0 && takes;  // comparisons only: no branch per sample
 }

@@ -56,7 +56,8 @@ TEST(GsSurface, TheSlopeFollowsTheSurfaceNotAnEdgeBesideIt) {
 
 TEST(GsSurface, TheNativeSurfaceIsTakenAcrossItsSlopeAndASurfaceInFrontStillWins) {
   // A floor whose GS depth grows by 40,000 per pixel downwards (greater is nearer), at a
-  // depth where the fixed tolerance is max(64, 0.0002 z) = 200.
+  // depth where the fixed tolerance is max(64, 0.0002 z) = 200; the GS's vertex rounding
+  // adds 1/16 pixel of the slope, 2,500.
   const float z = 1000000.0f;
   const mrvnative::DepthSlope floor{0.0f, 40000.0f};
   const float upper = SampleOffset(0, 2), lower = SampleOffset(1, 2);
@@ -66,11 +67,40 @@ TEST(GsSurface, TheNativeSurfaceIsTakenAcrossItsSlopeAndASurfaceInFrontStillWins
   EXPECT_TRUE(TakesNative(kOwned, z, floor, 0, lower, native_lower, 1.0f));
   // Without the slope the upper sample would read as behind the GS surface.
   EXPECT_FALSE(TakesNative(kOwned, z, {}, 0, upper, native_upper, 1.0f));
-  // A GS surface 1,000 nearer than the native floor at every sample stays in front.
-  EXPECT_FALSE(TakesNative(kOwned, z + 1000.0f, floor, 0, upper, native_upper, 1.0f));
-  EXPECT_FALSE(TakesNative(kOwned, z + 1000.0f, floor, 0, lower, native_lower, 1.0f));
+  // A GS surface 4,000 nearer than the native floor at every sample stays in front.
+  EXPECT_FALSE(TakesNative(kOwned, z + 4000.0f, floor, 0, upper, native_upper, 1.0f));
+  EXPECT_FALSE(TakesNative(kOwned, z + 4000.0f, floor, 0, lower, native_lower, 1.0f));
   // Depths in the native target's units, turned into the GS's by 1 / zscale.
   EXPECT_TRUE(TakesNative(kOwned, z, floor, 0, lower, native_lower / 256.0f, 256.0f));
+}
+
+TEST(GsSurface, TheGsVertexRoundingIsAllowedForAndNoMore) {
+  // The GS takes the game's vertices in 12.4 fixed point: on a floor sloping by 9,750 per
+  // row, a row whose vertices reach the GS at y 254.5625 instead of 254.581 has its GS depth
+  // about 180 above the redraw's, where the fixed tolerance is max(64, 0.0002 z) = 140. The
+  // rounding (at most 1/16 pixel on each axis) is worth up to 9,750 / 16 + 600 / 16 here.
+  const float z = 700000.0f;
+  const mrvnative::DepthSlope floor{600.0f, 9750.0f};
+  const float rounding = (600.0f + 9750.0f) / 16.0f, tolerance = 140.0f + rounding;
+  for (int scale : {2, 3, 4, 8}) {
+    for (uint32_t sy = 0; sy < static_cast<uint32_t>(scale); ++sy) {
+      for (uint32_t sx = 0; sx < static_cast<uint32_t>(scale); ++sx) {
+        SCOPED_TRACE(testing::Message() << scale << "x, sample " << sx << "," << sy);
+        const float dx = SampleOffset(sx, scale), dy = SampleOffset(sy, scale);
+        const float exact = z + floor.gx * dx + floor.gy * dy;  // the redraw's floor at the sample
+        // The GS's floor 177 above the redraw's, and as far as the rounding can take it.
+        EXPECT_TRUE(TakesNative(kOwned, z, floor, dx, dy, exact - 177.0f, 1.0f));
+        EXPECT_TRUE(TakesNative(kOwned, z, floor, dx, dy, exact - tolerance + 1.0f, 1.0f));
+        // A GS surface in front by more than that still wins.
+        EXPECT_FALSE(TakesNative(kOwned, z, floor, dx, dy, exact - tolerance - 1.0f, 1.0f));
+        // Beside a native-owned pixel, a GS line that keeps the floor's rounded depth stays.
+        EXPECT_FALSE(TakesNative(kBeside, z, floor, dx, dy, exact + 177.0f, 1.0f));
+      }
+    }
+  }
+  // The allowance follows the slope's size whichever way the surface falls.
+  EXPECT_TRUE(TakesNative(kOwned, z, {-600.0f, -9750.0f}, 0, 0, z - tolerance + 1.0f, 1.0f));
+  EXPECT_FALSE(TakesNative(kOwned, z, {-600.0f, -9750.0f}, 0, 0, z - tolerance - 1.0f, 1.0f));
 }
 
 TEST(GsSurface, BesideNativeGeometryOnlyANearerSurfaceIsTaken) {

@@ -169,12 +169,19 @@ TEST_F(LiveEffects, ARefusedEffectWithNothingToHoldIsDrawnOnce) {
 }
 
 TEST_F(LiveEffects, EverySampleOfTheNativeSurfaceIsTheRedraws) {
-  // The floor between the planet and the text box, seen at a grazing angle: across half a
-  // pixel its depth changes by far more than the composite's depth tolerance, yet the GS
-  // shows the redrawn surface there, so every sample the redraw covers is the redraw's (the
-  // frame has no effect over that band). Before the GS depth followed the floor's slope to
-  // each sample, the upper half of every pixel's samples was the GS's.
-  for (int scale : {2, 4}) {
+  // The floor seen at a grazing angle, from the horizon to the frame's bottom edge: across
+  // half a pixel its depth changes by far more than the composite's fixed depth tolerance,
+  // and the GS's own depth lies off the redraw's by the rounding of the game's vertices to
+  // 1/16 pixel (up to about 180 on rows 242-258, where the fixed tolerance is 128-159). Yet
+  // the GS shows the redrawn floor there, so every sample of it is the redraw's. Checked on
+  // every sample the redraw covers with the floor, of every owned pixel inside the floor (it
+  // and its neighbours show the floor at 1x: at a silhouette the GS's rounding may give the
+  // pixel to the object in front, which then rightly wins), outside the deferred effect draws
+  // replayed over the redraw (the orbs, the text box). Before the GS depth followed the
+  // floor's slope, the upper half of every pixel's samples was the GS's; before it allowed
+  // for the rounding, every sample of rows 242-258.
+  constexpr int kFloor = 1;  // the scene's object ids: floor 1, planet 2, ring 3
+  for (int scale : {2, 3, 4, 8}) {
     SCOPED_TRACE(scale);
     SetScale(scale);
     Play(4);
@@ -182,21 +189,57 @@ TEST_F(LiveEffects, EverySampleOfTheNativeSurfaceIsTheRedraws) {
     uint32_t fbp = 0;
     const std::vector<const mrvnative::Stored*> list = mrvnative::DisplayList(gs, &fbp);
     ASSERT_FALSE(list.empty());
-    const mrvnative::GpuTarget target = Render(list, mrvnative::MakeRegion(*list.front()), scale);
-    const std::vector<uint32_t> colour = ReadWords(*target.colour);
-    const std::vector<uint32_t> depth = ReadWords(*target.depth);
+    const mrvnative::Region region = mrvnative::MakeRegion(*list.front());
+    const mrvnative::GpuTarget target = Render(list, region, scale), target1 = Render(list, region, 1);
+    const std::vector<uint32_t> colour = ReadWords(*target.colour), depth = ReadWords(*target.depth);
+    const std::vector<uint8_t> ids = ReadBytes(*target.ids, 2), ids1 = ReadBytes(*target1.ids, 2);
+    auto id = [](const std::vector<uint8_t>& bytes, size_t i) { return bytes[2 * i] | bytes[2 * i + 1] << 8; };
     ASSERT_EQ(colour.size(), live.pixels.size());
-    size_t covered = 0, taken = 0;
-    for (int y = 280 * scale; y < 340 * scale; ++y) {
-      for (int x = 40 * scale; x < 470 * scale; ++x) {
-        const size_t i = size_t(y) * live.width + x;
-        if (depth[i] == 0) continue;
-        ++covered;
-        taken += (live.pixels[i] & 0xFFFFFF) == (colour[i] & 0xFFFFFF);
+
+    // The ownership plane as the composite reads it: kOwnerNative alone where the redraw
+    // drew the pixel last and no deferred draw lies over it.
+    const int w = static_cast<int>(region.width), h = static_cast<int>(region.height);
+    const size_t n = size_t(w) * h;
+    std::vector<uint32_t> planes;
+    gs.flush();
+    mrvnative::DecodeGs(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)), region, planes);
+    const mrvfx::Surface surface{region.fbp,  region.fbw,   region.psm,   region.zbp,
+                                 region.zpsm, region.width, region.height};
+    ASSERT_TRUE(mrvfx::OwnerPlane(surface, planes));
+    mrvfx::OverlayColour(surface, planes);
+    const uint32_t* owner = planes.data() + 2 * n;
+    auto floor_at = [&](int x, int y) {  // at 1x; a neighbour outside the frame is left out
+      return id(ids1, size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)) == kFloor;
+    };
+    auto inside_floor = [&](int x, int y) {
+      return owner[size_t(y) * w + x] == mrvfx::kOwnerNative && floor_at(x, y) && floor_at(x - 1, y) &&
+             floor_at(x + 1, y) && floor_at(x, y - 1) && floor_at(x, y + 1);
+    };
+
+    int rows = 0, first_row = h, last_row = 0;
+    for (int y1 = 0; y1 < h; ++y1) {
+      size_t covered = 0, off = 0;
+      for (int x1 = 0; x1 < w; ++x1) {
+        if (!inside_floor(x1, y1)) continue;
+        for (int y = y1 * scale; y < (y1 + 1) * scale; ++y) {
+          for (int x = x1 * scale; x < (x1 + 1) * scale; ++x) {
+            const size_t i = size_t(y) * live.width + x;
+            if (depth[i] == 0 || id(ids, i) != kFloor) continue;
+            ++covered;
+            off += (live.pixels[i] & 0xFFFFFF) != (colour[i] & 0xFFFFFF);
+          }
+        }
       }
+      if (covered == 0) continue;
+      ++rows;
+      first_row = std::min(first_row, y1);
+      last_row = y1;
+      EXPECT_EQ(off, 0u) << "row " << y1 << ": of " << covered << " floor samples";
     }
-    ASSERT_GT(covered, size_t(430 * 60) * scale * scale * 9 / 10);
-    EXPECT_GT(taken, covered * 99 / 100);
+    // Every row from the horizon to the bottom edge (beside the text box on its rows).
+    EXPECT_LT(first_row, 200);
+    EXPECT_EQ(last_row, h - 1);
+    EXPECT_EQ(rows, last_row - first_row + 1);
   }
 }
 
