@@ -16,7 +16,9 @@ namespace mrvhost {
 namespace {
 
 constexpr const char* kWindowTitle = "Morvane Ardent (mrv-gpu)";
-constexpr int kMinWidth = 320, kMinHeight = 240;
+// The smallest window the window manager is asked to allow: the game's picture at 1x, at
+// which the menu and the setup screen still show every control at a legible size.
+constexpr int kMinWidth = static_cast<int>(kBaseWidth), kMinHeight = static_cast<int>(kBaseHeight);
 
 // The menu's callbacks are plain functions: they reach the one renderer through this.
 Renderer* g_renderer = nullptr;

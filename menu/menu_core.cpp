@@ -13,6 +13,7 @@
 
 #include "config/mrvcfg.h"
 #include "input/mrvinput.h"
+#include "menu/layout_scale.h"
 #include "menu/menu_input.h"
 #include "menu/menu_log.h"
 #include "menu/menu_look.h"
@@ -484,7 +485,7 @@ FrameStart BeginImGuiFrame(double now, float* scale, float* fb) {
     PadFrame();
     return FrameStart::kNoDisplay;
   }
-  *scale = std::max(io.DisplaySize.y, 600.0f) / 1080.0f;
+  *scale = LayoutScale(io.DisplaySize.x, io.DisplaySize.y);
   if (!ScaleLook(*scale, *fb)) {
     PadFrame();
     return FrameStart::kNoFonts;

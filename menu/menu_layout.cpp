@@ -10,6 +10,7 @@
 
 #include "config/mrvcfg.h"
 #include "input/mrvinput.h"
+#include "menu/layout_report.h"
 #include "menu/menu_core.h"
 #include "menu/menu_input.h"
 #include "menu/menu_log.h"
@@ -46,10 +47,13 @@ void Header(float s) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const float hs = FontPx(g_head), ss = FontPx(g_small);
-  dl->AddText(g_head ? g_head : ImGui::GetFont(), hs, p, kLightText, "MORVANE ARDENT \xE2\x80\x94 PC");
+  const char* title = "MORVANE ARDENT \xE2\x80\x94 PC";
+  dl->AddText(g_head ? g_head : ImGui::GetFont(), hs, p, kLightText, title);
+  ReportPlaced("title", title, p, ImVec2(p.x + Width(g_head, hs, title), p.y + hs));
   const char* sub = "SYSTEM CONFIGURATION";
-  dl->AddText(g_small ? g_small : ImGui::GetFont(), ss,
-              ImVec2(InnerRight() - Width(g_small, ss, sub), p.y + hs - ss - 4 * s), kHeadingGrey, sub);
+  const ImVec2 sub_pos(InnerRight() - Width(g_small, ss, sub), p.y + hs - ss - 4 * s);
+  dl->AddText(g_small ? g_small : ImGui::GetFont(), ss, sub_pos, kHeadingGrey, sub);
+  ReportPlaced("subtitle", sub, sub_pos, ImVec2(sub_pos.x + Width(g_small, ss, sub), sub_pos.y + ss));
   dl->AddLine(ImVec2(p.x, p.y + hs + 6 * s), ImVec2(InnerRight(), p.y + hs + 6 * s), kFaintLine, 1.0f);
   dl->AddRectFilled(ImVec2(p.x, p.y + hs + 5 * s), ImVec2(p.x + 120 * s, p.y + hs + 8 * s), kAccent);
   ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + hs + 18 * s));
@@ -82,6 +86,7 @@ void TabBar(float s) {
       text = kLightText;
     }
     dl->AddText(ImVec2(x + 20 * s, p.y + (bh - fs) / 2), text, kTabNames[i]);
+    ReportPlaced("tab", kTabNames[i], min, max);
     x += bw + 6 * s;
   }
   const float left = ImGui::GetWindowPos().x + ImGui::GetStyle().WindowPadding.x;
@@ -89,8 +94,21 @@ void TabBar(float s) {
   ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + bh + 14 * s));
 }
 
+const char* Hint() { return g_cap ? kCaptureHint : kHint; }
+
+// The footer's key hint goes beside its three buttons, or where they leave it too little
+// room, on a line of its own above them.
+bool HintAbove(float s) {
+  const float buttons = 3 * std::round(190 * s) + 3 * ImGui::GetStyle().ItemSpacing.x + 12 * s;
+  const float left = ImGui::GetWindowPos().x + ImGui::GetStyle().WindowPadding.x;
+  return left + buttons + Width(g_small, FontPx(g_small), Hint()) > InnerRight();
+}
+
+// The height of the hint's own line above the buttons.
+float HintLine(float s) { return FontPx(g_small) + 8 * s; }
+
 void Rows(float s) {
-  opt_reserve_bottom(18 * s + std::round(44 * s));
+  opt_reserve_bottom(18 * s + std::round(44 * s) + (HintAbove(s) ? HintLine(s) : 0.0f));
   switch (g_tab) {
     case 0: TabDisplay(s); break;
     case 1: TabRenderer(s); break;
@@ -121,6 +139,7 @@ bool FooterButton(const char* id, const char* text, bool highlight, float s, ImG
   }
   const ImVec2 ts = ImGui::CalcTextSize(text);
   dl->AddText(ImVec2(min.x + (size.x - ts.x) / 2, min.y + (size.y - ts.y) / 2), colour, text);
+  ReportPlaced("button", text, min, max);
   return pressed;
 }
 
@@ -137,11 +156,12 @@ void Bottom(float s, float title_left) {
   const bool quit = FooterButton("##quit", "QUIT GAME", false, s, &g_footer[2]);
   const float after = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
 
-  const char* hint = g_cap ? kCaptureHint : kHint;
-  const float ss = FontPx(g_small);
-  const float x = std::max(InnerRight() - Width(g_small, ss, hint), after + 12 * s);
-  ImGui::GetWindowDrawList()->AddText(g_small ? g_small : ImGui::GetFont(), ss,
-                                      ImVec2(x, top + (bh - ss) / 2), kMutedText, hint);
+  const char* hint = Hint();
+  const float ss = FontPx(g_small), hw = Width(g_small, ss, hint);
+  const ImVec2 at = HintAbove(s) ? ImVec2(InnerRight() - hw, top - HintLine(s))
+                                 : ImVec2(std::max(InnerRight() - hw, after + 12 * s), top + (bh - ss) / 2);
+  ImGui::GetWindowDrawList()->AddText(g_small ? g_small : ImGui::GetFont(), ss, at, kMutedText, hint);
+  ReportPlaced("hint", hint, at, ImVec2(at.x + hw, at.y + ss));
   if (go_on) SetOpen(false);
   if (restart) {
     mrvcfg::SaveNow();
@@ -234,6 +254,7 @@ void LayoutMenu(float scale) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRect(ImVec2(wpos.x - 8 * s, wpos.y - 8 * s), ImVec2(wpos.x + size.x + 8 * s, wpos.y + size.y + 8 * s));
   Panel(dl, wpos, ImVec2(wpos.x + size.x, wpos.y + size.y), s, g_fade, true);
+  ReportPlaced("panel", "", wpos, ImVec2(wpos.x + size.x, wpos.y + size.y));
   dl->PopClipRect();
   const float title_left = ImGui::GetCursorScreenPos().x;
   Header(s);

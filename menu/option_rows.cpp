@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "config/mrvcfg.h"
+#include "menu/layout_report.h"
 #include "menu/menu_input.h"
 #include "menu/menu_look.h"
 #include "menu/option_rows_test.h"
@@ -378,6 +379,7 @@ void opt_end() {
   dl->AddRect(min, max, kFaintLine, 0.0f, 0, 1.0f);
   DrawBrackets(dl, min, max, kPanelBrackets, 12 * s, 1.5f * s);
   Text(dl, 0.72f * ImGui::GetFontSize(), ImVec2(min.x + 14 * s, min.y + 8 * s), kHeadingGrey, "DESCRIPTION");
+  ReportPlaced("description", g_shown.c_str(), min, max);
   ImGui::SetCursorScreenPos(ImVec2(min.x, min.y + 30 * s));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14 * s, 6 * s));
   ImGui::BeginChild("##desc", ImVec2(max.x - min.x, avail.y - g_bottom - 32 * s), false,

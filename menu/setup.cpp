@@ -71,10 +71,18 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The headline: the verdict around a name (a file's), which is the part the screen shortens
+// when the whole does not fit.
+void Headline(const std::string& before, const std::string& name = "", const std::string& after = "") {
+  g_setup.headline = before + name + after;
+  g_setup.name_at = before.size();
+  g_setup.name_len = name.size();
+}
+
 void NoCandidate() {
   g_setup.path.clear();
   g_setup.state = kDiscNoCandidate;
-  g_setup.headline = "No disc image found";
+  Headline("No disc image found");
   // The game's folder text is shown as a path is: printable, and no longer than one.
   g_setup.detail = g_setup.folder.empty()
                        ? std::string("Choose the disc image of Morvane Ardent (SLUS-31852).")
@@ -85,47 +93,49 @@ void NoCandidate() {
 void Describe(const DiscVerdict& verdict, const std::string& path, bool remembered) {
   const std::string shown = Printable(path);
   const std::string name = FileName(shown);
-  const char* n = name.c_str();
-  std::string headline, detail = shown;
+  std::string detail = shown;
   switch (verdict.code) {
     case kDiscUsable:
-      headline = Format("Found: %s (%s)", n, SizeText(verdict.size).c_str());
+      Headline("Found: ", name, " (" + SizeText(verdict.size) + ")");
       break;
     case kDiscNoCandidate:
+      Headline("");
       break;
     case kDiscMissing:
       if (remembered) {
-        headline = "The disc image set before is gone";
+        Headline("The disc image set before is gone");
         detail = shown + " was moved or deleted. Choose it again.";
       } else {
-        headline = "No such file";
+        Headline("No such file");
       }
       break;
     case kDiscUnreadable:
-      headline = Format("Cannot read %s: %s", n, verdict.error.c_str());
+      Headline("Cannot read ", name, ": " + verdict.error);
       break;
     case kDiscNotAFile:
-      headline = Format("%s is not a file", n);
+      Headline("", name, " is not a file");
       break;
     case kDiscNoVolume:
-      headline = Format("%s is not a disc image (no ISO9660 volume)", n);
+      Headline("", name, " is not a disc image (no ISO9660 volume)");
       detail = "A disc image is an .iso (or a .bin / .img with 2048-byte sectors) dumped from the game disc.";
       break;
     case kDiscRawSectors:
-      headline = Format("%s has raw 2352-byte sectors (.bin/.cue): convert it to an .iso with 2048-byte sectors", n);
+      Headline("", name, " has raw 2352-byte sectors (.bin/.cue): convert it to an .iso with 2048-byte sectors");
       break;
     case kDiscNotPs2:
-      headline = Format("%s is not a PlayStation 2 disc (no SYSTEM.CNF)", n);
+      Headline("", name, " is not a PlayStation 2 disc (no SYSTEM.CNF)");
       break;
     case kDiscOtherGame:
-      headline = Format("This is not Morvane Ardent (SLUS-31852): it boots %s",
-                        verdict.boot.empty() ? "something else" : Printable(verdict.boot).c_str());
+      if (verdict.boot.empty()) {
+        Headline("This is not Morvane Ardent (SLUS-31852): it boots something else");
+      } else {
+        Headline("This is not Morvane Ardent (SLUS-31852): it boots ", Printable(verdict.boot));
+      }
       break;
     case kDiscIncomplete:
-      headline = Format("%s is Morvane Ardent but incomplete (truncated, or a bad dump)", n);
+      Headline("", name, " is Morvane Ardent but incomplete (truncated, or a bad dump)");
       break;
   }
-  g_setup.headline = headline;
   g_setup.detail = Format("%s", detail.c_str());
 }
 
@@ -144,7 +154,7 @@ bool RefusePath(const std::string& path) {
     return false;
   }
   g_setup.state = kDiscUnreadable;
-  g_setup.headline = Format("Cannot use %s: %s", FileName(shown).c_str(), why);
+  Headline("Cannot use ", FileName(shown), std::string(": ") + why);
   g_setup.detail = Format("%s", detail.c_str());
   return true;
 }
@@ -152,7 +162,7 @@ bool RefusePath(const std::string& path) {
 void CannotStore(const std::string& path) {
   const std::string shown = Printable(path);
   g_setup.state = kDiscUnreadable;
-  g_setup.headline = Format("Cannot use %s: settings.ini cannot keep its path", FileName(shown).c_str());
+  Headline("Cannot use ", FileName(shown), ": settings.ini cannot keep its path");
   g_setup.detail = Format("%s\nA path with \" #\" in it, or blanks at either end, cannot be stored: "
                           "rename the file or its folder.", shown.c_str());
 }
@@ -264,7 +274,7 @@ void SetupTakeDialog() {
     SetupCandidate(path, false);
   } else if (!error.empty()) {
     Log("setup: file dialog failed: %s", error.c_str());
-    g_setup.headline = "The file dialog could not open";
+    Headline("The file dialog could not open");
     g_setup.detail = Format("Drop the .iso file on this window instead.  (%s)", Printable(error).c_str());
     g_setup.state = kDiscNoCandidate;
   }

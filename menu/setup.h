@@ -16,6 +16,8 @@ struct SetupState {
   std::string folder;       // the folder the game searched
   uint32_t state = 1;       // DiscCode of the candidate
   std::string headline;     // the STATUS box's line
+  size_t name_at = 0;       // where the file name in it starts, and its length (0: none)
+  size_t name_len = 0;
   std::string detail;       // the smaller line under it
   int focus = -1;           // button to focus on the next frame: 0 CHOOSE, 1 CONTINUE, -1 none
   bool dialog_open = false; // the file dialog is showing

@@ -10,11 +10,14 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "menu/layout_report.h"
 #include "menu/menu_core.h"
 #include "menu/menu_input.h"
 #include "menu/menu_log.h"
 #include "menu/menu_look.h"
+#include "menu/row_rules.h"
 #include "menu/setup.h"
 #include "menu/setup_screen.h"
 
@@ -91,6 +94,7 @@ bool Button(const char* id, const char* label, float width, bool enabled, bool p
   }
   const ImVec2 ts = ImGui::CalcTextSize(label);
   dl->AddText(ImVec2(min.x + (width - ts.x) / 2, min.y + (h - ts.y) / 2), text, label);
+  ReportPlaced("button", label, min, max);
   return clicked && enabled;
 }
 
@@ -134,6 +138,27 @@ std::string FitLines(ImFont* font, float size, const std::string& text, float wr
   return text;
 }
 
+// The headline in at most max_lines lines of wrap: a file name in it gives way in its middle
+// first, so that the verdict around it stays; what still does not fit is cut at its end.
+std::string FitHeadline(const SetupState& st, float size, float wrap, int max_lines, int* lines) {
+  ImFont* font = ImGui::GetFont();
+  std::string text = st.headline;
+  FitLines(font, size, text, wrap, 0, lines);
+  const size_t at = std::min(st.name_at, text.size()), len = std::min(st.name_len, text.size() - at);
+  if (*lines > max_lines && len > 0) {
+    const std::string before = text.substr(0, at), after = text.substr(at + len);
+    // FitMiddle keeps the most of the name its measure lets pass; this measure passes the
+    // names with which the headline keeps to its lines.
+    const auto fits = [&](std::string_view name) {
+      int n = 0;
+      FitLines(font, size, before + std::string(name) + after, wrap, 0, &n);
+      return n <= max_lines ? 0.0f : 1.0f;
+    };
+    text = before + FitMiddle(std::string_view(text).substr(at, len), 0.0f, fits) + after;
+  }
+  return FitLines(font, size, text, wrap, max_lines, lines);
+}
+
 // The STATUS box, at most max_h high: the headline, and the detail under it in the small
 // font, each cut to the lines that fit (the headline first).
 void Status(const SetupState& st, float s, float max_h) {
@@ -143,17 +168,17 @@ void Status(const SetupState& st, float s, float max_h) {
   const float pad = 16 * s, gap = 6 * s;
   const float fs = ImGui::GetFontSize(), ss = FontPx(g_small);
   const bool found = st.state == 0 && !st.dialog_open;
-  const std::string headline = st.dialog_open ? "Waiting for the file dialog\xE2\x80\xA6" : st.headline;
   const std::string detail = st.dialog_open ? std::string() : st.detail;
   const float wrap = std::max(w - 2 * pad, 1.0f);
   const float text_h = max_h - 2 * pad;
   int head_lines = 0, detail_lines = 0;
-  FitLines(ImGui::GetFont(), fs, headline, wrap, 0, &head_lines);
   FitLines(Font(g_small), ss, detail, wrap, 0, &detail_lines);
   // The headline keeps at least one line, and leaves the detail one when it has any.
   const float for_head = text_h - (detail_lines > 0 ? gap + ss : 0.0f);
-  const int head_max = std::max(1, std::min(head_lines, static_cast<int>(std::floor(for_head / fs))));
-  const std::string head_shown = FitLines(ImGui::GetFont(), fs, headline, wrap, head_max, &head_lines);
+  const int head_max = std::max(1, static_cast<int>(std::floor(for_head / fs)));
+  const std::string head_shown =
+      st.dialog_open ? FitLines(ImGui::GetFont(), fs, "Waiting for the file dialog\xE2\x80\xA6", wrap, head_max, &head_lines)
+                     : FitHeadline(st, fs, wrap, head_max, &head_lines);
   const int detail_max = detail_lines > 0 ? static_cast<int>(std::floor((text_h - head_lines * fs - gap) / ss)) : 0;
   std::string detail_shown;
   if (detail_max > 0) {
@@ -169,6 +194,8 @@ void Status(const SetupState& st, float s, float max_h) {
   dl->PushClipRect(p, max, true);
   dl->AddText(ImGui::GetFont(), fs, ImVec2(p.x + pad, p.y + pad), found ? kMark : kProblem, head_shown.c_str(),
               nullptr, wrap);
+  ReportPlaced("headline", head_shown.c_str(), ImVec2(p.x + pad, p.y + pad),
+               ImVec2(p.x + pad + wrap, p.y + pad + head_lines * fs));
   if (detail_lines > 0) {
     dl->AddText(Font(g_small), ss, ImVec2(p.x + pad, p.y + pad + head_lines * fs + gap), kBody,
                 detail_shown.c_str(), nullptr, wrap);
@@ -176,6 +203,8 @@ void Status(const SetupState& st, float s, float max_h) {
   dl->PopClipRect();
   ImGui::Dummy(ImVec2(w, h));
 }
+
+}  // namespace
 
 void LayoutSetup(float s) {
   const SetupState& st = SetupNow();
@@ -197,6 +226,7 @@ void LayoutSetup(float s) {
   ImGui::PushClipRect(ImVec2(0, 0), ds, false);
   Panel(dl, wpos, ImVec2(wpos.x + size.x, wpos.y + size.y), s, 1.0f, true);
   ImGui::PopClipRect();
+  ReportPlaced("panel", "", wpos, ImVec2(wpos.x + size.x, wpos.y + size.y));
   const float right = wpos.x + size.x - ImGui::GetStyle().WindowPadding.x;
 
   // Title line.
@@ -205,7 +235,12 @@ void LayoutSetup(float s) {
   const char* title = "MORVANE ARDENT \xE2\x80\x94 PC";
   dl->AddText(Font(g_head), hs, p, kTitle, title);
   const float tw = Font(g_head)->CalcTextSizeA(hs, FLT_MAX, 0, title).x;
-  dl->AddText(Font(g_small), ss, ImVec2(p.x + tw + 18 * s, p.y + hs - ss - 4 * s), kSubtitle, "FIRST-TIME SETUP");
+  ReportPlaced("title", title, p, ImVec2(p.x + tw, p.y + hs));
+  const char* sub = "FIRST-TIME SETUP";
+  const ImVec2 sub_pos(p.x + tw + 18 * s, p.y + hs - ss - 4 * s);
+  dl->AddText(Font(g_small), ss, sub_pos, kSubtitle, sub);
+  ReportPlaced("subtitle", sub, sub_pos,
+               ImVec2(sub_pos.x + Font(g_small)->CalcTextSizeA(ss, FLT_MAX, 0, sub).x, sub_pos.y + ss));
   dl->AddLine(ImVec2(p.x, p.y + hs + 6 * s), ImVec2(right, p.y + hs + 6 * s), kRule, 1.0f);
   dl->AddRectFilled(ImVec2(p.x, p.y + hs + 5 * s), ImVec2(p.x + 120 * s, p.y + hs + 8 * s), kMark);
   ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + hs + 22 * s));
@@ -220,24 +255,31 @@ void LayoutSetup(float s) {
   ImGui::Dummy(ImVec2(1, 10 * s));
 
   Section("STATUS", s);
-  // The buttons keep the bottom of the window whatever the texts above them; the STATUS box
-  // has the room between.
+  // The buttons keep the bottom of the window whatever the texts above them, with the key
+  // hint beside them, or above them where they leave it too little room; the STATUS box has
+  // the room between.
   const float button_h = std::round(52 * s);
   const float buttons_y = wpos.y + size.y - ImGui::GetStyle().WindowPadding.y - button_h;
-  Status(st, s, buttons_y - 18 * s - ImGui::GetCursorScreenPos().y);
-  ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, buttons_y));
+  const float button_w[3] = {std::round(330 * s), std::round(220 * s), std::round(160 * s)};
+  const float hint_w = Font(g_small)->CalcTextSizeA(ss, FLT_MAX, 0, kHint).x;
+  const float left = ImGui::GetCursorScreenPos().x;
+  const float after = left + button_w[0] + button_w[1] + button_w[2] + 2 * ImGui::GetStyle().ItemSpacing.x + 12 * s;
+  const bool hint_above = after + hint_w > right;
+  const float hint_line = hint_above ? ss + 8 * s : 0.0f;
+  Status(st, s, buttons_y - hint_line - 18 * s - ImGui::GetCursorScreenPos().y);
+  ImGui::SetCursorScreenPos(ImVec2(left, buttons_y));
 
   const int focus = st.focus;
-  if (Button("##choose", "CHOOSE DISC IMAGE\xE2\x80\xA6", std::round(330 * s), !st.dialog_open, false, focus == 0, s))
+  if (Button("##choose", "CHOOSE DISC IMAGE\xE2\x80\xA6", button_w[0], !st.dialog_open, false, focus == 0, s))
     SetupChoose();
   ImGui::SameLine();
-  if (Button("##continue", "CONTINUE", std::round(220 * s), st.state == 0, true, focus == 1, s)) SetupContinue();
+  if (Button("##continue", "CONTINUE", button_w[1], st.state == 0, true, focus == 1, s)) SetupContinue();
   ImGui::SameLine();
-  if (Button("##quit", "QUIT", std::round(160 * s), true, false, false, s)) SetupQuit();
-  const float after = ImGui::GetItemRectMax().x + 12 * s;
-  const float row_y = ImGui::GetItemRectMin().y, row_h = ImGui::GetItemRectSize().y;
-  const float hint_w = Font(g_small)->CalcTextSizeA(ss, FLT_MAX, 0, kHint).x;
-  dl->AddText(Font(g_small), ss, ImVec2(std::max(right - hint_w, after), row_y + (row_h - ss) / 2), kBody, kHint);
+  if (Button("##quit", "QUIT", button_w[2], true, false, false, s)) SetupQuit();
+  const ImVec2 hint_pos = hint_above ? ImVec2(right - hint_w, buttons_y - hint_line)
+                                     : ImVec2(std::max(right - hint_w, after), buttons_y + (button_h - ss) / 2);
+  dl->AddText(Font(g_small), ss, hint_pos, kBody, kHint);
+  ReportPlaced("hint", kHint, hint_pos, ImVec2(hint_pos.x + hint_w, hint_pos.y + ss));
   ImGui::End();
 
   // The held Ctrl key counts as well as the modifier state (scripted key events carry none).
@@ -245,8 +287,6 @@ void LayoutSetup(float s) {
   const bool ctrl_o = ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O, false);
   if (ctrl_o || KeyPressed(kPadFaceUp, false)) SetupChoose();
 }
-
-}  // namespace
 
 void SetupFrame(const Stats& stats) {
   SetupTakeDialog();

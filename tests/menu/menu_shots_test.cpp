@@ -1,6 +1,7 @@
-// mrv-gpu without a window, driven by the game stand-in: the menu test's page shots at two
-// sizes (one per tab, then the overlay page with the menu closed), checked at the pixels the
-// menu's layout puts its backdrop, panel, accent bar and current tab; and the menu's script
+// mrv-gpu without a window, driven by the game stand-in: the menu test's page shots at
+// ordinary sizes, the smallest window and narrow ones (one per tab, then the overlay page
+// with the menu closed), checked at the pixels the menu's layout puts its backdrop, panel,
+// accent bar and current tab; and the menu's script
 // switching the profiler on halfway through a run.
 #include <gtest/gtest.h>
 
@@ -47,17 +48,19 @@ bool Near(uint32_t rgba, int r, int g, int b, int tolerance) {
          std::abs(Ch(rgba, 2) - b) <= tolerance;
 }
 
-// Where the menu's layout puts things on a W x H page (a fully faded-in menu).
+// Where the menu's layout puts things on a W x H page (a fully faded-in menu): its scale is
+// the height's, lowered where the page is too narrow or too short for the whole layout; the
+// window's paddings are whole pixels.
 struct Layout {
   explicit Layout(int w, int h) {
-    s = std::max(h, 600) / 1080.0f;
+    s = std::min({std::max(h, 600) / 1080.0f, w / 1070.0f, h / 500.0f});
     const float ww = std::min(std::round(1500 * s), w - 40 * s), wh = std::min(std::round(900 * s), h - 40 * s);
     x = std::round((w - ww) / 2);
     y = std::round((h - wh) / 2);
     width = ww;
     height = wh;
-    title_x = x + 28 * s;
-    title_y = y + 20 * s;
+    title_x = x + std::floor(28 * s);
+    title_y = y + std::floor(20 * s);
     head = std::round(44 * s);
     tab_bottom = title_y + head + 18 * s + std::round(40 * s);
   }
@@ -90,8 +93,10 @@ TEST_P(MenuPages, EachTabOverTheDimmedGame) {
   const mrvtest::Png& game = pages[6];  // the overlay page: the menu is closed
   // Beside the window: the game dimmed by the backdrop, whose fill (4, 5, 22) at 120 and a
   // gradient at 60 (top) to 90 (bottom) of 255 leave about 40 % of the picture's light.
-  // The pixel lies between the backdrop's grid lines and off its scan lines (every 4th row).
-  const int bx = static_cast<int>(l.x / 2), by = static_cast<int>(size.height * 0.9) / 4 * 4 + 2;
+  // The pixel lies in the lower part of the 4:3 picture, between the backdrop's grid lines
+  // and off its scan lines (every 4th row).
+  const float picture_h = std::min(static_cast<float>(size.height), size.width * 0.75f);
+  const int bx = static_cast<int>(l.x / 2), by = static_cast<int>(size.height / 2 + 0.4f * picture_h) / 4 * 4 + 2;
   const uint32_t dim = pages[0].At(bx, by), lit = game.At(bx, by);
   for (int c = 0; c < 3; ++c) {
     EXPECT_LE(Ch(dim, c), Ch(lit, c) * 0.45 + 12) << "channel " << c << " at " << bx << "," << by;
@@ -109,22 +114,33 @@ TEST_P(MenuPages, EachTabOverTheDimmedGame) {
     EXPECT_TRUE(Ch(panel, 0) < 45 && Ch(panel, 2) > Ch(panel, 0) + 15 && Ch(panel, 2) > Ch(panel, 1) + 15)
         << "page " << page << std::hex << " 0x" << panel;
   }
-  // The current tab is underlined in the accent colour, one tab further right on each page.
+  // The current tab is underlined in the accent colour, one tab further right on each page,
+  // and inside the panel (within its padding) on every page, the last tab's included. The
+  // line, 2.5 s thick, shares its edges with two or three pixel rows on small pages, so the
+  // rows above the bar's bottom are searched for its hue.
+  const auto accent = [](uint32_t p) { return Ch(p, 0) < 135 && Ch(p, 1) > 160 && Ch(p, 2) > 200; };
   int last = -1;
   for (int page = 0; page < 6; ++page) {
-    const int y = static_cast<int>(l.tab_bottom) - 1;
-    int first = -1;
-    for (int x = static_cast<int>(l.title_x); x < static_cast<int>(l.x + l.width) && first < 0; ++x) {
-      if (Near(pages[page].At(x, y), 118, 214, 255, 12)) first = x;
+    int first = -1, end = -1;
+    for (int y = static_cast<int>(l.tab_bottom) - 3; y <= static_cast<int>(l.tab_bottom); ++y) {
+      for (int x = static_cast<int>(l.title_x); x < size.width; ++x) {
+        if (!accent(pages[page].At(x, y))) continue;
+        if (first < 0 || x < first) first = x;
+        end = std::max(end, x);
+      }
     }
     EXPECT_GT(first, last) << "page " << page;
+    EXPECT_LT(end, l.x + l.width - 28 * l.s) << "page " << page;
     last = first;
   }
   const int ax = static_cast<int>(l.title_x + 60 * l.s), ay = static_cast<int>(l.title_y + l.head + 6.5f * l.s);
   EXPECT_FALSE(Near(game.At(ax, ay), 118, 214, 255, 2)) << "the overlay page shows no menu";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MenuPages, ::testing::Values(PageSize{1280, 960}, PageSize{800, 600}),
+// Ordinary windows, the smallest (the game's picture at 1x) and narrow ones between.
+INSTANTIATE_TEST_SUITE_P(Sizes, MenuPages,
+                         ::testing::Values(PageSize{1280, 960}, PageSize{800, 600}, PageSize{512, 448},
+                                           PageSize{600, 1000}, PageSize{560, 700}),
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

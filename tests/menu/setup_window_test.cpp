@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "platform/game/game_session.h"
 #include "screen_image.h"
 #include "screen_input.h"
+#include "screen_window.h"
 #include "temp_dir.h"
 #include "window_launch.h"
 #include "xvfb_display.h"
@@ -51,6 +54,23 @@ StatusColours CountStatus(const ScreenImage& s) {
 bool ShowsProblem(const ScreenImage& s) {
   const StatusColours c = CountStatus(s);
   return c.problem_outline > 1000 && c.warm_text > 100;
+}
+
+// Where the setup screen's layout puts QUIT in a window of w x h: the panel centred, its
+// padding, the three buttons at its bottom (ImGui's scaled paddings and spacings are whole
+// pixels).
+struct Box {
+  int x0, y0, x1, y1;
+};
+Box QuitButton(int w, int h) {
+  const float s = std::min({std::max(h, 600) / 1080.0f, w / 1070.0f, h / 500.0f});
+  const float pw = std::min(std::round(1180 * s), w - 40 * s), ph = std::min(std::round(470 * s), h - 40 * s);
+  const float px = std::round((w - pw) / 2), py = std::round((h - ph) / 2);
+  const float left = px + std::floor(28 * s), spacing = std::floor(12 * s), bh = std::round(52 * s);
+  const float x0 = left + std::round(330 * s) + std::round(220 * s) + 2 * spacing;
+  const float y1 = py + ph - std::floor(20 * s);
+  return Box{static_cast<int>(x0), static_cast<int>(y1 - bh), static_cast<int>(x0 + std::round(160 * s)),
+             static_cast<int>(y1)};
 }
 
 class SetupWindowTest : public ::testing::Test {
@@ -89,6 +109,19 @@ protected:
     });
   }
 
+  void QuitInSmallWindow(int width, int height);
+
+  // A click at root-window pixel (x, y), where QUIT is, answers the game with quit (not the
+  // script's quit that follows later).
+  void ClickQuit(int x, int y) {
+    ASSERT_TRUE(PointScreen(xvfb_.Name(), x, y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(ClickScreen(xvfb_.Name(), x, y));
+    const GpuSetupReply reply = Reply();
+    EXPECT_EQ(reply.result, kGpuSetupQuit) << Log();
+    EXPECT_EQ(Log().find("test: setup quit"), std::string::npos) << "the click did not reach QUIT\n" << Log();
+  }
+
   GpuSetupReply Reply() {
     if (reply_.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
       ADD_FAILURE() << "no reply within 60 s\n" << Log();
@@ -111,12 +144,12 @@ protected:
     return false;
   }
 
-  // The screen once `ready` holds for it (the last grab after 10 s).
+  // The screen, or a rectangle of it, once `ready` holds for it (the last grab after 10 s).
   template <typename Ready>
-  ScreenImage GrabWhen(Ready ready) {
+  ScreenImage GrabWhen(Ready ready, int x = 0, int y = 0, int width = kScreenW, int height = kScreenH) {
     ScreenImage s;
     for (int i = 0; i < 100; ++i) {
-      s = GrabScreen(xvfb_.Name(), 0, 0, kScreenW, kScreenH);
+      s = GrabScreen(xvfb_.Name(), x, y, width, height);
       if (!s.pixels.empty() && ready(s)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -182,15 +215,53 @@ TEST_F(SetupWindowTest, LongStatusTextsKeepTheButtons) {
   Start("[debug]\nmenu_test_set = 600:SETUP=quit\n", {}, 2, gone);
   ASSERT_TRUE(WaitLog("setup screen: Cannot read nnnn")) << Log();
   const ScreenImage shown = GrabWhen(ShowsProblem);
-  const int x = (kScreenW - 1024) / 2 + 590, y = (kScreenH - 896) / 2 + 605;
-  ASSERT_TRUE(PointScreen(xvfb_.Name(), x, y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(ClickScreen(xvfb_.Name(), x, y));
-  const GpuSetupReply reply = Reply();
-  EXPECT_EQ(reply.result, kGpuSetupQuit) << Log();
-  EXPECT_EQ(Log().find("test: setup quit"), std::string::npos) << "the click did not reach QUIT\n" << Log();
+  ClickQuit((kScreenW - 1024) / 2 + 590, (kScreenH - 896) / 2 + 605);
   EXPECT_TRUE(ShowsProblem(shown));
 }
+
+// The window at its smallest, the game's picture at 1x, or made smaller still by the player
+// where a window manager lets it (width x height, 0: as it opens): the screen keeps every
+// button, and QUIT, drawn and clicked where the layout puts it, answers the game. The
+// status names a file of a long name that is no disc image. (The script quits after 30 s
+// should the click miss.)
+void SetupWindowTest::QuitInSmallWindow(int width, int height) {
+  const std::string junk = dir_.File("morvane-ardent-" + std::string(180, 'n') + ".iso");
+  WriteFile(junk, std::string(40000, 'x'));
+  Start("[display]\nwindow_scale = 1\n[debug]\nmenu_test_set = 1800:SETUP=quit\n", {}, 2, junk);
+  ASSERT_TRUE(WaitLog("is not a disc image (no ISO9660 volume)")) << Log();
+  WindowBox box = FindWindow(xvfb_.Name(), kGpuWindowTitle);
+  ASSERT_TRUE(box.found);
+  EXPECT_EQ(box.width, 512);
+  EXPECT_EQ(box.height, 448);
+  EXPECT_EQ(box.min_width, 512) << "the smallest window is the game's picture at 1x";
+  EXPECT_EQ(box.min_height, 448);
+  if (width > 0) {
+    box = ResizeWindow(xvfb_.Name(), kGpuWindowTitle, width, height);
+    ASSERT_EQ(box.width, width);
+    ASSERT_EQ(box.height, height);
+  }
+  // QUIT's label, in the light text colour (the disabled CONTINUE's is dark, the status
+  // texts are warmer), shows inside it once the window is drawn at its size.
+  const Box quit = QuitButton(box.width, box.height);
+  const auto label = [&quit](const ScreenImage& shown) {
+    int n = 0;
+    for (int py = quit.y0 + 2; py < quit.y1 - 2; ++py) {
+      for (int px = quit.x0 + 2; px < quit.x1 - 2; ++px) {
+        const uint32_t p = shown.At(px, py);
+        if ((p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) > 150 && (p & 0xFF) > 150) ++n;
+      }
+    }
+    return n;
+  };
+  const ScreenImage shown =
+      GrabWhen([&](const ScreenImage& s) { return label(s) >= 4; }, box.x, box.y, box.width, box.height);
+  ASSERT_EQ(shown.width, box.width);
+  EXPECT_GE(label(shown), 4) << "no QUIT drawn at " << quit.x0 << "," << quit.y0 << " - " << quit.x1 << "," << quit.y1;
+  ClickQuit(box.x + (quit.x0 + quit.x1) / 2, box.y + (quit.y0 + quit.y1) / 2);
+}
+
+TEST_F(SetupWindowTest, SmallestWindowKeepsEveryButton) { QuitInSmallWindow(0, 0); }
+TEST_F(SetupWindowTest, WindowBelowItsMinimumKeepsEveryButton) { QuitInSmallWindow(400, 300); }
 
 // QUIT reached with the keyboard: from the focused CHOOSE, Right passes the disabled
 // CONTINUE.
