@@ -67,7 +67,11 @@ struct Shadow {
 };
 extern Shadow g;
 
-extern uint32_t g_frame;          // 1 + the vsync number of the last Vsync; 0 before it
+// The renderer's own vsync count, which this vsync's records are stamped with: 1 + the
+// number of Vsyncs before the last, 0 before the first. The numbers the game's Vsync
+// messages carry may repeat or jump: they only name vsyncs in traces.
+extern uint32_t g_frame;
+extern uint32_t g_game_frame;     // 1 + the number the last Vsync carried; 0 before it
 extern uint64_t g_ndraw;          // drawing kicks so far
 extern bool g_in_native;          // inside the tags of a native batch
 extern bool g_kick_rw;            // the kick comes from a write the owner copy can rewrite

@@ -31,6 +31,7 @@ constexpr uint64_t kDecodeBudget = 0x1800000;  // texels per list
 constexpr size_t kMaxTexCache = 256;
 constexpr size_t kMaxBoxes = 4096;
 constexpr uint32_t kRtReadVsyncs = 120;
+constexpr uint32_t kStatsPeriod = 600;  // the renderer's vsyncs between the statistics lines
 constexpr size_t kMaxSnapshots = 4;  // 8 MiB each
 // The 64 x 64 tiles a list's replay may go over at the internal scale: planning and
 // dispatch cost grow with them (a tile list of 16 bytes an entry), so a list past this
@@ -547,7 +548,7 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs) {
   }
   g_drawn.reset();
   OwnVsync();
-  if (vsync % 600 == 0) {
+  if ((g_frame + 1) % kStatsPeriod == 0) {  // the renderer's 600th vsync, 1200th, ...
     Log("vsync %u: %llu deferred effect draws; refused: %llu not rewritable, %llu point/line, %llu texture, %llu "
         "record",
         vsync, static_cast<unsigned long long>(g_ndefer), static_cast<unsigned long long>(g_nrefuse[0]),
@@ -557,7 +558,8 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs) {
         static_cast<unsigned long long>(g_npost_frames), static_cast<unsigned long long>(g_ncancel),
         static_cast<unsigned long long>(g_nbad));
   }
-  g_frame = vsync + 1;
+  g_frame += 1;
+  g_game_frame = vsync + 1;
 }
 
 int PostState(uint32_t fbp, const char** reason) {

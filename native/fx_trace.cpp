@@ -71,7 +71,7 @@ void ResetTrace() {
 
 bool Traced() {
   if (g_trace.empty()) return false;
-  return std::any_of(g_trace.begin(), g_trace.end(), [](uint32_t v) { return g_frame == v || g_frame == v + 1; });
+  return std::any_of(g_trace.begin(), g_trace.end(), [](uint32_t v) { return g_game_frame == v || g_game_frame == v + 1; });
 }
 
 void TraceDraw(uint32_t path, const Vtx* v, int n, uint32_t prim, bool deferred) {
@@ -123,7 +123,7 @@ void FlushRun() {
   Log("v%u p%u %s prim %u%s%s%s%s ctx%u x%u | FRAME fbp %#x fbw %u psm %#x msk %08x | ZBUF zbp %#x psm %#x msk %u | "
       "TEST %08x ALPHA %#llx | TEX0 tbp %#x tbw %u psm %#x %ux%u tcc %u tfx %u cbp %#x | CLAMP %#llx TEX1 %#llx | "
       "rect (%d,%d)-(%d,%d) uv (%.1f,%.1f)-(%.1f,%.1f) rgba %08x | FBA %u PABE %u DTHE %u COLCLAMP %u",
-      g_frame, r.path, kind, Bits(prim, 0, 3), (prim & kPrimTme) ? " TME" : "", (prim & kPrimAbe) ? " ABE" : "",
+      g_game_frame, r.path, kind, Bits(prim, 0, 3), (prim & kPrimTme) ? " TME" : "", (prim & kPrimAbe) ? " ABE" : "",
       (prim & kPrimFst) ? " FST" : "", (prim & kPrimFge) ? " FGE" : "", Bits(prim, 9, 1), r.count,
       Bits(frame, 0, 9), Bits(frame, 16, 6), Bits(frame, 24, 6), static_cast<uint32_t>(frame >> 32), Bits(zbuf, 0, 9),
       Bits(zbuf, 24, 4), Bits(zbuf, 32, 1), static_cast<uint32_t>(r.key[6]),

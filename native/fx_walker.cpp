@@ -22,6 +22,7 @@ namespace mrvfx {
 
 Shadow g;
 uint32_t g_frame = 0;
+uint32_t g_game_frame = 0;
 bool g_in_native = false;
 bool g_kick_rw = false;
 uint64_t g_ndraw = 0;
@@ -142,7 +143,7 @@ void Transfer(uint32_t path, uint64_t value) {
   const uint32_t dsay = Bits(pos, 48, 11), rrh = Bits(rr, 32, 12);
   if (Traced()) {
     FlushRun();
-    Log("v%u p%u TRXDIR %u: src bp %#x bw %u psm %#x (%u,%u) -> dst bp %#x bw %u psm %#x (%u,%u) %ux%u", g_frame, path,
+    Log("v%u p%u TRXDIR %u: src bp %#x bw %u psm %#x (%u,%u) -> dst bp %#x bw %u psm %#x (%u,%u) %ux%u", g_game_frame, path,
         xdir, Bits(bitblt, 0, 14), Bits(bitblt, 16, 6), Bits(bitblt, 24, 6), Bits(pos, 0, 11), Bits(pos, 16, 11), dbp,
         dbw, dpsm, Bits(pos, 32, 11), dsay, Bits(rr, 0, 12), rrh);
   }
@@ -594,6 +595,7 @@ void SeedPaths(const gif::GifPath* paths) {
 void ResetWalker() {
   g = Shadow{};
   g_frame = 0;
+  g_game_frame = 0;
   g_kick_rw = false;
   g_ndraw = 0;
   g_drawn.reset();

@@ -33,6 +33,7 @@ constexpr size_t kMaxCaptureBuffers = 8;
 constexpr size_t kMaxPendingPicks = 7;
 constexpr size_t kMaxTimestampSets = 64;
 constexpr double kSlowGpuMs = 8.0;
+constexpr uint32_t kStatsPeriod = 600;  // vsyncs between the statistics lines
 constexpr uint32_t kWideMargin = 86;     // 1x pixels each side of a 512-wide picture in 16:9
 constexpr uint32_t kFlatMaxFbp = 400;    // the samples of a higher buffer run past memory
 constexpr uint32_t kFlatSamples = 3761;  // every 61st word of a 512 x 448 buffer, about
@@ -618,7 +619,10 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs, bool live) {
   }
   if (LiveCompositing() && live) Live(gs);
   if (ShotAt(vsync)) Shot(vsync, gs);
-  if (vsync % 600 == 0) {
+  // At the renderer's own 600th vsync, 1200th, ..., whatever numbers the game's messages
+  // carry.
+  const bool stats_due = (VsyncCount() + 1) % kStatsPeriod == 0;
+  if (stats_due) {
     const CaptureCounters& c = Counters();
     Log("vsync %u: %llu batches, %llu vertices, %llu live composites so far", vsync,
         static_cast<unsigned long long>(c.batches), static_cast<unsigned long long>(c.vertices),
@@ -626,7 +630,7 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs, bool live) {
   }
   TrimTextureImages();
   if (CaptureBuffers() > kMaxCaptureBuffers) ClearCaptures();
-  if (vsync % 600 == 0 || ShotAt(vsync)) LogCaches(vsync);
+  if (stats_due || ShotAt(vsync)) LogCaches(vsync);
   EndVsync();
   mrvprof::Vsync(vsync);
 }

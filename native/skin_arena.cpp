@@ -41,15 +41,16 @@ struct Span {
 std::vector<uint8_t> g_stage;
 std::vector<Span> g_spans;
 
-// Replay passes the GPU may still be executing: the vsync each began in, the oldest
-// palette id and the oldest arena position it binds.
+// Replay passes the GPU may still be executing: the renderer's vsync tick each began at,
+// the oldest palette id and the oldest arena position it binds.
 struct Pass {
-  uint32_t vsync;
+  uint32_t tick;
   uint64_t oldest_palette;
   uint64_t oldest_arena;
 };
 std::vector<Pass> g_passes;
-uint32_t g_vsync = 0;
+uint32_t g_vsync = 0;  // the number the game's vsync carries, for the log
+uint32_t g_tick = 0;   // the renderer's own vsyncs: passes age by these
 
 uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
@@ -110,7 +111,7 @@ bool Reserve(uint64_t vertex_bytes, uint64_t index_bytes, Placement* out) {
   for (const Pass& p : g_passes) {
     if (p.oldest_arena != UINT64_MAX && end > p.oldest_arena + kArenaBytes) {
       static mrvos::LogGate gate;
-      if (gate.First(g_vsync, 1)) {
+      if (gate.First(g_tick, 1)) {
         mrvnative::Log("vsync %u: skinned draws of more than the arena's 256 MiB staged while the GPU may still read "
                        "the oldest: the draw at arena position %llu is dropped",
                        g_vsync, static_cast<unsigned long long>(g_arena_head));
@@ -157,7 +158,7 @@ uint64_t StagedBytes() { return g_stage.size(); }
 
 size_t StagedSpans() { return g_spans.size(); }
 
-void PassBegin() { g_passes.push_back({g_vsync, UINT64_MAX, UINT64_MAX}); }
+void PassBegin() { g_passes.push_back({g_tick, UINT64_MAX, UINT64_MAX}); }
 
 void PassReads(uint64_t id) {
   if (!g_passes.empty()) g_passes.back().oldest_palette = std::min(g_passes.back().oldest_palette, id);
@@ -169,7 +170,8 @@ void PassReadsArena(uint64_t position) {
 
 void PassVsync(uint32_t vsync) {
   g_vsync = vsync;
-  std::erase_if(g_passes, [&](const Pass& p) { return vsync - p.vsync >= kVsyncsInFlight; });
+  g_tick += 1;
+  std::erase_if(g_passes, [](const Pass& p) { return g_tick - p.tick >= kVsyncsInFlight; });
 }
 
 }  // namespace mrvskin

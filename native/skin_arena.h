@@ -54,7 +54,8 @@ size_t StagedSpans();
 void PassBegin();
 void PassReads(uint64_t id);
 void PassReadsArena(uint64_t position);
-// The vsync now: passes begun kVsyncsInFlight vsyncs ago are done on the GPU.
+// A vsync (the number its message carries, for the log): passes begun kVsyncsInFlight of
+// the renderer's vsyncs ago, whatever numbers those carried, are done on the GPU.
 void PassVsync(uint32_t vsync);
 
 }  // namespace mrvskin

@@ -268,7 +268,9 @@ std::shared_ptr<const Draw> Message(uint32_t kind, uint32_t count, const uint8_t
 
 void Vsync(uint32_t vsync) {
   PassVsync(vsync);
-  if (vsync % kStatsPeriod == 0) {
+  // At the renderer's own 600th vsync, 1200th, ..., whatever numbers the game's messages
+  // carry (the tick counts the vsyncs before this one).
+  if ((HistoryTick() + 1) % kStatsPeriod == 0) {
     const Counters& c = g_count;
     std::fprintf(stderr,
                  "[native] vsync %u: set 2: %llu batches, %llu vertices, %llu triangles (%llu ADC/facing-culled), %llu "

@@ -324,6 +324,34 @@ TEST(FxRecord, DeferredDrawsShareBoxesWithinTwoPixels) {
   EXPECT_EQ(mrvfx::PostState(kFbp, nullptr), 0);  // no post phase
 }
 
+// A game whose Vsync messages all carry the same number: each of the renderer's vsyncs
+// still starts afresh, its deferred draws, boxes and veto boxes its own (they once piled
+// up from vsync to vsync, replayed as trails).
+TEST(FxRecord, EachVsyncDefersItsOwnDrawsWhateverNumberItCarries) {
+  Rig rig;
+  for (uint32_t n = 0; n < 5; ++n) {
+    SCOPED_TRACE(n);
+    NativeTriangle(rig);
+    Packet p;
+    Sprite(p, kAbe, 10 + 20 * n, 10, 20 + 20 * n, 20, 0x40FFFFFF);  // deferred
+    p.Ad({{0x47, TestReg(true)}});                                  // DATE: vetoed
+    Sprite(p, kAbe, 10 + 20 * n, 100, 20 + 20 * n, 110, 0x40FFFFFF);
+    p.Ad({{0x47, TestReg()}});
+    rig.Send(p);
+    rig.Vsync(600);
+    ASSERT_TRUE(mrvfx::Overlay(kFbp));
+    ASSERT_EQ(mrvfx::OverlayOf(kFbp)->prims.size(), 1u);
+    EXPECT_EQ(mrvfx::OverlayOf(kFbp)->prims[0].vertex[0][0], 10.0f + 20 * n);
+    ASSERT_EQ(mrvfx::OverlayBoxes(kFbp)->size(), 1u);
+    EXPECT_EQ((*mrvfx::OverlayBoxes(kFbp))[0].x0, 10.0f + 20 * n);
+    uint32_t vsync = 0;
+    const std::vector<mrvfx::Box>* veto = mrvfx::VetoBoxes(kFbp, &vsync);
+    ASSERT_NE(veto, nullptr);
+    ASSERT_EQ(veto->size(), 1u);
+    EXPECT_EQ((*veto)[0].x0, 10.0f + 20 * n);
+  }
+}
+
 TEST(FxRecord, DrawsThatCannotBeDeferredLeaveVetoBoxes) {
   Rig rig;
   NativeTriangle(rig);
@@ -371,8 +399,10 @@ TEST(FxRecord, NothingIsDeferredWithDeferralOff) {
 
 namespace {
 
-// Every 600 vsyncs two lines count what was deferred and refused, and the post phases.
-TEST(FxRecord, StatisticsLinesEverySixHundredVsyncs) {
+// At every 600th of the renderer's vsyncs two lines count what was deferred and refused,
+// and the post phases; whatever numbers the game's messages carry, a number stuck at 600
+// among them.
+TEST(FxRecord, StatisticsLinesEverySixHundredOfTheRenderersVsyncs) {
   Rig rig;
   NativeTriangle(rig);
   Packet a;
@@ -388,9 +418,10 @@ TEST(FxRecord, StatisticsLinesEverySixHundredVsyncs) {
   NativeTriangle(rig);  // cancels the phase
   testing::internal::CaptureStderr();
   rig.Vsync(599);
-  EXPECT_EQ(testing::internal::GetCapturedStderr().find("vsync 599"), std::string::npos);
+  for (int i = 0; i < 597; ++i) rig.Vsync(600);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("[fx] vsync"), std::string::npos);
   testing::internal::CaptureStderr();
-  rig.Vsync(600);
+  rig.Vsync(600);  // the renderer's 600th
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[fx] vsync 600: 1 deferred effect draws; refused: 1 not rewritable, 1 point/line, 0 texture, "
                      "0 record\n"),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/gpu_shm.h"
+#include "native/native_frame.h"
 #include "platform/game/gif_packet.h"
 #include "tests/native/live_scene_fixture.h"
 #include "ui/gpu_ui_pointer.h"
@@ -168,15 +169,24 @@ TEST_F(LiveScene, WhatStaysOnScreenThroughAFadeAFlatFrameAndABufferSwitch) {
   EXPECT_FALSE(NearWhite(PlanetPixel(live, kSceneAgain, 1)));
 }
 
-TEST_F(LiveScene, CompositesAreCountedInTheStatisticsLine) {
+// The line comes every 600 of the renderer's own vsyncs, whatever numbers the game's
+// messages carry: a number stuck at 600 brings it once, not at every vsync.
+TEST_F(LiveScene, CompositesAreCountedInTheStatisticsLineEvery600OfTheRenderersVsyncs) {
   SetScale(1);
   const uint64_t before = mrvnative::LiveComposites();
   for (uint32_t n = 0; n < 3; ++n) Play(n);
   EXPECT_EQ(mrvnative::LiveComposites(), before + 3);
+  if (mrvnative::VsyncCount() % 600 == 599) mrvnative::Vsync(600, gs, false);
   ::testing::internal::CaptureStderr();
-  Play(599);  // vsync 600
+  while (mrvnative::VsyncCount() % 600 != 599) mrvnative::Vsync(600, gs, false);
+  const std::string stuck = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(stuck.find("live composites so far"), std::string::npos) << stuck;
+  ::testing::internal::CaptureStderr();
+  Play(3);  // the renderer's 600th vsync (or 1200th, ...), numbered 4
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find(std::to_string(before + 4) + " live composites so far"), std::string::npos) << log;
+  const size_t at = log.find(" " + std::to_string(before + 4) + " live composites so far");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.rfind("[native] vsync 4: ", at), log.rfind('\n', at) + 1) << log;
 }
 
 // The pointer record of a mapping of its own, with the game's answer as the test sets it;

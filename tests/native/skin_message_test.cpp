@@ -117,7 +117,8 @@ TEST(SkinMessage, PalettesCountFromOneAndShortOnesAreIgnored) {
 }
 
 // A palette that would overwrite one a replay pass still on the GPU reads is not written;
-// its draws are not bound. Four vsyncs later the pass is done.
+// its draws are not bound. Four of the renderer's vsyncs later the pass is done, whatever
+// numbers their messages carry (here the same one each time).
 TEST(SkinMessage, PalettesAPassInFlightReadsAreNotOverwritten) {
   std::vector<uint8_t> pal(kGpuSkinPaletteBytes);
   auto palette = [&] {
@@ -132,9 +133,9 @@ TEST(SkinMessage, PalettesAPassInFlightReadsAreNotOverwritten) {
   const uint64_t clash = palette();  // the slot of the one the pass reads
   EXPECT_EQ(clash, read + 16384);
   EXPECT_FALSE(mrvskin::PaletteLive(clash));
-  mrvskin::Vsync(10);
+  for (int i = 0; i < 3; ++i) mrvskin::Vsync(7);
   EXPECT_FALSE(mrvskin::PaletteLive(palette()));  // still in flight: nothing older is written either
-  mrvskin::Vsync(11);
+  mrvskin::Vsync(7);
   EXPECT_TRUE(mrvskin::PaletteLive(palette()));
 }
 
@@ -219,7 +220,8 @@ TEST(SkinMessage, ArenaPlacementKeepsBlocksInsideOneWindow) {
 
 // A replay pass in flight reads a draw's arena data: staging that would come round the
 // ring onto it is refused (the draw is dropped, the head stays) until the pass is done,
-// four vsyncs after it began.
+// four of the renderer's vsyncs after it began (their numbers here run ahead by 3 at once,
+// then stay).
 TEST(SkinMessage, StagingNeverOverwritesWhatAPassInFlightReads) {
   const uint32_t vsync = 7000;
   mrvskin::PassVsync(vsync);
@@ -239,8 +241,10 @@ TEST(SkinMessage, StagingNeverOverwritesWhatAPassInFlightReads) {
   EXPECT_FALSE(mrvskin::Message(kGpuNativeSkinDraw, 60000, big.data(), big.bytes));
   EXPECT_EQ(mrvskin::ArenaHead(), head);
   mrvskin::PassVsync(vsync + 3);
+  mrvskin::PassVsync(vsync + 3);
+  mrvskin::PassVsync(vsync + 3);
   EXPECT_FALSE(mrvskin::Reserve(block, 0, &p));
-  mrvskin::PassVsync(vsync + 4);
+  mrvskin::PassVsync(vsync + 3);
   EXPECT_TRUE(mrvskin::Reserve(block, 0, &p));
   EXPECT_TRUE(mrvskin::Message(kGpuNativeSkinDraw, 60000, big.data(), big.bytes));
 }
