@@ -6,6 +6,7 @@
 
 #include "host/gpu_shm.h"
 #include "host/renderer.h"
+#include "platform/os/log_gate.h"
 
 namespace mrvhost {
 
@@ -35,6 +36,9 @@ private:
   std::vector<uint8_t> inj_;  // the glyph catalogue's unused output
   uint32_t ui_version_ = 0;
   bool ui_rebuilt_ = false;
+  // A game that repeats a request without a window to answer it in is told once a vsync.
+  mrvos::LogGate setup_gate_;
+  enum SetupLine : uint32_t { kSetupHeadless = 1 };
 };
 
 }  // namespace mrvhost

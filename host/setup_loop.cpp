@@ -30,15 +30,17 @@ void SleepUntil(const timespec& t) {
 }  // namespace
 
 void HostTargets::Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
-  std::string path = FieldText(request.path);
-  std::string folder = FieldText(request.folder);
   if (!r_.windowed) {
-    Log("setup: no window (headless); set [game] iso in %s", mrvcfg::Path().c_str());
+    if (setup_gate_.First(static_cast<uint32_t>(r_.vsyncs), kSetupHeadless)) {
+      Log("setup: no window (headless); set [game] iso in %s", mrvcfg::Path().c_str());
+    }
     reply->result = kGpuSetupHeadless;
     return;
   }
+  std::string path = FieldText(request.path);
+  std::string folder = FieldText(request.folder);
   Log("setup: no usable disc image (reason %u, '%s'): the setup screen", request.reason,
-      path.c_str());
+      mrvos::Printable(path).c_str());
   mrvmenu::SetupBegin(static_cast<int>(request.reason), path, folder);
 
   std::string chosen;
@@ -73,7 +75,7 @@ void HostTargets::Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
   if (result > 0) {
     reply->result = kGpuSetupChosen;
     snprintf(reply->path, sizeof reply->path, "%s", chosen.c_str());
-    Log("setup: %s (saved as [game] iso in %s)", chosen.c_str(), mrvcfg::Path().c_str());
+    Log("setup: %s (saved as [game] iso in %s)", mrvos::Printable(chosen).c_str(), mrvcfg::Path().c_str());
   } else {
     Log("setup: quit");
   }

@@ -15,6 +15,7 @@
 #include "menu/mrvmenu.h"
 #include "menu/row_rules.h"
 #include "platform/os/folders.h"
+#include "platform/os/log.h"
 
 namespace mrvmenu {
 
@@ -59,12 +60,7 @@ bool HasControl(const std::string& text) {
   return false;
 }
 
-// The text with control characters shown as "?", for the screen and the log.
-std::string Printable(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
+using mrvos::Printable;
 
 std::string FileName(const std::string& path) {
   size_t slash = path.rfind('/');

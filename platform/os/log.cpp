@@ -33,6 +33,12 @@ void LogF(const char* prefix, const char* fmt, ...) {
   va_end(args);
 }
 
+std::string Printable(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 void ExitNow(int code) {
   fflush(nullptr);
   _exit(code);

@@ -273,6 +273,20 @@ TEST_F(SetupWindowTest, QuitWithTheKeyboard) {
   EXPECT_NE(Log().find("setup screen: quit"), std::string::npos) << Log();
 }
 
+// The game's candidate path is the peer's text: in the log its terminal codes and line
+// breaks show as "?", so it can neither clear the terminal nor forge a line.
+TEST_F(SetupWindowTest, ThePeersPathIsPrintableInTheLog) {
+  Start("[debug]\nmenu_test_set = 30:SETUP=quit\n", {}, 2, "/games/\x1b[2J\n[mrv-gpu] forged.iso");
+  const GpuSetupReply reply = Reply();
+  EXPECT_EQ(reply.result, kGpuSetupQuit) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find("setup: no usable disc image (reason 2, '/games/?[2J?[mrv-gpu] forged.iso'): the setup screen\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_EQ(log.find("\n[mrv-gpu] forged"), std::string::npos) << log;
+}
+
 // Ctrl+O opens the file dialog: a stand-in zenity that fails the first time, and answers
 // the second time once the test has seen the failure on the screen.
 TEST_F(SetupWindowTest, FileDialog) {
