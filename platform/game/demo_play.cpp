@@ -49,7 +49,8 @@ bool Play(GameSession& game, const Run& run) {
     if (!game.Send(kGpuMsgPrivReg, ParallelGS::priv::kDispfb1, 0, &dispfb, sizeof dispfb)) return false;
     if (run.tone) audio.TopUp();
     if (run.paced) std::this_thread::sleep_until(start + kVsyncPeriod * (n + 1));
-    if (!game.Send(kGpuMsgVsync, n + 1, n & 1)) return false;
+    const uint32_t number = run.vsync_number ? run.vsync_number(n) : n + 1;
+    if (!game.Send(kGpuMsgVsync, number, n & 1)) return false;
   }
   return true;
 }

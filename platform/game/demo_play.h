@@ -21,6 +21,8 @@ struct Run {
   bool (*send_frame)(GameSession& game, uint32_t n) = nullptr;
   // DISPFB1 after frame n; null: ShownBuffer(n), the buffer the demo drew it into.
   uint64_t (*shown)(uint32_t n) = nullptr;
+  // The number frame n's Vsync message carries; null: n + 1.
+  uint32_t (*vsync_number)(uint32_t n) = nullptr;
 };
 
 // A scene's run from the command line: --vsyncs (else `vsyncs`), paced unless headless, the

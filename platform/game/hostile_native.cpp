@@ -9,6 +9,7 @@
 #include "platform/game/gif_packet.h"
 #include "platform/game/gs_values.h"
 #include "platform/game/hostile_scene.h"
+#include "platform/game/native_scene.h"
 
 namespace mrvgame::hostile {
 namespace {
@@ -149,6 +150,15 @@ bool PostTiles(GameSession& game, uint32_t n) {
   return game.Send(kGpuMsgGif, 2, 0, p.Bytes().data(), p.Size());
 }
 
+// The native scene's frames (its first phase, the orbs' effect draws beside the native
+// geometry) over the baseline's, whose Vsync messages stop advancing after the steady
+// vsyncs: every one then carries 600, a number the periodic lines are written at.
+constexpr uint32_t kStuckNumber = 600;
+bool NativeSceneFrames(GameSession& game, uint32_t n) {
+  return demo::SendMessages(game, demo::NativeFrame(n % demo::kFadeStart));
+}
+uint32_t StuckNumber(uint32_t n) { return n < kSteadyVsyncs ? n + 1 : kStuckNumber; }
+
 const Case kCases[] = {
     {"native-recolour",
      "32,000 strips a vsync, each after a TEXA write, with textures in pages the GS drew (decoded again for every "
@@ -160,6 +170,9 @@ const Case kCases[] = {
      kNativeRenderer, nullptr, FutureHistory},
     {"native-post-tiles", "a post phase of 3,200 full-screen blended sprites over a native strip", kNativeRenderer,
      nullptr, PostTiles},
+    {"stuck-vsync",
+     "the native scene's frames; after the first 40 vsyncs every Vsync message carries the number 600",
+     kNativeRenderer, nullptr, NativeSceneFrames, StuckNumber},
 };
 
 }  // namespace

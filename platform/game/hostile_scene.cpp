@@ -29,11 +29,12 @@ uint32_t ShownPage(uint32_t n) { return demo::DrawBufferPage(n); }  // as demo::
 std::vector<Case> Cases() {
   std::vector<Case> all(UiCases().begin(), UiCases().end());
   all.insert(all.end(), NativeCases().begin(), NativeCases().end());
+  all.insert(all.end(), HostCases().begin(), HostCases().end());
   return all;
 }
 
 const Case* FindCase(std::string_view name) {
-  for (std::span<const Case> table : {UiCases(), NativeCases()}) {
+  for (std::span<const Case> table : {UiCases(), NativeCases(), HostCases()}) {
     for (const Case& c : table) {
       if (name == c.name) return &c;
     }
@@ -62,6 +63,7 @@ bool Play(GameSession& game, const Case* c, uint32_t vsyncs, bool paced) {
   run.vsyncs = vsyncs;
   run.paced = paced;
   run.send_frame = SendFrame;
+  run.vsync_number = c ? c->vsync_number : nullptr;
   const bool ok = demo::Play(game, run);
   g_case = nullptr;
   return ok;

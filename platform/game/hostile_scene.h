@@ -1,8 +1,9 @@
 // The hostile scene: a game process that is buggy or hostile. A baseline of ordinary frames
 // (the menus scene's item list over the demo, drawn by the GS and published as the menu
 // block) with one hostile input added every vsync, chosen by name from a table of cases.
-// The rebuilt UI's cases are in hostile_ui.cpp, the native renderer's in hostile_native.cpp;
-// tests and benchmarks play them against mrv-gpu through Play.
+// The rebuilt UI's cases are in hostile_ui.cpp, the native renderer's in hostile_native.cpp,
+// the renderer host's in hostile_host.cpp; tests and benchmarks play them against mrv-gpu
+// through Play.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -29,10 +30,17 @@ struct Case {
   // Every vsync n, after the baseline's frame and before its Vsync message; null: nothing.
   // False when mrv-gpu went away.
   bool (*frame)(GameSession& game, uint32_t n);
+  // The number vsync n's Vsync message carries; null: n + 1.
+  uint32_t (*vsync_number)(uint32_t n) = nullptr;
 };
+
+// Cases whose input starts late first play this many vsyncs of the same frames without it:
+// the baseline their cost is measured against, in the same run.
+constexpr uint32_t kSteadyVsyncs = 40;
 
 std::span<const Case> UiCases();      // hostile_ui.cpp
 std::span<const Case> NativeCases();  // hostile_native.cpp
+std::span<const Case> HostCases();    // hostile_host.cpp
 // Every case, the UI's first.
 std::vector<Case> Cases();
 const Case* FindCase(std::string_view name);
