@@ -32,7 +32,7 @@ const Case kCases[] = {
     {"setup-flood",
      "after the first 40 vsyncs, 5,000 setup requests a vsync, never waited for, whose path holds a terminal "
      "clear code and a line break",
-     0, nullptr, SetupFlood},
+     0, nullptr, SetupFlood, nullptr, kSteadyVsyncs},
 };
 
 }  // namespace

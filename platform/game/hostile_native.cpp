@@ -172,7 +172,7 @@ const Case kCases[] = {
      nullptr, PostTiles},
     {"stuck-vsync",
      "the native scene's frames; after the first 40 vsyncs every Vsync message carries the number 600",
-     kNativeRenderer, nullptr, NativeSceneFrames, StuckNumber},
+     kNativeRenderer, nullptr, NativeSceneFrames, StuckNumber, kSteadyVsyncs},
 };
 
 }  // namespace

@@ -32,10 +32,12 @@ struct Case {
   bool (*frame)(GameSession& game, uint32_t n);
   // The number vsync n's Vsync message carries; null: n + 1.
   uint32_t (*vsync_number)(uint32_t n) = nullptr;
+  // The first vsync with the hostile input: those before are the same frames without it,
+  // the baseline its cost is measured against in the same run.
+  uint32_t from = 0;
 };
 
-// Cases whose input starts late first play this many vsyncs of the same frames without it:
-// the baseline their cost is measured against, in the same run.
+// The `from` of the cases whose input starts late.
 constexpr uint32_t kSteadyVsyncs = 40;
 
 std::span<const Case> UiCases();      // hostile_ui.cpp

@@ -10,7 +10,8 @@
 // the baseline's with the same settings and output, measured first) and "peak_mib"
 // (mrv-gpu's peak resident memory). Each case that needs the native renderer is also played
 // with it off ("<case>/gs-alone"): what the GS itself spends drawing the same traffic,
-// beside which the native renderer's share shows.
+// beside which the native renderer's share shows. A case whose input starts late plays its
+// steady vsyncs first, untimed.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -65,9 +66,17 @@ void Play(benchmark::State& state, const hostile::Case* c, uint32_t needs, uint3
       state.SkipWithError(("mrv-gpu did not start: " + error).c_str());
       return;
     }
-    const auto t0 = std::chrono::steady_clock::now();
-    const double cpu0 = mrvtest::CpuMs(game.GpuPid());
-    const bool played = hostile::Play(game, c, vsyncs, false) && Caught(game, vsyncs);
+    // The clocks start once mrv-gpu has done the steady vsyncs (at once without them).
+    const uint32_t lead = c ? c->from : 0;
+    auto t0 = std::chrono::steady_clock::now();
+    double cpu0 = mrvtest::CpuMs(game.GpuPid());
+    uint32_t sent = 0;
+    game.AddObserver([&](GameSession& g, const GpuMsg& msg, const uint8_t*) {
+      if (msg.type != kGpuMsgVsync || ++sent != lead || !Caught(g, lead)) return;
+      t0 = std::chrono::steady_clock::now();
+      cpu0 = mrvtest::CpuMs(g.GpuPid());
+    });
+    const bool played = hostile::Play(game, c, lead + vsyncs, false) && Caught(game, lead + vsyncs);
     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / vsyncs;
     cpu_ms = (mrvtest::CpuMs(game.GpuPid()) - cpu0) / vsyncs;
     peak = mrvtest::PeakKiB(game.GpuPid());

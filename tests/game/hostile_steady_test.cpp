@@ -83,7 +83,6 @@ bool PlaySampled(const hostile::Case* c, uint32_t vsyncs, const Window (&windows
 
 struct Case {
   const char* name;
-  uint32_t vsyncs;
   std::vector<const char*> lines;  // kinds of line: at most one each a vsync played
   uint32_t per_line;               // ... or at most one in this many vsyncs
 };
@@ -92,9 +91,9 @@ TEST(HostileSteady, InputsCostAboutAnOrdinaryVsyncAndLeaveMemoryAndLogQuiet) {
   constexpr uint32_t kHostileVsyncs = 90;
   const Case cases[] = {
       // The periodic lines of the native renderer's parts, every 600 of its vsyncs.
-      {"stuck-vsync", hostile::kSteadyVsyncs + kHostileVsyncs,
+      {"stuck-vsync",
        {"deferred effect draws", "post phases (", "live composites so far", "set 2:", "kept: texture images"}, 600},
-      {"setup-flood", hostile::kSteadyVsyncs + kHostileVsyncs, {"setup:"}, 1},
+      {"setup-flood", {"setup:"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,10 +101,12 @@ TEST(HostileSteady, InputsCostAboutAnOrdinaryVsyncAndLeaveMemoryAndLogQuiet) {
     ASSERT_NE(hostile, nullptr);
     // The steady window starts once pipelines are compiled; the hostile one once the
     // input has had its first vsyncs to pile up what it would.
-    const Window windows[2] = {{10, hostile::kSteadyVsyncs}, {hostile::kSteadyVsyncs + 30, c.vsyncs}};
+    ASSERT_GT(hostile->from, 10u);
+    const uint32_t vsyncs = hostile->from + kHostileVsyncs;
+    const Window windows[2] = {{10, hostile->from}, {hostile->from + 30, vsyncs}};
     SampledRun run;
     std::string error;
-    ASSERT_TRUE(PlaySampled(hostile, c.vsyncs, windows, &run, &error)) << error;
+    ASSERT_TRUE(PlaySampled(hostile, vsyncs, windows, &run, &error)) << error;
     EXPECT_EQ(run.exit_status, 0);
 
     const double steady = run.PerVsync(0, windows[0]), input = run.PerVsync(1, windows[1]);
@@ -119,7 +120,7 @@ TEST(HostileSteady, InputsCostAboutAnOrdinaryVsyncAndLeaveMemoryAndLogQuiet) {
           << "resident " << run.at[1][0].rss_kib << " -> " << run.at[1][1].rss_kib << " KiB";
     }
     for (const char* kind : c.lines) {
-      EXPECT_LE(LinesWith(run.log, kind).size(), c.vsyncs / c.per_line + 1) << kind;
+      EXPECT_LE(LinesWith(run.log, kind).size(), vsyncs / c.per_line + 1) << kind;
     }
     EXPECT_EQ(run.log.find('\x1b'), std::string::npos) << "a terminal code reached the log";
   }
