@@ -4,7 +4,7 @@
 // off, beside the GS's own vsync of the same traffic with the native renderer off.
 // The CPU column is the whole process's, lavapipe's threads included: a loaded machine
 // stretches it less than the wall clock; per_gs_vsync is the native vsync over the GS's own
-// vsync of the same frame, timed in the same iteration.
+// vsync of the same frame, timed in the same iteration after an untimed one of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -67,8 +67,7 @@ struct Bench {
     ParallelGS::VSyncInfo info{};
     info.phase = frame & 1;
     benchmark::DoNotOptimize(g.vsync(info));
-    kit.device->wait_idle();
-    kit.device->next_frame_context();
+    vsyncbench::Settle(*kit.device);
   }
 };
 
@@ -87,6 +86,7 @@ void BM_CharactersVsync(benchmark::State& state) {
   for (auto _ : state) {
     const uint32_t frame = b.n++;
     state.PauseTiming();
+    b.Vsync(frame, false);
     pair.Gs([&] { b.Vsync(frame, false); });
     state.ResumeTiming();
     pair.Native([&] { b.Vsync(frame, true); });

@@ -6,7 +6,8 @@
 // path.
 // The CPU column is the whole process's, lavapipe's threads included: a loaded machine
 // stretches it less than the wall clock; per_gs_vsync is the vsync over the GS's own vsync
-// of the same frame (its traffic, flush and scan-out), timed in the same iteration.
+// of the same frame (its traffic, flush and scan-out), timed in the same iteration after an
+// untimed one of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -68,7 +69,7 @@ struct World {
     ParallelGS::VSyncInfo info{};
     info.phase = vsync & 1;
     benchmark::DoNotOptimize(g.vsync(info).image);
-    kit.device->wait_idle();
+    vsyncbench::Settle(*kit.device);
   }
 };
 
@@ -86,6 +87,7 @@ void PerVsync(benchmark::State& state, bool effects) {
   for (auto _ : state) {
     const uint32_t vsync = w.frame++;
     state.PauseTiming();
+    w.Vsync(vsync, effects, false);
     pair.Gs([&] { w.Vsync(vsync, effects, false); });
     state.ResumeTiming();
     pair.Native([&] { w.Vsync(vsync, effects, true); });

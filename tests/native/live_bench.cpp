@@ -3,7 +3,9 @@
 // submitted, and the GPU's work waited for) at scales 1, 2 and 4, beside the GS's own vsync
 // (its flush and scan-out) of the same frames. Each frame's traffic is fed with the clock
 // stopped; the GS has drawn it before the native vsync starts, as in mrv-gpu's order of
-// work the GS flush follows the native vsync.
+// work the GS flush follows the native vsync. The GS's own vsync is timed before the
+// native frame is fed (whose copy the ownership GS's thread then draws), after an untimed
+// one of its own.
 // The CPU column is the whole process's, lavapipe's threads included: a loaded machine
 // stretches it less than the wall clock.
 #include <benchmark/benchmark.h>
@@ -71,7 +73,7 @@ struct World {
     ParallelGS::VSyncInfo info{};
     ref.flush();
     benchmark::DoNotOptimize(ref.vsync(info).image);
-    kit.device->wait_idle();
+    vsyncbench::Settle(*kit.device);
   }
 };
 
@@ -88,19 +90,22 @@ void BM_NativeVsync(benchmark::State& state) {
     const uint32_t n = w.Feed();
     w.gs.flush();
     mrvnative::Vsync(n + 1, w.gs, true);
-    w.kit.device->wait_idle();
+    vsyncbench::Settle(*w.kit.device);
   }
   vsyncbench::Pair pair;
   for (auto _ : state) {
     state.PauseTiming();
-    const uint32_t n = w.Feed();
-    w.gs.flush();
+    const uint32_t n = w.frame % kFadeStart;
+    w.FeedRef(n);
+    w.RefVsync();
     w.FeedRef(n);
     pair.Gs([&] { w.RefVsync(); });
+    w.Feed();
+    w.gs.flush();
     state.ResumeTiming();
     pair.Native([&] {
       mrvnative::Vsync(n + 1, w.gs, true);
-      w.kit.device->wait_idle();
+      vsyncbench::Settle(*w.kit.device);
     });
   }
   pair.Report(state);
