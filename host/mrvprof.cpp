@@ -58,8 +58,8 @@ void Init() {
   g_last = Now();
 }
 
-void Vsync(uint32_t vsync) {
-  if (!g_on || vsync % kReportEvery != 0) return;
+void Vsync(uint32_t vsync, bool due) {
+  if (!g_on || !due) return;
   const uint64_t t = Now();
   const double wall = PerVsyncMs(t > g_last ? static_cast<double>(t - g_last) : 0.0);
   char line[1024];

@@ -33,8 +33,9 @@ void Init();
 // Measures the counter against the steady clock over 20 ms with `read_counter`; a counter
 // that does not advance leaves the factor as it was.
 void Calibrate(uint64_t (*read_counter)());
-// Prints the summary line when on and `vsync` is a multiple of 600.
-void Vsync(uint32_t vsync);
+// Prints the summary line of the last 600 vsyncs when on and `due` (the renderer's own
+// 600th vsync, 1200th, ...); `vsync` is the game's number, for the line only.
+void Vsync(uint32_t vsync, bool due);
 
 // Adds the time of its lifetime to one stage; reads no counter while profiling is off.
 class Scope {

@@ -632,7 +632,7 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs, bool live) {
   if (CaptureBuffers() > kMaxCaptureBuffers) ClearCaptures();
   if (stats_due || ShotAt(vsync)) LogCaches(vsync);
   EndVsync();
-  mrvprof::Vsync(vsync);
+  mrvprof::Vsync(vsync, stats_due);
 }
 
 const Vulkan::ImageHandle* LiveImage(uint32_t* width, uint32_t* height, uint32_t* margin) {

@@ -23,9 +23,9 @@ protected:
     for (double& ms : mrvprof::g_gpu_ms) ms = 0;
   }
   // The report of one vsync, as printed.
-  static std::string Report(uint32_t vsync) {
+  static std::string Report(uint32_t vsync, bool due) {
     ::testing::internal::CaptureStderr();
-    mrvprof::Vsync(vsync);
+    mrvprof::Vsync(vsync, due);
     return ::testing::internal::GetCapturedStderr();
   }
 };
@@ -57,15 +57,17 @@ TEST_F(ProfTest, Calibration) {
   EXPECT_LT(mrvprof::g_ns_per_tick, 50.0);
 }
 
-TEST_F(ProfTest, ReportEverySixHundredVsyncs) {
+// The line comes when the renderer's count says so, whatever number the game's vsync
+// carries (a number stuck on 1200 must not print it every vsync).
+TEST_F(ProfTest, ReportWhenTheRenderersCountIsDue) {
   mrvprof::g_on = true;
   mrvprof::g_ns_per_tick = 0.0;  // a clock that stands still: wall 0
   mrvprof::g_ns[0] = 600 * 2'000'000ull;   // gif-parse 2 ms per vsync
   mrvprof::g_ns[4] = 600 * 1'000'000ull;   // own-wait: nested, not in the native total
   mrvprof::g_ns[16] = 600 * 500'000ull;    // other 0.5 ms
-  EXPECT_EQ(Report(601), "");
+  EXPECT_EQ(Report(1200, false), "");
   EXPECT_EQ(mrvprof::g_ns[0], 600 * 2'000'000ull);
-  std::string line = Report(1200);
+  std::string line = Report(1200, true);
   EXPECT_EQ(line,
             "[prof] vsync 1200: wall 0.00 ms/vsync; gif-parse 2.00 gif-fx 0.00 gif-main 0.00 "
             "gif-own 0.00 own-wait 1.00 batch 0.00 tex-decode 0.00 batch-skin 0.00 batch-snap "
@@ -81,7 +83,7 @@ TEST_F(ProfTest, GpuFiguresPerLiveFrame) {
   mrvprof::g_gpu_ms[0] = 8.0;
   mrvprof::g_gpu_ms[1] = 4.0;
   mrvprof::g_gpu_ms[2] = 2.0;
-  std::string line = Report(600);
+  std::string line = Report(600, true);
   EXPECT_NE(line.find("; outside native 0.00; GPU/live frame (4): Sx 2.00 1x 1.00 post 0.50 ms\n"),
             std::string::npos)
       << line;
@@ -91,7 +93,7 @@ TEST_F(ProfTest, GpuFiguresPerLiveFrame) {
 
 TEST_F(ProfTest, OffPrintsNothingAndScopesCountNothing) {
   mrvprof::g_ns[3] = 7;
-  EXPECT_EQ(Report(600), "");
+  EXPECT_EQ(Report(600, true), "");
   {
     mrvprof::Scope s(mrvprof::kGifOwn);
     EXPECT_EQ(s.start_ns, 0u);
