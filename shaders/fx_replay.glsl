@@ -1,11 +1,11 @@
 // kFx: the game's recorded GS draws replayed over the composite at the internal scale, and
 // the PCRTC's circuit merge. Target pixel P samples the GS window at 1x point
 // (P.x / s - margin, P.y / s): in 12.4 units the integers Q / s with Q = 16 P - 16 s margin
-// (x) and 16 P (y). Coverage and the attribute planes are the GS's own integer arithmetic
-// over that grid, so at scale 1 a draw writes what the GS writes: triangles by their edge
-// functions with the top-left rule, sprites [min, max), colours, fog and UV on planes with
-// 24 fractional bits based at the primitive's first pixel, then texture, fog, alpha test,
-// destination alpha test, depth test, blend, clamp, FBA and the frame mask.
+// (x) and 16 P (y). Coverage is the GS's own integer arithmetic over that grid; colours, fog,
+// Z and UV are the GS's 1x planes (24 fractional bits, based at the primitive's first pixel,
+// with the GS's steps per pixel) taken at the point, so at scale 1 a draw writes what the
+// GS writes and at any scale a point on a 1x pixel takes that pixel's texel. Then texture,
+// fog, alpha test, destination alpha test, depth test, blend, clamp, FBA and the frame mask.
 //
 // The includer defines kLaneRows, the workgroup's rows of 8 invocations (8 or 1). A
 // workgroup draws 64 x 64 pixels either way, each invocation a column of every 8 x 8 block
@@ -89,17 +89,25 @@ int Over(int p, int s) { return int(float(p) / float(s) + 0.0625); }
 int64_t SampleX(int x) { return 16 * int64_t(x) - 16 * int64_t(pc.scale) * pc.margin; }
 int64_t SampleY(int y) { return 16 * int64_t(y); }
 
-// A plane in 24 fractional bits, based at a target pixel, as the GS keeps its planes.
+// A plane in 24 fractional bits as the GS keeps it: its value at a 1x pixel and its steps per
+// 1x pixel. A target pixel r samples into its 1x pixel (0 <= r < s) adds
+// floor((dx r.x + dy r.y) / s): with each step split as d = s dq + dr, that is
+// dq r + (dr r) / s, the last a quotient of small numbers (no 64-bit division per pixel).
+// Stepping by a share of the 1x step cut to 24 bits would fall short of the 1x value at the
+// next 1x pixel, and a texel boundary there would come one target pixel late.
 struct Plane {
-  int64_t base, dx, dy;
+  int64_t base, dx, dy, dxq, dyq;
+  int dxr, dyr;
 };
 
-// The attribute a0 at the sample (x0, y0) (12.4 units times s) with numerators nx, ny over
-// den (times s): its plane at the target pixel b.
+// The attribute a0 at the vertex (x0, y0) (12.4 units) with numerators nx, ny over den: its
+// plane based at the 1x pixel b.
 Plane MakePlane(int64_t a0, int64_t nx, int64_t ny, int64_t x0, int64_t y0, int64_t den, ivec2 b) {
   // floor((a0 den + n) 2^24 / den) = a0 2^24 + floor(n 2^24 / den) for an integer a0.
-  return Plane((a0 << 24) + PlaneDiv(nx * (SampleX(b.x) - x0) + ny * (SampleY(b.y) - y0), den),
-               PlaneDiv(nx * 16, den), PlaneDiv(ny * 16, den));
+  int64_t dx = PlaneDiv(nx * 16, den), dy = PlaneDiv(ny * 16, den), ss = int64_t(pc.scale);
+  int64_t dxq = FloorDiv(dx, ss), dyq = FloorDiv(dy, ss);
+  return Plane((a0 << 24) + PlaneDiv(nx * (16 * int64_t(b.x) - x0) + ny * (16 * int64_t(b.y) - y0), den), dx, dy,
+               dxq, dyq, int(dx - dxq * ss), int(dy - dyq * ss));
 }
 
 // --- textures ------------------------------------------------------------------------------
@@ -241,7 +249,8 @@ struct Setup {
   uint flat_z, zmax;
   // Depth of a triangle whose depths are too far apart for the fixed-point plane.
   float zf0, zfnx, zfny;
-  // S, T, Q in single precision: a0 + (nx (X - x0) + ny (Y - y0)) / den.
+  // S, T, Q in single precision: a0 + (nx (X - x0) + ny (Y - y0)) / den over 1x positions
+  // (fx0, fy0: the vertex at the scale).
   vec3 fa0, fnx, fny;
   int64_t fx0, fy0, fden;
 };
@@ -269,9 +278,8 @@ void MakeSetup(uint index) {
   }
   // The scissor, in 1x pixels (the stretched sprites of a widened picture reach into the margins).
   S.clip = ivec4(max(p.scissor[0], -pc.margin), max(p.scissor[1], 0), min(p.scissor[2], 2047), min(p.scissor[3], 2047));
-  // The pixel the GS bases its planes at: the first inside the bounds and the scissor.
-  S.base = ivec2(int(max(CeilDiv(ss * minx + 16 * ss * pc.margin, 16), ss * (S.clip.x + pc.margin))),
-                 int(max(CeilDiv(ss * miny, 16), ss * S.clip.y)));
+  // The 1x pixel the GS bases its planes at: the first inside the bounds and the scissor.
+  S.base = ivec2(int(max(CeilDiv(minx, 16), int64_t(S.clip.x))), int(max(CeilDiv(miny, 16), int64_t(S.clip.y))));
   S.gouraud = Bits(p.prim, 3, 1) != 0u;
   bool textured = Bits(p.prim, 4, 1) != 0u, fst = Bits(p.prim, 8, 1) != 0u;
   uint zpsm = p.zpsm;
@@ -289,7 +297,7 @@ void MakeSetup(uint index) {
       S.eb[i] = B;
       S.ec[i] = -ss * (A * X[i] + B * Y[i]) + (top_left ? 1 : 0);
     }
-    int64_t x0 = ss * X[0], y0 = ss * Y[0], den = D * sg * ss;
+    int64_t x0 = X[0], y0 = Y[0], den = D * sg;
     int64_t ex1 = X[1] - X[0], ex2 = X[2] - X[0], ey1 = Y[1] - Y[0], ey2 = Y[2] - Y[0];
     if (S.gouraud) {
       for (int c = 0; c < 4; ++c) {
@@ -313,10 +321,10 @@ void MakeSetup(uint index) {
         S.z = MakePlane(z0, nz, nzy, x0, y0, den, S.base);
       } else {
         S.zf0 = float(z0);
-        S.zfnx = float(nz) / float(den);
-        S.zfny = float(nzy) / float(den);
-        S.fx0 = x0;
-        S.fy0 = y0;
+        S.zfnx = float(nz) / float(den * ss);
+        S.zfny = float(nzy) / float(den * ss);
+        S.fx0 = ss * x0;
+        S.fy0 = ss * y0;
       }
     }
     if (textured) {
@@ -335,8 +343,8 @@ void MakeSetup(uint index) {
         S.fa0 = a0;
         S.fnx = fsg * ((a1 - a0) * fey2 - (a2 - a0) * fey1);
         S.fny = fsg * ((a2 - a0) * fex1 - (a1 - a0) * fex2);
-        S.fx0 = x0;
-        S.fy0 = y0;
+        S.fx0 = ss * x0;
+        S.fy0 = ss * y0;
         S.fden = den;
       }
     }
@@ -358,8 +366,8 @@ void MakeSetup(uint index) {
     if (fst) {
       int64_t u0 = Fixed(p.vertex[0].z), u1 = Fixed(p.vertex[1].z);
       int64_t v0 = Fixed(p.vertex[0].w), v1 = Fixed(p.vertex[1].w);
-      S.u = MakePlane(u0, sgx * (u1 - u0), 0, ss * X[0], ss * Y[0], dxs * sgx * ss, S.base);
-      S.v = MakePlane(v0, 0, sgy * (v1 - v0), ss * X[0], ss * Y[0], dys * sgy * ss, S.base);
+      S.u = MakePlane(u0, sgx * (u1 - u0), 0, X[0], Y[0], dxs * sgx, S.base);
+      S.v = MakePlane(v0, 0, sgy * (v1 - v0), X[0], Y[0], dys * sgy, S.base);
     } else {
       // S along x over |dx|, T along y over |dy|: one denominator, the other numerator scaled.
       S.fa0 = vec3(p.vertex[0].z, p.vertex[0].w, p.q[1]);
@@ -367,18 +375,28 @@ void MakeSetup(uint index) {
       S.fny = vec3(0.0, float(sgy) * (p.vertex[1].w - p.vertex[0].w) * float(dxs * sgx) / float(dys * sgy), 0.0);
       S.fx0 = ss * X[0];
       S.fy0 = ss * Y[0];
-      S.fden = dxs * sgx * ss;
+      S.fden = dxs * sgx;
     }
   }
   S.kind = 6;
 }
 
-int PlaneAt(Plane pl, ivec2 p) {
-  return int((pl.base + pl.dx * int64_t(p.x - S.base.x) + pl.dy * int64_t(p.y - S.base.y)) >> 24);
-}
+// Where a target pixel samples: k its 1x pixel from the planes' base, r the target pixel
+// inside that 1x pixel (0 .. s - 1 each way).
+struct At {
+  ivec2 k, r;
+};
 
-float FloatAt(float a0, float nx, float ny, int64_t qx, int64_t qy) {
-  precise float v = a0 + (nx * float(qx - S.fx0) + ny * float(qy - S.fy0)) / float(S.fden);
+int64_t PlaneValue(Plane pl, At a) {
+  return pl.base + pl.dx * int64_t(a.k.x) + pl.dy * int64_t(a.k.y) + pl.dxq * int64_t(a.r.x) +
+         pl.dyq * int64_t(a.r.y) + int64_t(Over(pl.dxr * a.r.x + pl.dyr * a.r.y, pc.scale));
+}
+int PlaneAt(Plane pl, At a) { return int(PlaneValue(pl, a) >> 24); }
+
+// d: the 1x offset from the vertex in 12.4 units, exact where the target pixel is on a 1x
+// pixel, so that S, T and Q are there what the GS computes.
+float FloatAt(float a0, float nx, float ny, vec2 d) {
+  precise float v = a0 + (nx * d.x + ny * d.y) / float(S.fden);
   return v;
 }
 
@@ -390,6 +408,7 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
   int px1 = Over(P.x, s) - pc.margin, py1 = Over(P.y, s);
   if (px1 < S.clip.x || px1 > S.clip.z || py1 < S.clip.y || py1 > S.clip.w) return;
   int64_t qx = SampleX(P.x), qy = SampleY(P.y);
+  At at = At(ivec2(px1, py1) - S.base, P - s * ivec2(px1 + pc.margin, py1));
   uint prim = S.prim.prim;
   bool textured = texturing != kUntextured, fogging = Bits(prim, 5, 1) != 0u;
   bool blending = Bits(prim, 6, 1) != 0u;
@@ -404,26 +423,27 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
       if (S.ea[i] * qx + S.eb[i] * qy + S.ec[i] <= 0) return;
     }
     if (S.gouraud) {
-      colour = clamp(ivec4(PlaneAt(S.rgba[0], P), PlaneAt(S.rgba[1], P), PlaneAt(S.rgba[2], P), PlaneAt(S.rgba[3], P)), 0,
+      colour = clamp(ivec4(PlaneAt(S.rgba[0], at), PlaneAt(S.rgba[1], at), PlaneAt(S.rgba[2], at), PlaneAt(S.rgba[3], at)), 0,
                      255);
     } else {
       colour = S.flat_colour;
     }
-    fogv = clamp(PlaneAt(S.fog, P), 0, 255);
+    fogv = clamp(PlaneAt(S.fog, at), 0, 255);
     int64_t zz;
     if (S.zplane) {
-      zz = (S.z.base + S.z.dx * int64_t(P.x - S.base.x) + S.z.dy * int64_t(P.y - S.base.y)) >> 24;
+      zz = PlaneValue(S.z, at) >> 24;
     } else {
       zz = int64_t(floor(S.zf0 + S.zfnx * float(qx - S.fx0) + S.zfny * float(qy - S.fy0)));
     }
     z = zz >= int64_t(S.zmax) ? S.zmax : uint(max(zz, int64_t(0)));
     if (textured) {
       if (fst) {
-        u = PlaneAt(S.u, P);
-        v = PlaneAt(S.v, P);
+        u = PlaneAt(S.u, at);
+        v = PlaneAt(S.v, at);
       } else {
-        float sq = FloatAt(S.fa0.x, S.fnx.x, S.fny.x, qx, qy), tq = FloatAt(S.fa0.y, S.fnx.y, S.fny.y, qx, qy);
-        qv = FloatAt(S.fa0.z, S.fnx.z, S.fny.z, qx, qy);
+        vec2 d = vec2(float(qx - S.fx0), float(qy - S.fy0)) / float(s);
+        float sq = FloatAt(S.fa0.x, S.fnx.x, S.fny.x, d), tq = FloatAt(S.fa0.y, S.fnx.y, S.fny.y, d);
+        qv = FloatAt(S.fa0.z, S.fnx.z, S.fny.z, d);
         u = ToCoord(sq / qv * float(16 * S.prim.texw));
         v = ToCoord(tq / qv * float(16 * S.prim.texh));
       }
@@ -435,12 +455,13 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
     fogv = S.flat_fog;
     if (textured) {
       if (fst) {
-        u = PlaneAt(S.u, P);
-        v = PlaneAt(S.v, P);
+        u = PlaneAt(S.u, at);
+        v = PlaneAt(S.v, at);
       } else {
+        vec2 d = vec2(float(qx - S.fx0), float(qy - S.fy0)) / float(s);
         qv = S.fa0.z;
-        u = ToCoord(FloatAt(S.fa0.x, S.fnx.x, 0.0, qx, qy) / qv * float(16 * S.prim.texw));
-        v = ToCoord(FloatAt(S.fa0.y, 0.0, S.fny.y, qx, qy) / qv * float(16 * S.prim.texh));
+        u = ToCoord(FloatAt(S.fa0.x, S.fnx.x, 0.0, d) / qv * float(16 * S.prim.texw));
+        v = ToCoord(FloatAt(S.fa0.y, 0.0, S.fny.y, d) / qv * float(16 * S.prim.texh));
       }
     }
   }

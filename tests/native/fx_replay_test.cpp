@@ -324,6 +324,119 @@ TEST_F(Replay, AScaleBeyondTheImageLimitReplaysNothing) {
   EXPECT_EQ(Read(*colour), px);
 }
 
+// Texel (x, y) of a 64 x 64 texture as red x, green y, blue 0x5A: a written sample names
+// the texel it took.
+Packet TexelIndexUpload() {
+  std::vector<uint32_t> px(64 * 64);
+  for (uint32_t y = 0; y < 64; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) px[y * 64 + x] = x | y << 8 | 0x5Au << 16 | 0x80u << 24;
+  }
+  return Upload(kTexTbp, 1, 0, 0, 0, 64, 64, px);
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// One axis of a draw whose texels per pixel the GS steps exactly (the ratio's denominator
+// a power of two): pixels [p0, p1) to texels [t0, t1).
+struct Axis {
+  int64_t p0, p1, t0, t1;
+  // The texel under 1x point (P / s - margin): t0 + (t1 - t0) (x - p0) / (p1 - p0), floored.
+  int64_t TexelAt(int64_t P, int64_t s, int64_t margin) const {
+    return FloorDiv(t0 * (p1 - p0) * s + (t1 - t0) * (P - s * margin - s * p0), (p1 - p0) * s);
+  }
+};
+
+struct TexelCase {
+  const char* name;
+  Axis x, y;
+  int kind;  // 0 a UV sprite, 1 an STQ sprite, 2 a UV triangle (p0, p0), (p1, p0), (p0, p1)
+};
+
+// The draws of the table below, in a post phase over a 160 x 100 part of the frame.
+constexpr TexelCase kTexelCases[] = {
+    {"UV sprite, a texel a pixel", {8, 48, 0, 40}, {6, 46, 10, 50}, 0},
+    {"UV sprite, 3 texels over 8 pixels", {56, 120, 2, 26}, {4, 36, 1, 13}, 0},
+    {"UV sprite, 3 texels a pixel", {124, 140, 0, 48}, {4, 20, 8, 56}, 0},
+    {"STQ sprite, a texel a pixel", {8, 40, 8, 40}, {56, 88, 20, 52}, 1},
+    {"UV triangle, a texel a pixel", {60, 110, 3, 53}, {48, 98, 5, 55}, 2},
+};
+
+Packet TexelDraws() {
+  Packet p = PhaseStart();
+  // Decal, nearest, no blend: a sample is the texel it reads.
+  p.Ad({{0x06, TexRegister(kTexTbp, 1, 0, 6, 6) | uint64_t{1} << 35}, {0x14, 0}, {0x08, 0}});
+  for (const TexelCase& c : kTexelCases) {
+    const auto f = [](int64_t v) { return static_cast<float>(v); };
+    if (c.kind == 0) {
+      TexSprite(p, 0, f(c.x.p0), f(c.y.p0), f(c.x.p1), f(c.y.p1), f(c.x.t0), f(c.y.t0), f(c.x.t1), f(c.y.t1),
+                0x80808080);
+    } else if (c.kind == 1) {
+      p.Tag(2, gif::kFlgPacked, 3, 0x512, true, static_cast<uint32_t>(kSprite | kTme));
+      for (int v = 0; v < 2; ++v) {
+        const float s = f(v ? c.x.t1 : c.x.t0) / 64, t = f(v ? c.y.t1 : c.y.t0) / 64, q = 1;
+        uint32_t sb, tb, qb;
+        std::memcpy(&sb, &s, 4), std::memcpy(&tb, &t, 4), std::memcpy(&qb, &q, 4);
+        p.Q(sb | uint64_t{tb} << 32, qb).Q(RgbaLo(0x80808080), RgbaHi(0x80808080));
+        p.Q(Px(f(v ? c.x.p1 : c.x.p0)) | uint64_t{Px(f(v ? c.y.p1 : c.y.p0))} << 32, 0);
+      }
+    } else {
+      p.Tag(3, gif::kFlgPacked, 3, 0x513, true, static_cast<uint32_t>(kTriangle | kTme | kFst));
+      const int64_t corner[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+      for (const auto& k : corner) {
+        const int64_t u = k[0] ? c.x.t1 : c.x.t0, v = k[1] ? c.y.t1 : c.y.t0;
+        p.Q(uint64_t(u * 16) | uint64_t(v * 16) << 32, 0).Q(RgbaLo(0x80808080), RgbaHi(0x80808080));
+        p.Q(Px(f(k[0] ? c.x.p1 : c.x.p0)) | uint64_t{Px(f(k[1] ? c.y.p1 : c.y.p0))} << 32, 0);
+      }
+    }
+  }
+  return p;
+}
+
+// At every scale, with and without margins, every sample of a textured draw takes the
+// texel under the 1x point it stands for: at 3x a texel a pixel starts at sample 3k, not
+// 3k + 1. Over each draw's whole box: a sprite writes every sample of [s p0, s p1), a
+// triangle at least those a pixel inside its edges, and every written sample holds its texel.
+TEST_F(Replay, EverySampleTakesTheTexelUnderItsPointAtEveryScale) {
+  Rig rig("0", "1", &Device());
+  rig.Send(TexelIndexUpload());
+  Scene(rig);
+  rig.Send(TexelDraws());
+  rig.Vsync(1);
+  ASSERT_EQ(mrvfx::PostState(kFbp, nullptr), 1);
+  constexpr uint32_t kW = 160, kH = 100;
+  for (int64_t s = 1; s <= 8; ++s) {
+    for (int64_t m : {0, 5}) {
+      SCOPED_TRACE(testing::Message() << "scale " << s << ", margin " << m);
+      const uint32_t w = static_cast<uint32_t>(s * (kW + 2 * m)), h = static_cast<uint32_t>(s * kH);
+      const Vulkan::ImageHandle colour = Image(w, h, VK_FORMAT_R8G8B8A8_UNORM, std::vector<uint32_t>(size_t{w} * h));
+      const Vulkan::ImageHandle depth = Image(w, h, VK_FORMAT_R32_UINT, std::vector<uint32_t>(size_t{w} * h));
+      Submit([&](Vulkan::CommandBuffer& cmd) {
+        mrvfx::Replay(cmd, kFbp, static_cast<int>(s), kW, kH, *colour, *depth, static_cast<uint32_t>(m));
+      });
+      const std::vector<uint32_t> px = Read(*colour);
+      for (const TexelCase& c : kTexelCases) {
+        SCOPED_TRACE(c.name);
+        uint64_t missing = 0, wrong = 0;
+        for (int64_t Y = s * c.y.p0; Y < s * c.y.p1; ++Y) {
+          for (int64_t X = s * (c.x.p0 + m); X < s * (c.x.p1 + m); ++X) {
+            const uint32_t v = px[size_t(Y) * w + size_t(X)];
+            // The triangle's hypotenuse: x + y = p0 + p1 in the axes' own units.
+            const double ex = double(X) / double(s) - double(m) - double(c.x.p0), ey = double(Y) / double(s) - double(c.y.p0);
+            const double room = double(c.x.p1 - c.x.p0) - ex - ey * double(c.x.p1 - c.x.p0) / double(c.y.p1 - c.y.p0);
+            if (((v >> 16) & 0xFF) != 0x5A) {
+              missing += c.kind != 2 || room >= 1.5;
+              continue;
+            }
+            wrong += (v & 0xFF) != uint32_t(c.x.TexelAt(X, s, m)) || ((v >> 8) & 0xFF) != uint32_t(c.y.TexelAt(Y, s, 0));
+          }
+        }
+        EXPECT_EQ(missing, 0u);
+        EXPECT_EQ(wrong, 0u);
+      }
+    }
+  }
+}
+
 // A full-width sprite of a widened picture reaches into both margins.
 TEST_F(Replay, FullWidthSpritesCoverTheMargins) {
   Rig rig("0", "1", &Device());
