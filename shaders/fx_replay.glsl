@@ -110,6 +110,12 @@ Plane MakePlane(int64_t a0, int64_t nx, int64_t ny, int64_t x0, int64_t y0, int6
                dxq, dyq, int(dx - dxq * ss), int(dy - dyq * ss));
 }
 
+// Texture coordinates in 1/16 texel (t), and the same at the scale (ts, in 1/16 target
+// pixel) for reads of the target, where a 1x texel is s target pixels.
+struct Coords {
+  ivec2 t, ts;
+};
+
 // --- textures ------------------------------------------------------------------------------
 
 int WrapAxis(int c, uint mode, int size, int lo, int hi) {
@@ -125,18 +131,19 @@ ivec4 Fetch(ivec2 t) {
 }
 
 // The texel of the recorded texture (1x texels) or of the frame itself (the target at the
-// scale) at u, v in 1/16 texel.
-ivec4 Sample(GpuPrim p, int u, int v, bool linear) {
+// scale) at c.
+ivec4 Sample(GpuPrim p, Coords c, bool linear) {
   int s = pc.scale;
+  int u = c.t.x, v = c.t.y;
   bool frame = p.texkind == 2u;
   uint wms = Bits(p.clamp_.x, 0, 2), wmt = Bits(p.clamp_.x, 2, 2);
   int minu = int(Bits(p.clamp_.x, 4, 10)), maxu = int(Bits(p.clamp_.x, 14, 10));
   int minv = int(Bits(p.clamp_.x, 24, 8) | (Bits(p.clamp_.y, 0, 2) << 8)), maxv = int(Bits(p.clamp_.y, 2, 10));
   int tw = int(p.texw), th = int(p.texh);
-  if (frame && s > 1) {
+  if (frame) {
     // The frame at the scale: texel coordinates in target pixels, clamped to the target.
-    u *= s;
-    v *= s;
+    u = c.ts.x;
+    v = c.ts.y;
   }
   ivec2 off = frame ? ivec2(s * pc.margin, 0) : ivec2(0);
   bool wrap = !frame || s == 1;
@@ -392,6 +399,21 @@ int64_t PlaneValue(Plane pl, At a) {
          pl.dyq * int64_t(a.r.y) + int64_t(Over(pl.dxr * a.r.x + pl.dyr * a.r.y, pc.scale));
 }
 int PlaneAt(Plane pl, At a) { return int(PlaneValue(pl, a) >> 24); }
+// s times the plane at the point, exactly: in s-ths of what PlaneAt gives.
+int PlaneAtScale(Plane pl, At a) {
+  int64_t ss = int64_t(pc.scale);
+  return int((ss * (pl.base + pl.dx * int64_t(a.k.x) + pl.dy * int64_t(a.k.y)) + pl.dx * int64_t(a.r.x) +
+              pl.dy * int64_t(a.r.y)) >> 24);
+}
+
+Coords PlaneCoords(At a) {
+  return Coords(ivec2(PlaneAt(S.u, a), PlaneAt(S.v, a)), ivec2(PlaneAtScale(S.u, a), PlaneAtScale(S.v, a)));
+}
+// fu, fv in 1/16 texel.
+Coords FloatCoords(float fu, float fv) {
+  float s = float(pc.scale);
+  return Coords(ivec2(ToCoord(fu), ToCoord(fv)), ivec2(ToCoord(fu * s), ToCoord(fv * s)));
+}
 
 // d: the 1x offset from the vertex in 12.4 units, exact where the target pixel is on a 1x
 // pixel, so that S, T and Q are there what the GS computes.
@@ -416,7 +438,7 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
   ivec4 colour;
   uint z;
   int fogv;
-  int u = 0, v = 0;
+  Coords uv = Coords(ivec2(0), ivec2(0));
   float qv = 1.0;
   if (tri) {
     for (int i = 0; i < 3; ++i) {
@@ -438,14 +460,12 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
     z = zz >= int64_t(S.zmax) ? S.zmax : uint(max(zz, int64_t(0)));
     if (textured) {
       if (fst) {
-        u = PlaneAt(S.u, at);
-        v = PlaneAt(S.v, at);
+        uv = PlaneCoords(at);
       } else {
         vec2 d = vec2(float(qx - S.fx0), float(qy - S.fy0)) / float(s);
         float sq = FloatAt(S.fa0.x, S.fnx.x, S.fny.x, d), tq = FloatAt(S.fa0.y, S.fnx.y, S.fny.y, d);
         qv = FloatAt(S.fa0.z, S.fnx.z, S.fny.z, d);
-        u = ToCoord(sq / qv * float(16 * S.prim.texw));
-        v = ToCoord(tq / qv * float(16 * S.prim.texh));
+        uv = FloatCoords(sq / qv * float(16 * S.prim.texw), tq / qv * float(16 * S.prim.texh));
       }
     }
   } else {
@@ -455,13 +475,12 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
     fogv = S.flat_fog;
     if (textured) {
       if (fst) {
-        u = PlaneAt(S.u, at);
-        v = PlaneAt(S.v, at);
+        uv = PlaneCoords(at);
       } else {
         vec2 d = vec2(float(qx - S.fx0), float(qy - S.fy0)) / float(s);
         qv = S.fa0.z;
-        u = ToCoord(FloatAt(S.fa0.x, S.fnx.x, 0.0, d) / qv * float(16 * S.prim.texw));
-        v = ToCoord(FloatAt(S.fa0.y, 0.0, S.fny.y, d) / qv * float(16 * S.prim.texh));
+        uv = FloatCoords(FloatAt(S.fa0.x, S.fnx.x, 0.0, d) / qv * float(16 * S.prim.texw),
+                         FloatAt(S.fa0.y, 0.0, S.fny.y, d) / qv * float(16 * S.prim.texh));
       }
     }
   }
@@ -469,7 +488,7 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
   if (textured) {
     GpuPrim p = S.prim;
     int lod = fst ? Lod(p, 1.0) : Lod(p, qv);
-    ivec4 t = Sample(p, u, v, texturing == kFiltered && LinearAt(p, lod));
+    ivec4 t = Sample(p, uv, texturing == kFiltered && LinearAt(p, lod));
     colour = TextureFunction(colour, t, Bits(p.tex0.y, 3, 2), Bits(p.tex0.y, 2, 1) != 0u);
   }
   if (fogging) {

@@ -349,7 +349,10 @@ struct Axis {
 struct TexelCase {
   const char* name;
   Axis x, y;
-  int kind;  // 0 a UV sprite, 1 an STQ sprite, 2 a UV triangle (p0, p0), (p1, p0), (p0, p1)
+  // 0 a UV sprite, 1 an STQ sprite, 2 a UV triangle (p0, p0), (p1, p0), (p0, p1), 3 a UV
+  // sprite reading the frame itself, there the draw of 3 texels a pixel: its texels are
+  // samples, each a texel of its own at 3x.
+  int kind;
 };
 
 // The draws of the table below, in a post phase over a 160 x 100 part of the frame.
@@ -359,6 +362,7 @@ constexpr TexelCase kTexelCases[] = {
     {"UV sprite, 3 texels a pixel", {124, 140, 0, 48}, {4, 20, 8, 56}, 0},
     {"STQ sprite, a texel a pixel", {8, 40, 8, 40}, {56, 88, 20, 52}, 1},
     {"UV triangle, a texel a pixel", {60, 110, 3, 53}, {48, 98, 5, 55}, 2},
+    {"UV sprite reading the frame, a pixel a pixel", {124, 140, 124, 140}, {60, 76, 4, 20}, 3},
 };
 
 Packet TexelDraws() {
@@ -367,7 +371,8 @@ Packet TexelDraws() {
   p.Ad({{0x06, TexRegister(kTexTbp, 1, 0, 6, 6) | uint64_t{1} << 35}, {0x14, 0}, {0x08, 0}});
   for (const TexelCase& c : kTexelCases) {
     const auto f = [](int64_t v) { return static_cast<float>(v); };
-    if (c.kind == 0) {
+    if (c.kind == 0 || c.kind == 3) {
+      if (c.kind == 3) p.Ad({{0x06, TexRegister(kFbp * 32, 8, 0, 9, 9) | uint64_t{1} << 35}});
       TexSprite(p, 0, f(c.x.p0), f(c.y.p0), f(c.x.p1), f(c.y.p1), f(c.x.t0), f(c.y.t0), f(c.x.t1), f(c.y.t1),
                 0x80808080);
     } else if (c.kind == 1) {
@@ -427,7 +432,10 @@ TEST_F(Replay, EverySampleTakesTheTexelUnderItsPointAtEveryScale) {
               missing += c.kind != 2 || room >= 1.5;
               continue;
             }
-            wrong += (v & 0xFF) != uint32_t(c.x.TexelAt(X, s, m)) || ((v >> 8) & 0xFF) != uint32_t(c.y.TexelAt(Y, s, 0));
+            // A frame read takes the sample of the draw it reads as far off as its texels are.
+            const TexelCase& t = c.kind == 3 ? kTexelCases[2] : c;
+            const int64_t tx = c.kind == 3 ? X + s * (c.x.t0 - c.x.p0) : X, ty = c.kind == 3 ? Y + s * (c.y.t0 - c.y.p0) : Y;
+            wrong += (v & 0xFF) != uint32_t(t.x.TexelAt(tx, s, m)) || ((v >> 8) & 0xFF) != uint32_t(t.y.TexelAt(ty, s, 0));
           }
         }
         EXPECT_EQ(missing, 0u);
