@@ -129,7 +129,7 @@ struct GpuPrim {
   uint32_t kind;     // 3 triangle, 6 sprite
   uint32_t prim;     // PRIM bits 0-10
   uint32_t texkind;  // 0 untextured, 1 a texture of its own, 2 the frame itself
-  uint32_t frame_copy;  // texkind 1: the texture is a copy of the frame (the shader ignores it)
+  uint32_t frame_copy;  // texkind 1: the texture is a copy of the frame
   uint64_t tex0;
   uint64_t clamp;
   uint32_t tex1;

@@ -33,6 +33,9 @@ struct Point {
 
 int Vertices(const GpuPrim& p) { return p.kind == 6 ? 2 : 3; }
 bool FrameRead(const GpuPrim& p) { return p.texkind == 2; }
+// The prim samples the scratch copy of the target: the frame itself, or the margins of a
+// widened copy of the frame.
+bool ReadsTarget(const GpuPrim& p) { return FrameRead(p) || ReadsCopyMargins(p); }
 
 struct Bounds {
   float x0, y0, x1, y1;
@@ -173,7 +176,7 @@ class Planner {
     const bool textured = (p.prim & kPrimTme) != 0;
     stats_->textured += textured && !FrameRead(p);
     bool refreshed = false;
-    if (!FrameRead(p)) {
+    if (!ReadsTarget(p)) {
       run_start_ = -1;
     } else {
       stats_->frame_reads += 1;
@@ -375,6 +378,10 @@ PixelRect PrimRect(const GpuPrim& p, int s, uint32_t width, uint32_t height, uin
           std::max(0, static_cast<int32_t>(std::floor(s * static_cast<double>(b.y0))) - 1),
           std::min(w, static_cast<int32_t>(std::ceil(s * (b.x1 + m))) + s + 1),
           std::min(h, static_cast<int32_t>(std::ceil(s * static_cast<double>(b.y1))) + s + 1)};
+}
+
+bool ReadsCopyMargins(const GpuPrim& p) {
+  return p.kind == 6 && p.texkind == 1 && p.frame_copy && (p.prim & kPrimTme) && p.scissor[0] < 0;
 }
 
 bool PrimsOverlap(const GpuPrim& a, const GpuPrim& b) {

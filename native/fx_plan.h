@@ -59,6 +59,11 @@ struct PlanStats {
 // coordinates extrapolated, so that the frame's picture stays where it is.
 std::vector<GpuPrim> WidenPrims(const std::vector<GpuPrim>& prims, uint32_t width, uint32_t margin);
 
+// A sprite of a widened list that reads a copy of the frame: past the frame's edges, where
+// the copy has nothing of the picture, it reads what the target holds there (the scratch
+// copy, as frame reads do).
+bool ReadsCopyMargins(const GpuPrim& p);
+
 std::vector<PlanOp> PlanReplay(const std::vector<GpuPrim>& prims, const std::vector<const void*>& textures, int scale,
                                uint32_t width, uint32_t height, uint32_t margin, const PlanSettings& settings,
                                PlanStats* stats);

@@ -146,6 +146,7 @@ void ReplayList(Vulkan::CommandBuffer& cmd, uint32_t fbp, const PostFrame& list,
       if (const Vulkan::ImageView* t = TextureView(dev, fbp, const_cast<Tex*>(static_cast<const Tex*>(texture)))) view = t;
     }
     cmd.set_texture(0, 3, *view, Vulkan::StockSampler::NearestClamp);
+    cmd.set_texture(0, 5, scratch ? scratch->get_view() : (*g_white)->get_view(), Vulkan::StockSampler::NearestClamp);
   };
   for (const PlanOp& op : plan) {
     switch (op.kind) {
@@ -203,7 +204,7 @@ void BuildReplayProgram(Vulkan::Device* device) {
   Vulkan::ResourceLayout layout;
   layout.sets[0].storage_buffer_mask = 1u << 0 | 1u << 4;
   layout.sets[0].storage_image_mask = 1u << 1 | 1u << 2;
-  layout.sets[0].sampled_image_mask = 1u << 3;
+  layout.sets[0].sampled_image_mask = 1u << 3 | 1u << 5;
   layout.push_constant_size = kPushBytes;
   // A software driver runs the narrow form: it pays for a workgroup's setup once per row
   // of eight invocations.
@@ -251,6 +252,7 @@ bool Pmode(Vulkan::CommandBuffer& cmd, const ParallelGS::GSInterface& gs, int sc
   cmd.set_storage_texture(0, 1, *colour.get_word_view());
   cmd.set_storage_texture(0, 2, depth.get_view());
   cmd.set_texture(0, 3, (*g_white)->get_view(), Vulkan::StockSampler::NearestClamp);
+  cmd.set_texture(0, 5, (*g_white)->get_view(), Vulkan::StockSampler::NearestClamp);
   const Push push{-1, scale, static_cast<int32_t>(width), static_cast<int32_t>(height), 0, 0, 0, 0,
                   static_cast<uint32_t>(pmode), static_cast<uint32_t>(r.Read(priv::kBgcolor)), 0, 0};
   cmd.push_constants(&push, 0, sizeof push);

@@ -25,7 +25,7 @@ struct GpuPrim {
   uint kind;       // 3 triangle, 6 sprite
   uint prim;
   uint texkind;    // 0 none, 1 texture, 2 the frame
-  uint pad2;
+  uint frame_copy; // texkind 1: the texture is a copy of the frame
   uvec2 tex0;
   uvec2 clamp_;
   uint tex1;
@@ -47,6 +47,9 @@ layout(set = 0, binding = 1, r32ui) uniform uimage2D colour_img;
 layout(set = 0, binding = 2, r32ui) uniform uimage2D depth_img;
 layout(set = 0, binding = 3) uniform sampler2D tex;
 layout(std430, set = 0, binding = 4) readonly buffer Tiles { uvec4 tiles[]; };
+// The copy of the target that frame reads sample: where a widened copy of the frame reads
+// past the frame's edges.
+layout(set = 0, binding = 5) uniform sampler2D target_copy;
 
 layout(push_constant) uniform Push {
   int mode;    // >= 0 one prim, -3 tile list, -1 PMODE merge
@@ -125,17 +128,26 @@ int WrapAxis(int c, uint mode, int size, int lo, int hi) {
   return (c & lo) | hi;
 }
 
-ivec4 Fetch(ivec2 t) {
+ivec4 Fetch(ivec2 t, bool margins) {
+  if (margins) {
+    ivec2 size = textureSize(target_copy, 0);
+    return ivec4(round(texelFetch(target_copy, clamp(t, ivec2(0), size - 1), 0) * 255.0));
+  }
   ivec2 size = textureSize(tex, 0);
   return ivec4(round(texelFetch(tex, clamp(t, ivec2(0), size - 1), 0) * 255.0));
 }
 
 // The texel of the recorded texture (1x texels) or of the frame itself (the target at the
-// scale) at c.
-ivec4 Sample(GpuPrim p, Coords c, bool linear) {
+// scale) at u, v in 1/16 texel, for a pixel in the frame or in a margin (in_margin). In the
+// margins, a copy of the frame stretched over them (copy_margins) has nothing of the picture
+// left or right of the frame's rows: there it reads what the target holds, as the frame
+// itself is read; and the frame is read without the game's wrap, which would repeat its
+// edge texels across the margins.
+ivec4 Sample(GpuPrim p, Coords c, bool linear, bool copy_margins, bool in_margin) {
   int s = pc.scale;
   int u = c.t.x, v = c.t.y;
-  bool frame = p.texkind == 2u;
+  bool margins = copy_margins && in_margin && uint(u >> 4) >= uint(pc.width) && uint(v >> 4) < uint(pc.height);
+  bool frame = p.texkind == 2u || margins;
   uint wms = Bits(p.clamp_.x, 0, 2), wmt = Bits(p.clamp_.x, 2, 2);
   int minu = int(Bits(p.clamp_.x, 4, 10)), maxu = int(Bits(p.clamp_.x, 14, 10));
   int minv = int(Bits(p.clamp_.x, 24, 8) | (Bits(p.clamp_.y, 0, 2) << 8)), maxv = int(Bits(p.clamp_.y, 2, 10));
@@ -146,14 +158,14 @@ ivec4 Sample(GpuPrim p, Coords c, bool linear) {
     v = c.ts.y;
   }
   ivec2 off = frame ? ivec2(s * pc.margin, 0) : ivec2(0);
-  bool wrap = !frame || s == 1;
+  bool wrap = !frame || (s == 1 && !in_margin);
   if (!linear) {
     int x = u >> 4, y = v >> 4;
     if (wrap) {
       x = WrapAxis(x, wms, tw, minu, maxu);
       y = WrapAxis(y, wmt, th, minv, maxv);
     }
-    return Fetch(ivec2(x, y) + off);
+    return Fetch(ivec2(x, y) + off, margins);
   }
   int us = u - 8, vs = v - 8;
   int xa = us >> 4, ya = vs >> 4, xb = xa + 1, yb = ya + 1;
@@ -164,8 +176,8 @@ ivec4 Sample(GpuPrim p, Coords c, bool linear) {
     ya = WrapAxis(ya, wmt, th, minv, maxv);
     yb = WrapAxis(yb, wmt, th, minv, maxv);
   }
-  ivec4 c00 = Fetch(ivec2(xa, ya) + off), c10 = Fetch(ivec2(xb, ya) + off);
-  ivec4 c01 = Fetch(ivec2(xa, yb) + off), c11 = Fetch(ivec2(xb, yb) + off);
+  ivec4 c00 = Fetch(ivec2(xa, ya) + off, margins), c10 = Fetch(ivec2(xb, ya) + off, margins);
+  ivec4 c01 = Fetch(ivec2(xa, yb) + off, margins), c11 = Fetch(ivec2(xb, yb) + off, margins);
   ivec4 top = c00 * (16 - fu) + c10 * fu, bottom = c01 * (16 - fu) + c11 * fu;
   return (top * (16 - fv) + bottom * fv) >> 8;
 }
@@ -178,10 +190,13 @@ bool LinearAt(GpuPrim p, int lod) {
   return mmin == 1u || mmin == 4u || mmin == 5u;
 }
 
-// How a prim reads its texture: not at all, nearest at every LOD, or filtered at some.
+// How a prim reads its texture: not at all, nearest at every LOD, or filtered at some; or,
+// as a sprite stretched over the margins that reads a copy of the frame, filtered at some
+// LOD and past the frame's edges from the target's copy.
 const int kUntextured = 0;
 const int kNearest = 1;
 const int kFiltered = 2;
+const int kFrameCopy = 3;
 // Which texture coordinates: the prim's FST says (any), or known to be UV or STQ.
 const int kCoordsAny = 0;
 const int kCoordsUv = 1;
@@ -488,7 +503,8 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
   if (textured) {
     GpuPrim p = S.prim;
     int lod = fst ? Lod(p, 1.0) : Lod(p, qv);
-    ivec4 t = Sample(p, uv, texturing == kFiltered && LinearAt(p, lod));
+    bool filtered = texturing == kFiltered || texturing == kFrameCopy;
+    ivec4 t = Sample(p, uv, filtered && LinearAt(p, lod), texturing == kFrameCopy, uint(px1) >= uint(pc.width));
     colour = TextureFunction(colour, t, Bits(p.tex0.y, 3, 2), Bits(p.tex0.y, 2, 1) != 0u);
   }
   if (fogging) {
@@ -575,7 +591,10 @@ void ShadePrim(ivec2 corner, ivec2 lo, ivec2 hi, uint depth_mask) {
     else ShadeBox(corner, lo, hi, depth_mask, true, kFiltered, kCoordsAny);
   } else if (S.kind == 6) {
     // A sprite's filtering for STQ is decided per pixel: nearest-only prims never filter.
+    // Only the margins' stretched sprites have a scissor left of the frame.
+    bool copy_margins = S.prim.texkind == 1u && S.prim.frame_copy != 0u && S.prim.scissor[0] < 0;
     if (texturing == kUntextured) ShadeBox(corner, lo, hi, depth_mask, false, kUntextured, kCoordsAny);
+    else if (copy_margins) ShadeBox(corner, lo, hi, depth_mask, false, kFrameCopy, kCoordsAny);
     else if (!uv) ShadeBox(corner, lo, hi, depth_mask, false, kFiltered, kCoordsStq);
     else if (texturing == kNearest) ShadeBox(corner, lo, hi, depth_mask, false, kNearest, kCoordsUv);
     else ShadeBox(corner, lo, hi, depth_mask, false, kFiltered, kCoordsUv);

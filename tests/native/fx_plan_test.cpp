@@ -133,6 +133,21 @@ TEST(FxPlan, FullWidthSpritesFromACopyOfTheFrameKeepTheirTexelsInPlace) {
   EXPECT_EQ(wide[1].vertex[0][0], -86);
   EXPECT_EQ(wide[1].vertex[0][2], 3);
   EXPECT_EQ(wide[1].vertex[1][2], 515);
+  // Over the margins the widened copy reads the target, which is copied for it first (its
+  // own texture stays bound); the 4:3 copy and the texture of its own read no target.
+  EXPECT_TRUE(mrvfx::ReadsCopyMargins(wide[0]));
+  EXPECT_FALSE(mrvfx::ReadsCopyMargins(wide[1]));
+  EXPECT_FALSE(mrvfx::ReadsCopyMargins(copy));
+  const char texture = 0;
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    mrvfx::PlanStats stats;
+    const std::vector<PlanOp> ops = mrvfx::PlanReplay({wide[k]}, {&texture}, 2, 512, 448, 86, {}, &stats);
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.front().kind, k == 0 ? PlanOp::kRefresh : PlanOp::kSingle);
+    EXPECT_EQ(ops.back().texture, &texture);
+    EXPECT_EQ(stats.frame_reads, k == 0 ? 1u : 0u);
+  }
 }
 
 // The tiles of a batched op by corner, each with its entries in order.

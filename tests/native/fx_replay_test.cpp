@@ -465,10 +465,9 @@ TEST_F(Replay, FullWidthSpritesCoverTheMargins) {
 }
 
 // The glow reads a copy of the frame. Widened, its texels stay where the 4:3 replay has
-// them (not stretched to 16:9), and the margins, where the copy has nothing, take its edge
-// texels as the glow clamps its texture. The composite's margins hold each row's edge
-// pixel, so past the few columns the glow's offsets reach, every margin pixel of a row
-// comes out the same.
+// them (not stretched to 16:9), and the margins, where the copy has nothing, read what the
+// composite holds there. Here the composite's margins hold each row's edge pixel, so past
+// the few columns the glow's offsets reach, every margin pixel of a row comes out the same.
 TEST_F(Replay, WidenedGlowFromACopyOfTheFrameKeepsItsTexelsInPlace) {
   Rig rig("0", "1", &Device());
   Packet glow;
@@ -497,6 +496,68 @@ TEST_F(Replay, WidenedGlowFromACopyOfTheFrameKeepsItsTexelsInPlace) {
   }
   EXPECT_EQ(moved, 0u);
   EXPECT_EQ(uneven, 0u);
+}
+
+// The glow of a widened picture reads, left and right of the frame, what the composite
+// holds in its margins: every margin sample of both sides is the composite's own margin
+// pixels (or, a few samples from the frame, the copy's), offset as the glow offsets its
+// copy and added on at the glow's rate; never the frame's edge column smeared across. The
+// margins hold a pattern unlike any column of the frame; the glow leaves the last rows.
+TEST_F(Replay, WidenedGlowReadsTheCompositesMarginsBesideTheFrame) {
+  Rig rig("0", "1", &Device());
+  constexpr uint32_t kFix = 0x30, kMargin = 86, kRows = 440;
+  // Whole texels right and down (UV has no sign), nearest; one state, so that both read the
+  // composite as it was. Widened, their texture coordinates run on negative over the left margin.
+  constexpr int32_t kOffsets[2][2] = {{3, 2}, {1, 1}};
+  Packet glow;
+  Copy(glow, kFbp * 32, kWork * 32, 512, 448);
+  glow.Ad({{0x06, TexRegister(kWork * 32, 8, 0, 9, 9, false)}, {0x08, 1 | 1 << 2}, {0x14, 0},
+           {0x42, Alpha(0, 2, 2, 1, kFix)}});
+  for (const auto& o : kOffsets) {
+    TexSprite(glow, kAbe, 0, 0, 512, kRows, float(o[0]), float(o[1]), float(512 + o[0]), float(kRows + o[1]),
+              0x80808080);
+  }
+  for (uint32_t v = 1; v <= 2; ++v) {
+    Scene(rig);
+    rig.Send(glow);
+    rig.Vsync(v);
+  }
+  ASSERT_EQ(mrvfx::PostState(kFbp, nullptr), 1);
+  for (int32_t s = 1; s <= 3; ++s) {
+    SCOPED_TRACE(testing::Message() << "scale " << s);
+    const Composite comp = Upscaled(mrvfx::PreVram(kFbp), s, kMargin);
+    const int32_t w = s * (512 + 2 * kMargin), h = s * 448;
+    std::vector<uint32_t> pre = Read(*comp.colour);
+    auto in_margin = [&](int32_t x) { return x < s * int32_t(kMargin) || x >= s * int32_t(kMargin + 512); };
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        if (in_margin(x)) pre[size_t(y) * w + x] = 0x80400000u | uint32_t(x * 5 % 199) | uint32_t(y * 3 % 211) << 8;
+      }
+    }
+    const Vulkan::ImageHandle colour = Image(w, h, VK_FORMAT_R8G8B8A8_UNORM, pre);
+    Submit([&](Vulkan::CommandBuffer& cmd) { mrvfx::Replay(cmd, kFbp, s, 512, 448, *colour, *comp.depth, kMargin); });
+    const std::vector<uint32_t> px = Read(*colour);
+    uint64_t wrong = 0;
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        if (!in_margin(x)) continue;
+        uint32_t expected = pre[size_t(y) * w + x];
+        for (const auto& o : kOffsets) {
+          if (y >= s * int32_t(kRows)) break;
+          // The texel under the sample, whole texels from it: s samples in the composite.
+          const int32_t sx = std::min(x + s * o[0], w - 1), sy = y + s * o[1];
+          const uint32_t src = pre[size_t(sy) * w + sx];
+          uint32_t sum = expected & 0xFF000000u;
+          for (int c = 0; c < 24; c += 8) {
+            sum |= std::min(255u, ((expected >> c) & 0xFF) + (((src >> c) & 0xFF) * kFix >> 7)) << c;
+          }
+          expected = sum;
+        }
+        wrong += (px[size_t(y) * w + x] & 0xFFFFFF) != (expected & 0xFFFFFF);
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
 struct MergeCase {
