@@ -460,8 +460,8 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
       if (S.ea[i] * qx + S.eb[i] * qy + S.ec[i] <= 0) return;
     }
     if (S.gouraud) {
-      colour = clamp(ivec4(PlaneAt(S.rgba[0], at), PlaneAt(S.rgba[1], at), PlaneAt(S.rgba[2], at), PlaneAt(S.rgba[3], at)), 0,
-                     255);
+      colour = ivec4(PlaneAt(S.rgba[0], at), PlaneAt(S.rgba[1], at), PlaneAt(S.rgba[2], at), PlaneAt(S.rgba[3], at));
+      colour = clamp(colour, 0, 255);
     } else {
       colour = S.flat_colour;
     }

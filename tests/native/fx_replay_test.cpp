@@ -426,7 +426,8 @@ TEST_F(Replay, EverySampleTakesTheTexelUnderItsPointAtEveryScale) {
           for (int64_t X = s * (c.x.p0 + m); X < s * (c.x.p1 + m); ++X) {
             const uint32_t v = px[size_t(Y) * w + size_t(X)];
             // The triangle's hypotenuse: x + y = p0 + p1 in the axes' own units.
-            const double ex = double(X) / double(s) - double(m) - double(c.x.p0), ey = double(Y) / double(s) - double(c.y.p0);
+            const double ex = double(X) / double(s) - double(m) - double(c.x.p0);
+            const double ey = double(Y) / double(s) - double(c.y.p0);
             const double room = double(c.x.p1 - c.x.p0) - ex - ey * double(c.x.p1 - c.x.p0) / double(c.y.p1 - c.y.p0);
             if (((v >> 16) & 0xFF) != 0x5A) {
               missing += c.kind != 2 || room >= 1.5;
@@ -434,8 +435,10 @@ TEST_F(Replay, EverySampleTakesTheTexelUnderItsPointAtEveryScale) {
             }
             // A frame read takes the sample of the draw it reads as far off as its texels are.
             const TexelCase& t = c.kind == 3 ? kTexelCases[2] : c;
-            const int64_t tx = c.kind == 3 ? X + s * (c.x.t0 - c.x.p0) : X, ty = c.kind == 3 ? Y + s * (c.y.t0 - c.y.p0) : Y;
-            wrong += (v & 0xFF) != uint32_t(t.x.TexelAt(tx, s, m)) || ((v >> 8) & 0xFF) != uint32_t(t.y.TexelAt(ty, s, 0));
+            const int64_t tx = c.kind == 3 ? X + s * (c.x.t0 - c.x.p0) : X;
+            const int64_t ty = c.kind == 3 ? Y + s * (c.y.t0 - c.y.p0) : Y;
+            wrong += (v & 0xFF) != uint32_t(t.x.TexelAt(tx, s, m)) ||
+                     ((v >> 8) & 0xFF) != uint32_t(t.y.TexelAt(ty, s, 0));
           }
         }
         EXPECT_EQ(missing, 0u);
@@ -501,62 +504,66 @@ TEST_F(Replay, WidenedGlowFromACopyOfTheFrameKeepsItsTexelsInPlace) {
 // The glow of a widened picture reads, left and right of the frame, what the composite
 // holds in its margins: every margin sample of both sides is the composite's own margin
 // pixels (or, a few samples from the frame, the copy's), offset as the glow offsets its
-// copy and added on at the glow's rate; never the frame's edge column smeared across. The
-// margins hold a pattern unlike any column of the frame; the glow leaves the last rows.
+// texels and added on at the glow's rate; never the frame's edge column smeared across,
+// whether the glow reads a copy of the frame or the frame itself. The margins hold a
+// pattern unlike any column of the frame; the glow leaves the last rows.
 TEST_F(Replay, WidenedGlowReadsTheCompositesMarginsBesideTheFrame) {
-  Rig rig("0", "1", &Device());
   constexpr uint32_t kFix = 0x30, kMargin = 86, kRows = 440;
   // Whole texels right and down (UV has no sign), nearest; one state, so that both read the
   // composite as it was. Widened, their texture coordinates run on negative over the left margin.
   constexpr int32_t kOffsets[2][2] = {{3, 2}, {1, 1}};
-  Packet glow;
-  Copy(glow, kFbp * 32, kWork * 32, 512, 448);
-  glow.Ad({{0x06, TexRegister(kWork * 32, 8, 0, 9, 9, false)}, {0x08, 1 | 1 << 2}, {0x14, 0},
-           {0x42, Alpha(0, 2, 2, 1, kFix)}});
-  for (const auto& o : kOffsets) {
-    TexSprite(glow, kAbe, 0, 0, 512, kRows, float(o[0]), float(o[1]), float(512 + o[0]), float(kRows + o[1]),
-              0x80808080);
-  }
-  for (uint32_t v = 1; v <= 2; ++v) {
-    Scene(rig);
-    rig.Send(glow);
-    rig.Vsync(v);
-  }
-  ASSERT_EQ(mrvfx::PostState(kFbp, nullptr), 1);
-  for (int32_t s = 1; s <= 3; ++s) {
-    SCOPED_TRACE(testing::Message() << "scale " << s);
-    const Composite comp = Upscaled(mrvfx::PreVram(kFbp), s, kMargin);
-    const int32_t w = s * (512 + 2 * kMargin), h = s * 448;
-    std::vector<uint32_t> pre = Read(*comp.colour);
-    auto in_margin = [&](int32_t x) { return x < s * int32_t(kMargin) || x >= s * int32_t(kMargin + 512); };
-    for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) {
-        if (in_margin(x)) pre[size_t(y) * w + x] = 0x80400000u | uint32_t(x * 5 % 199) | uint32_t(y * 3 % 211) << 8;
-      }
+  for (const uint32_t source : {kWork, kFbp}) {
+    SCOPED_TRACE(source == kFbp ? "the frame" : "a copy of the frame");
+    Rig rig("0", "1", &Device());
+    Packet glow;
+    if (source == kWork) Copy(glow, kFbp * 32, kWork * 32, 512, 448);
+    glow.Ad({{0x06, TexRegister(source * 32, 8, 0, 9, 9, false)}, {0x08, 1 | 1 << 2}, {0x14, 0},
+             {0x42, Alpha(0, 2, 2, 1, kFix)}});
+    for (const auto& o : kOffsets) {
+      TexSprite(glow, kAbe, 0, 0, 512, kRows, float(o[0]), float(o[1]), float(512 + o[0]), float(kRows + o[1]),
+                0x80808080);
     }
-    const Vulkan::ImageHandle colour = Image(w, h, VK_FORMAT_R8G8B8A8_UNORM, pre);
-    Submit([&](Vulkan::CommandBuffer& cmd) { mrvfx::Replay(cmd, kFbp, s, 512, 448, *colour, *comp.depth, kMargin); });
-    const std::vector<uint32_t> px = Read(*colour);
-    uint64_t wrong = 0;
-    for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) {
-        if (!in_margin(x)) continue;
-        uint32_t expected = pre[size_t(y) * w + x];
-        for (const auto& o : kOffsets) {
-          if (y >= s * int32_t(kRows)) break;
-          // The texel under the sample, whole texels from it: s samples in the composite.
-          const int32_t sx = std::min(x + s * o[0], w - 1), sy = y + s * o[1];
-          const uint32_t src = pre[size_t(sy) * w + sx];
-          uint32_t sum = expected & 0xFF000000u;
-          for (int c = 0; c < 24; c += 8) {
-            sum |= std::min(255u, ((expected >> c) & 0xFF) + (((src >> c) & 0xFF) * kFix >> 7)) << c;
-          }
-          expected = sum;
+    for (uint32_t v = 1; v <= 2; ++v) {
+      Scene(rig);
+      rig.Send(glow);
+      rig.Vsync(v);
+    }
+    ASSERT_EQ(mrvfx::PostState(kFbp, nullptr), 1);
+    for (int32_t s = 1; s <= 3; ++s) {
+      SCOPED_TRACE(testing::Message() << "scale " << s);
+      const Composite comp = Upscaled(mrvfx::PreVram(kFbp), s, kMargin);
+      const int32_t w = s * (512 + 2 * kMargin), h = s * 448;
+      std::vector<uint32_t> pre = Read(*comp.colour);
+      auto in_margin = [&](int32_t x) { return x < s * int32_t(kMargin) || x >= s * int32_t(kMargin + 512); };
+      for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          if (in_margin(x)) pre[size_t(y) * w + x] = 0x80400000u | uint32_t(x * 5 % 199) | uint32_t(y * 3 % 211) << 8;
         }
-        wrong += (px[size_t(y) * w + x] & 0xFFFFFF) != (expected & 0xFFFFFF);
       }
+      const Vulkan::ImageHandle colour = Image(w, h, VK_FORMAT_R8G8B8A8_UNORM, pre);
+      Submit([&](Vulkan::CommandBuffer& cmd) { mrvfx::Replay(cmd, kFbp, s, 512, 448, *colour, *comp.depth, kMargin); });
+      const std::vector<uint32_t> px = Read(*colour);
+      uint64_t wrong = 0;
+      for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          if (!in_margin(x)) continue;
+          uint32_t expected = pre[size_t(y) * w + x];
+          for (const auto& o : kOffsets) {
+            if (y >= s * int32_t(kRows)) break;
+            // The texel under the sample, whole texels from it: s samples in the composite.
+            const int32_t sx = std::min(x + s * o[0], w - 1), sy = y + s * o[1];
+            const uint32_t src = pre[size_t(sy) * w + sx];
+            uint32_t sum = expected & 0xFF000000u;
+            for (int c = 0; c < 24; c += 8) {
+              sum |= std::min(255u, ((expected >> c) & 0xFF) + (((src >> c) & 0xFF) * kFix >> 7)) << c;
+            }
+            expected = sum;
+          }
+          wrong += (px[size_t(y) * w + x] & 0xFFFFFF) != (expected & 0xFFFFFF);
+        }
+      }
+      EXPECT_EQ(wrong, 0u);
     }
-    EXPECT_EQ(wrong, 0u);
   }
 }
 
