@@ -414,15 +414,20 @@ int64_t PlaneValue(Plane pl, At a) {
          pl.dyq * int64_t(a.r.y) + int64_t(Over(pl.dxr * a.r.x + pl.dyr * a.r.y, pc.scale));
 }
 int PlaneAt(Plane pl, At a) { return int(PlaneValue(pl, a) >> 24); }
-// s times the plane at the point, exactly: in s-ths of what PlaneAt gives.
-int PlaneAtScale(Plane pl, At a) {
-  int64_t ss = int64_t(pc.scale);
-  return int((ss * (pl.base + pl.dx * int64_t(a.k.x) + pl.dy * int64_t(a.k.y)) + pl.dx * int64_t(a.r.x) +
-              pl.dy * int64_t(a.r.y)) >> 24);
+// The plane at the point, and s times it exactly (in s-ths of the first's unit): with
+// w = base + d k + dq r, the first is w + (dr r) / s, the second s w + dr r.
+ivec2 PlaneAtBoth(Plane pl, At a) {
+  int64_t w = pl.base + pl.dx * int64_t(a.k.x) + pl.dy * int64_t(a.k.y) + pl.dxq * int64_t(a.r.x) +
+              pl.dyq * int64_t(a.r.y);
+  int m = pl.dxr * a.r.x + pl.dyr * a.r.y;
+  return ivec2(int((w + int64_t(Over(m, pc.scale))) >> 24), int((int64_t(pc.scale) * w + int64_t(m)) >> 24));
 }
 
-Coords PlaneCoords(At a) {
-  return Coords(ivec2(PlaneAt(S.u, a), PlaneAt(S.v, a)), ivec2(PlaneAtScale(S.u, a), PlaneAtScale(S.v, a)));
+// A sprite's U runs along x only and its V along y only: the other terms are left out.
+Coords PlaneCoords(At a, bool tri) {
+  ivec2 u = PlaneAtBoth(S.u, tri ? a : At(ivec2(a.k.x, 0), ivec2(a.r.x, 0)));
+  ivec2 v = PlaneAtBoth(S.v, tri ? a : At(ivec2(0, a.k.y), ivec2(0, a.r.y)));
+  return Coords(ivec2(u.x, v.x), ivec2(u.y, v.y));
 }
 // fu, fv in 1/16 texel.
 Coords FloatCoords(float fu, float fv) {
@@ -475,7 +480,7 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
     z = zz >= int64_t(S.zmax) ? S.zmax : uint(max(zz, int64_t(0)));
     if (textured) {
       if (fst) {
-        uv = PlaneCoords(at);
+        uv = PlaneCoords(at, tri);
       } else {
         vec2 d = vec2(float(qx - S.fx0), float(qy - S.fy0)) / float(s);
         float sq = FloatAt(S.fa0.x, S.fnx.x, S.fny.x, d), tq = FloatAt(S.fa0.y, S.fnx.y, S.fny.y, d);
@@ -490,7 +495,7 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
     fogv = S.flat_fog;
     if (textured) {
       if (fst) {
-        uv = PlaneCoords(at);
+        uv = PlaneCoords(at, tri);
       } else {
         vec2 d = vec2(float(qx - S.fx0), float(qy - S.fy0)) / float(s);
         qv = S.fa0.z;
