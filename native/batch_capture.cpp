@@ -55,6 +55,7 @@ struct FbFrame {
   std::unordered_set<const Tex*> textures;
   uint64_t record_bytes = 0;
   uint64_t texture_bytes = 0;
+  bool shown = false;  // on screen at a vsync since its first push
 };
 
 std::map<uint32_t, FbFrame> g_fb;
@@ -213,6 +214,7 @@ void EmptyList(FbFrame& f) {
   f.list.clear();
   f.textures.clear();
   f.record_bytes = f.texture_bytes = 0;
+  f.shown = false;
 }
 
 // The list of frame buffer fbp for this vsync: the first use in a later vsync empties it.
@@ -480,17 +482,16 @@ void FxNative(const uint8_t* tag, uint32_t n) {
   mrvfx::NativeFbp(Bits(Reg(kRegFrame + c), 0, 9), Bits(Reg(kRegZbuf + c), 0, 9));
 }
 
+uint32_t DisplayedFbp(uint64_t pmode, uint64_t dispfb1, uint64_t display1, uint64_t dispfb2) {
+  if ((pmode & 3) == 2) return Bits(dispfb2, 0, 9);  // circuit 2 alone
+  if (dispfb1) return Bits(dispfb1, 0, 9);
+  if (display1) return 0;
+  return Bits(dispfb2, 0, 9);
+}
+
 std::vector<const Stored*> DisplayList(uint64_t pmode, uint64_t dispfb1, uint64_t display1, uint64_t dispfb2,
                                        uint32_t* fbp) {
-  if ((pmode & 3) == 2) {
-    *fbp = Bits(dispfb2, 0, 9);  // circuit 2 alone
-  } else if (dispfb1) {
-    *fbp = Bits(dispfb1, 0, 9);
-  } else if (display1) {
-    *fbp = 0;
-  } else {
-    *fbp = Bits(dispfb2, 0, 9);
-  }
+  *fbp = DisplayedFbp(pmode, dispfb1, display1, dispfb2);
   std::vector<const Stored*> out;
   auto it = g_fb.find(*fbp);
   if (it == g_fb.end() || it->second.list.empty()) return out;
@@ -498,6 +499,25 @@ std::vector<const Stored*> DisplayList(uint64_t pmode, uint64_t dispfb1, uint64_
   out.reserve(it->second.list.size());
   for (const Stored& s : it->second.list) out.push_back(&s);
   return out;
+}
+
+void ListShown(uint32_t fbp) {
+  auto it = g_fb.find(fbp);
+  if (it != g_fb.end() && !it->second.list.empty()) it->second.shown = true;
+}
+
+void DropListsDrawnOver() {
+  const int32_t now = static_cast<int32_t>(VsyncCount());
+  // A game that shows a frame for two vsyncs or more draws nothing into it meanwhile; one
+  // that draws into a buffer it has shown, with no batch for it, draws another frame there.
+  for (auto& [fbp, f] : g_fb) {
+    if (f.shown && f.generation != now && mrvfx::DrawnThisVsync(fbp)) EmptyList(f);
+  }
+}
+
+void DropList(uint32_t fbp) {
+  auto it = g_fb.find(fbp);
+  if (it != g_fb.end()) EmptyList(it->second);
 }
 
 Region MakeRegion(const Stored& r) {

@@ -86,10 +86,11 @@ void FrameDepths(const uint8_t* mem, const Surface& s, uint32_t y0, uint32_t y1,
 
 bool OwnerPlaneOn() { return OwnOn(); }
 
-bool OwnerPlane(const Surface& s, std::vector<uint32_t>& plane) {
+bool OwnerPlane(const Surface& s, std::vector<uint32_t>& plane, bool* after_effect) {
   if (!OwnOn()) return false;
-  bool after_effect = false;
-  const uint8_t* mem = PlaneMemory(s.fbp, &after_effect);
+  bool after = false;
+  const uint8_t* mem = PlaneMemory(s.fbp, &after);
+  if (after_effect) *after_effect = after;
   const size_t at = plane.size();
   plane.resize(at + size_t{s.width} * s.height);
   uint32_t* out = plane.data() + at;

@@ -567,6 +567,8 @@ Box VertexBox(const Vtx* v, int n, uint64_t xyoffset) {
 
 void NativeNext(uint32_t n) { g_native_next = n; }
 
+bool DrawnThisVsync(uint32_t fbp) { return fbp < kPages && g_drawn.test(fbp); }
+
 void SeedShadow(ParallelGS::GSInterface& gs) {
   const ParallelGS::GsCore& core = gs.core();
   const ParallelGS::RegisterFile& regs = core.Registers();

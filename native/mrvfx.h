@@ -46,6 +46,9 @@ void NativeNext(uint32_t n);
 void NativeFbp(uint32_t fbp, uint32_t zbp);
 // The texture lies in an area the GS rendered after its last upload.
 bool GsRenderedTexture(uint64_t tex0);
+// The GS drew into frame buffer fbp this vsync outside native batches and post phases (until
+// Vsync ends the vsync).
+bool DrawnThisVsync(uint32_t fbp);
 // The renderer was switched on while running: the post frames are forgotten and the
 // ownership GS and the walker start again from the main GS's memory and registers.
 void SeedOwn(const uint8_t* vram, ParallelGS::GSInterface& gs);
@@ -75,8 +78,10 @@ constexpr uint32_t kOwnerHoldsEffects = 2;  // its colour already holds the defe
 // The ownership GS exists: OwnerPlane gives a plane.
 bool OwnerPlaneOn();
 // Appends width x height words: kOwnerNative where the frame pixel shows native geometry.
-// False (nothing appended) without the ownership GS.
-bool OwnerPlane(const Surface& surface, std::vector<uint32_t>& plane);
+// False (nothing appended) without the ownership GS. *after_effect (when given) tells
+// whether the plane is of the frame after a post effect drawn over it, which may hide every
+// native pixel (one that is replayed gives the plane of the frame before it).
+bool OwnerPlane(const Surface& surface, std::vector<uint32_t>& plane, bool* after_effect = nullptr);
 // A rectangle of GS pixels, end excluded; empty when x0 >= x1 or y0 >= y1.
 struct PixelBox {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -81,6 +81,8 @@ void ParallelRows(uint32_t rows, F&& f) {
 void Batch(uint32_t kind, uint32_t count, const uint8_t* data, uint32_t bytes);
 // The records of the frame buffer the GS displays, and its FBP.
 std::vector<const Stored*> DisplayList(ParallelGS::GSInterface& gs, uint32_t* fbp);
+// The FBP of the frame buffer the GS displays.
+uint32_t DisplayedFbp(ParallelGS::GSInterface& gs);
 
 // --- per vsync ---------------------------------------------------------------------------
 

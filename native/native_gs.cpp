@@ -72,4 +72,11 @@ std::vector<const Stored*> DisplayList(ParallelGS::GSInterface& gs, uint32_t* fb
                      regs.Read(priv::kDispfb2), fbp);
 }
 
+uint32_t DisplayedFbp(ParallelGS::GSInterface& gs) {
+  namespace priv = ParallelGS::priv;
+  const ParallelGS::PrivRegisterState& regs = gs.get_priv_register_state();
+  return DisplayedFbp(regs.Read(priv::kPmode), regs.Read(priv::kDispfb1), regs.Read(priv::kDisplay1),
+                      regs.Read(priv::kDispfb2));
+}
+
 }  // namespace mrvnative

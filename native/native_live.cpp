@@ -331,10 +331,27 @@ void LogPointer(const Pointer& p) {
   Log("mouse: outline %d / %d, object now %d, pointer %d,%d", p.a, p.b, static_cast<int>(g_mouse.object), p.x, p.y);
 }
 
-// One composite of the displayed buffer's records over the GS frame; false when it could
-// not be made (the live image stays as it was).
-bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list, uint32_t fbp, int post_state,
-             bool good) {
+// A vsync without a new composite: the live image stays, becomes the held one, or goes (the
+// GS picture shows).
+void Show(LiveStep step) {
+  if (step == LiveStep::kShowHold) g_live = g_hold;
+  if (step == LiveStep::kClear) g_live = {};
+}
+
+// What became of a composite of the displayed buffer's records.
+enum class Composed {
+  kMade,           // it is the live image
+  kNotMade,        // it could not be made: the live image stays as it was
+  kNothingNative,  // the ownership plane holds no native pixel: the records are not this frame's
+};
+
+bool AnyNative(const uint32_t* owner, size_t n) {
+  return std::any_of(owner, owner + n, [](uint32_t w) { return (w & mrvfx::kOwnerNative) != 0; });
+}
+
+// One composite of the displayed buffer's records over the GS frame.
+Composed Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list, uint32_t fbp, int post_state,
+                 bool good) {
   Vulkan::Device& device = *KeptDevice();
   Region region = MakeRegion(*list.front());
   region.margin = WidescreenMargin(region, *list.front());
@@ -343,7 +360,7 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   for (const Stored* s : list) {
     if (!s->gs_rendered) continue;
     const uint8_t* main = GsMemory(gs);
-    if (!main) return false;
+    if (!main) return Composed::kNotMade;
     RetextureGsRendered(list, main);
     break;
   }
@@ -373,7 +390,7 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
     gs.flush();
     if (!vram) vram = GsMemory(gs);
   }
-  if (!vram) return false;
+  if (!vram) return Composed::kNotMade;
 
   const size_t n = size_t{region.width} * region.height;
   mrvfx::PixelBox held;  // GS pixels whose colour already holds the deferred effect draws
@@ -382,9 +399,14 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
     DecodeGs(vram, region, g_gsbuf);
     const mrvfx::Surface surface{region.fbp, region.fbw,  region.psm,   region.zbp,
                                  region.zpsm, region.width, region.height};
-    if (!owner || !mrvfx::OwnerPlane(surface, g_gsbuf)) {
+    bool after_effect = false;
+    if (!owner || !mrvfx::OwnerPlane(surface, g_gsbuf, &after_effect)) {
       g_gsbuf.resize(2 * n);
       g_gsbuf.resize(3 * n, 0);
+    } else if (!after_effect && !AnyNative(g_gsbuf.data() + 2 * n, n)) {
+      // The GS drew over all of the native geometry: the records' effect draws and the
+      // redraw in the widescreen margins belong to no pixel of this frame.
+      return Composed::kNothingNative;
     }
     held = mrvfx::OverlayColour(surface, g_gsbuf);
   }
@@ -400,7 +422,7 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   Vulkan::BufferHandle planes = device.create_buffer(info, g_gsbuf.data());
   if (!planes) {
     Log("vsync %u: the GS frame buffer could not be created; no composite", LastVsync());
-    return false;
+    return Composed::kNotMade;
   }
   Vulkan::BufferHandle blocks;
   if (!held_blocks.empty()) {
@@ -430,7 +452,7 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
                                                   VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
   if (!target.Complete() || !one.Complete() || !composite || !composite_depth || !taken || !depth_ranges) {
     Log("vsync %u: no composite (an image or buffer could not be created)", LastVsync());
-    return false;  // the unsubmitted command buffer is dropped
+    return Composed::kNotMade;  // the unsubmitted command buffer is dropped
   }
   // A kept image may have been read by an earlier vsync's work (its present, a screenshot).
   for (const Vulkan::Image* image : {composite.get(), composite_depth.get()}) {
@@ -517,7 +539,7 @@ bool Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list
   g_live = {composite, region.width, region.height, region.margin, scale};
   if (good) g_hold = g_live;
   g_live_frames += 1;
-  return true;
+  return Composed::kMade;
 }
 
 void Live(ParallelGS::GSInterface& gs) {
@@ -532,8 +554,8 @@ void Live(ParallelGS::GSInterface& gs) {
   facts.since_good = LastVsync() - g_good_vsync;
   facts.same_capture = fbp == g_last_fbp && gen == g_last_gen;
   const char* why = "";
-  const LiveDecision d = DecideLive(
-      facts, [&] { return FlatFrame(gs, fbp); }, [&] { return mrvfx::PostState(fbp, &why); });
+  const auto flat = [&] { return FlatFrame(gs, fbp); };
+  const LiveDecision d = DecideLive(facts, flat, [&] { return mrvfx::PostState(fbp, &why); });
   if (d.new_capture) {
     g_last_fbp = fbp;
     g_last_gen = gen;
@@ -543,21 +565,25 @@ void Live(ParallelGS::GSInterface& gs) {
         d.step == LiveStep::kShowHold ? "holding the last frame" : "drawn without it");
     g_last_why = why;
   }
-  switch (d.step) {
-    case LiveStep::kKeep:
-      return;
-    case LiveStep::kShowHold:
-      g_live = g_hold;
-      return;
-    case LiveStep::kClear:
-      g_live = {};
-      return;
-    case LiveStep::kCompose:
+  if (d.step != LiveStep::kCompose) {
+    Show(d.step);
+    return;
+  }
+  switch (Compose(gs, list, fbp, d.post_state, d.good)) {
+    case Composed::kMade:
       break;
+    case Composed::kNotMade:
+      g_last_fbp = 0xFFFFFFFF;  // tried again at the next vsync
+      break;
+    case Composed::kNothingNative: {
+      // As for a buffer without records, from this vsync on.
+      DropList(fbp);
+      facts.list_empty = true;
+      Show(DecideLive(facts, flat, [] { return 0; }).step);
+      return;
+    }
   }
   if (d.good) g_good_vsync = LastVsync();
-  // A composite that could not be made is tried again at the next vsync.
-  if (!Compose(gs, list, fbp, d.post_state, d.good)) g_last_fbp = 0xFFFFFFFF;
 }
 
 // What the game's data made the renderer keep, each beside its budget (MiB).
@@ -609,6 +635,9 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs, bool live) {
   XferFlush();
   BeginVsync(vsync);
   ResetObject();
+  // Before the effect replay's vsync forgets which buffers the GS drew into.
+  DropListsDrawnOver();
+  ListShown(DisplayedFbp(gs));
   {
     mrvprof::Scope timer(mrvprof::kFxVsync);
     mrvfx::Vsync(vsync, gs);

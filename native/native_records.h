@@ -59,6 +59,15 @@ bool Near();
 // batch is pushed), and its FBP through *fbp.
 std::vector<const Stored*> DisplayList(uint64_t pmode, uint64_t dispfb1, uint64_t display1, uint64_t dispfb2,
                                        uint32_t* fbp);
+// The frame buffer on screen: circuit 2's when it is shown alone, else circuit 1's.
+uint32_t DisplayedFbp(uint64_t pmode, uint64_t dispfb1, uint64_t display1, uint64_t dispfb2);
+// fbp's list has been on screen (each native vsync, for the displayed buffer).
+void ListShown(uint32_t fbp);
+// Start of the native vsync: a list that has been on screen, whose buffer the GS drew into
+// this vsync without a batch for it, belongs to a frame drawn over it since; it is dropped.
+void DropListsDrawnOver();
+// fbp's list belongs to nothing of the frame on screen: dropped.
+void DropList(uint32_t fbp);
 Region MakeRegion(const Stored& record);
 // out = a x b, row-major.
 void Mul4(const float a[4][4], const float b[4][4], float out[4][4]);

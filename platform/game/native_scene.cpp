@@ -75,9 +75,10 @@ GifPacket FadeToWhite(uint32_t n) {
   return p;
 }
 
-// A 2D screen: a vertical gradient from dark to mid blue with a framed panel.
-GifPacket Screen2d() {
-  GifPacket p = Frame2d(kScreenPage);
+}  // namespace
+
+GifPacket Screen2d(uint32_t page) {
+  GifPacket p = Frame2d(page);
   p.PackedTag(4, 2, gs::kDescRgbaq | gs::kDescXyz2 << 4, false, true,
               static_cast<uint32_t>(gs::kTriangleStrip | gs::kIip));
   const uint32_t rows[2] = {0, kScreenHeight}, colours[2] = {0x80401008u, 0x80A06020u};
@@ -90,8 +91,6 @@ GifPacket Screen2d() {
   p.AdTag(0, true);
   return p;
 }
-
-}  // namespace
 
 GpuNativeCamera CameraPayload(const Camera&) {
   const View v = ViewOf();
@@ -219,7 +218,7 @@ std::vector<SceneMessage> NativeSceneFrame(uint32_t n) {
       p.AdTag(0, true);
       return {Gif(p, 2)};
     }
-    case NativePhase::kScreen: return {Gif(Screen2d(), 2)};
+    case NativePhase::kScreen: return {Gif(Screen2d(kScreenPage), 2)};
   }
   return {};
 }

@@ -45,6 +45,9 @@ std::vector<SceneMessage> NativeSceneFrame(uint32_t n);
 // DISPFB1 after frame n: the buffer it drew (the third buffer for a 2D screen).
 uint64_t NativeSceneShown(uint32_t n);
 bool SendNativeSceneFrame(GameSession& game, uint32_t n);
+// A 2D screen drawn into the buffer at page: a vertical gradient from dark to mid blue with
+// a framed panel, no Z test or write.
+GifPacket Screen2d(uint32_t page);
 
 GpuNativeCamera CameraPayload(const Camera& camera);
 // The Set0Strip payload (header and vertices) of a strip whose GIF tag is tag (16 bytes).

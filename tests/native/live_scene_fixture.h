@@ -12,6 +12,7 @@
 #include "native/mrvnative.h"
 #include "native/native_gpu.h"
 #include "platform/game/demo_scene.h"
+#include "platform/game/gif_packet.h"
 #include "platform/game/native_scene.h"
 #include "platform/gs/gs_interface.h"
 #include "png_file.h"
@@ -51,6 +52,16 @@ class LiveSceneTest : public NativeGpuTest {
   }
   // Frame n of the native scene.
   void Play(uint32_t n) { PlayFrame(NativeSceneFrame(n), NativeSceneShown(n), n); }
+  // A GIF message of one packet on path.
+  static SceneMessage GifMessage(const mrvgame::GifPacket& p, uint32_t path) {
+    return SceneMessage{kGpuMsgGif, path, 0, std::vector<uint8_t>(p.Bytes().begin(), p.Bytes().end())};
+  }
+  // display.widescreen for the rest of the test.
+  struct Widescreen {
+    explicit Widescreen(bool on) { mrvcfg::Set("display.widescreen", on ? "1" : "0"); }
+    ~Widescreen() { mrvcfg::Set("display.widescreen", "0"); }
+  };
+
   // The displayed buffer's colour as the GS holds it.
   mrvtest::Png GsFrame(uint32_t n) { return GsFrameAt(NativeSceneShown(n) & 0x1FF); }
   // The colour of the 512 x 448 buffer at page fbp as the GS holds it.

@@ -134,7 +134,6 @@ bool NearWhite(uint32_t c) { return MaxDiff(c, 0xF0F0F0) <= 4; }
 
 TEST_F(LiveScene, WhatStaysOnScreenThroughAFadeAFlatFrameAndABufferSwitch) {
   SetScale(1);
-  std::vector<const Vulkan::Image*> shown;
   for (uint32_t n = 0; n < 3; ++n) {  // the scene: a new composite every vsync
     Play(n);
     ASSERT_NE(LiveHandle(), nullptr);
@@ -149,14 +148,13 @@ TEST_F(LiveScene, WhatStaysOnScreenThroughAFadeAFlatFrameAndABufferSwitch) {
   }
   EXPECT_TRUE(NearWhite(PlanetPixel(GsFrame(kFlatStart - 1), kFlatStart - 1, 1)));
   EXPECT_TRUE(NearWhite(PlanetPixel(Live(), kFlatStart - 1, 1)));
-  // A flat white frame without batches: the last lists are composited until they expire
-  // (4 vsyncs), then the last of those composites is held.
+  const Vulkan::Image* faded = LiveHandle();
+  // A flat white frame without batches, drawn over the buffers of the last two frames: their
+  // records are not this frame's, and the last composite is held from the first flat vsync.
   for (uint32_t n = kFlatStart; n < kFlatStart + 10; ++n) {
     Play(n);
-    ASSERT_NE(LiveHandle(), nullptr) << n;
-    shown.push_back(LiveHandle());
+    EXPECT_EQ(LiveHandle(), faded) << n;
   }
-  for (size_t i = 5; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[4]) << i;
   EXPECT_TRUE(NearWhite(PlanetPixel(GsFrame(kFlatStart + 9), kFlatStart + 9, 1)));
   EXPECT_TRUE(NearWhite(PlanetPixel(Live(), kFlatStart + 9, 1)));  // the held image is the white one
   // A 2D screen in another buffer: not flat, no records; the GS picture shows.
@@ -167,6 +165,20 @@ TEST_F(LiveScene, WhatStaysOnScreenThroughAFadeAFlatFrameAndABufferSwitch) {
   ASSERT_NE(LiveHandle(), nullptr);
   const mrvtest::Png live = Live();
   EXPECT_FALSE(NearWhite(PlanetPixel(live, kSceneAgain, 1)));
+}
+
+// A 2D screen the GS draws, without batches, into the buffer the frame before last went to:
+// that frame's records are not composited over it (their redraw would fill the widescreen
+// margins beside it).
+TEST_F(LiveScene, AFrameTheGsDrawsWithoutBatchesShowsTheGsPicture) {
+  const Widescreen wide(true);
+  SetScale(2);
+  for (uint32_t n = 0; n < 3; ++n) Play(n);
+  ASSERT_NE(LiveHandle(), nullptr);
+  PlayFrame({GifMessage(Screen2d(DrawBufferPage(3)), 2)}, ShownBuffer(3), 3);
+  EXPECT_EQ(LiveHandle(), nullptr);
+  Play(4);
+  EXPECT_NE(LiveHandle(), nullptr);
 }
 
 // The line comes every 600 of the renderer's own vsyncs, whatever numbers the game's

@@ -70,6 +70,8 @@ void VsyncStep(uint32_t v) {
   mrvnative::XferFlush();
   mrvnative::BeginVsync(v);
   mrvnative::ResetObject();
+  mrvnative::DropListsDrawnOver();
+  mrvnative::ListShown(mrvnative::DisplayedFbp(Gs()));
   mrvfx::Vsync(v, Gs());
   mrvskin::Vsync(v);
   if (g_live) {
