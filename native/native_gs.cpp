@@ -61,6 +61,10 @@ void Apply(ParallelGS::GSInterface& gs) {
   SeedMirror(vram);
   SeedTrackerPaths(gs);
   mrvfx::SeedOwn(vram, gs);
+  // Batches captured while off were decoded from a mirror that followed nothing, and the
+  // ownership GS never drew them: the frame on screen shows the GS picture until the game
+  // draws the next one.
+  ClearCaptures();
   SetOn(true);
   Log("on (menu): scale %dx, state seeded from the GS", Scale());
 }

@@ -99,6 +99,8 @@ TEST_F(OwnedScene, FramesShownForTwoVsyncsComposeAsAtFullRate) {
   }
 }
 
+TEST_F(OwnedScene, SwitchingOnShowsOnePictureWhole) { ExpectSwitchingOnShowsOnePicture(); }
+
 TEST_F(OwnedScene, GpuTimesOfTheLivePassReachTheProfiler) {
   ASSERT_TRUE(mrvprof::g_on);
   SetScale(2);

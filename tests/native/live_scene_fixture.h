@@ -52,6 +52,20 @@ class LiveSceneTest : public NativeGpuTest {
   }
   // Frame n of the native scene.
   void Play(uint32_t n) { PlayFrame(NativeSceneFrame(n), NativeSceneShown(n), n); }
+  // Frame n as mrv-gpu takes it while the native renderer is off and the rebuilt UI on: its
+  // GIF traffic straight to the GS and to the tracker, its batches to the capture, no native
+  // vsync.
+  void PlayOff(uint32_t n) {
+    for (const SceneMessage& m : NativeSceneFrame(n)) {
+      if (m.type == kGpuMsgGif) {
+        mrvnative::Track(m.a, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
+        gs.gif_transfer(m.a, m.payload.data(), m.payload.size());
+      } else if (m.type == kGpuMsgNativeBatch) {
+        mrvnative::Batch(m.a, m.b, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
+      }
+    }
+    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, NativeSceneShown(n));
+  }
   // A GIF message of one packet on path.
   static SceneMessage GifMessage(const mrvgame::GifPacket& p, uint32_t path) {
     return SceneMessage{kGpuMsgGif, path, 0, std::vector<uint8_t>(p.Bytes().begin(), p.Bytes().end())};
@@ -62,6 +76,11 @@ class LiveSceneTest : public NativeGpuTest {
     ~Widescreen() { mrvcfg::Set("display.widescreen", "0"); }
   };
 
+  // Switched on from the menu with widescreen, the first vsync shows one picture whole: the
+  // batches that came while off were decoded from a mirror that followed nothing and never
+  // reached an ownership GS, so the GS picture shows (the presentation pillarboxes it). The
+  // next frame is composited, margins and all.
+  void ExpectSwitchingOnShowsOnePicture();
   // The displayed buffer's colour as the GS holds it.
   mrvtest::Png GsFrame(uint32_t n) { return GsFrameAt(NativeSceneShown(n) & 0x1FF); }
   // The colour of the 512 x 448 buffer at page fbp as the GS holds it.
@@ -118,6 +137,36 @@ inline mrvtest::Png BoxDown(const mrvtest::Png& p, int s) {
     }
   }
   return out;
+}
+
+inline void LiveSceneTest::ExpectSwitchingOnShowsOnePicture() {
+  const Widescreen wide(true);
+  SetScale(2);
+  mrvcfg::Set("renderer.native", "0");
+  mrvnative::Apply(gs);
+  for (uint32_t n = 10; n < 14; ++n) PlayOff(n);
+  mrvcfg::Set("renderer.native", "1");
+  mrvnative::Apply(gs);
+  ASSERT_TRUE(mrvnative::On());
+  mrvnative::Vsync(14, gs, true);
+  EXPECT_EQ(LiveHandle(), nullptr);
+  Play(14);
+  ASSERT_NE(LiveHandle(), nullptr);
+  uint32_t margin = 0;
+  mrvnative::LiveImage(nullptr, nullptr, &margin);
+  ASSERT_EQ(margin, 86u);
+  // The floor reaches into both margins; the 4:3 area boxes down to the GS frame but for
+  // edges (see live_scene_test.cpp).
+  const mrvtest::Png live = Live(), down = BoxDown(live, 2), gs_frame = GsFrame(14);
+  int floor = 0, off = 0;
+  for (int y = 300; y < 335; ++y) {
+    for (int x = 0; x < 86; ++x) floor += MaxDiff(down.At(x, y), 0) > 40 && MaxDiff(down.At(x + 86 + 512, y), 0) > 40;
+  }
+  for (int y = 0; y < gs_frame.height; ++y) {
+    for (int x = 0; x < gs_frame.width; ++x) off += MaxDiff(down.At(x + 86, y), gs_frame.At(x, y)) > 16;
+  }
+  EXPECT_EQ(floor, 86 * 35);
+  EXPECT_LT(off, gs_frame.width * gs_frame.height / 50);
 }
 
 // Rows of [y0, y1) where the planet's left silhouette moves to another column.

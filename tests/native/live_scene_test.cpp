@@ -181,6 +181,8 @@ TEST_F(LiveScene, AFrameTheGsDrawsWithoutBatchesShowsTheGsPicture) {
   EXPECT_NE(LiveHandle(), nullptr);
 }
 
+TEST_F(LiveScene, SwitchingOnShowsOnePictureWhole) { ExpectSwitchingOnShowsOnePicture(); }
+
 // The line comes every 600 of the renderer's own vsyncs, whatever numbers the game's
 // messages carry: a number stuck at 600 brings it once, not at every vsync.
 TEST_F(LiveScene, CompositesAreCountedInTheStatisticsLineEvery600OfTheRenderersVsyncs) {
