@@ -40,11 +40,12 @@ constexpr uint64_t kMaxListTextureBytes = uint64_t{256} << 20;
 // draw state of its own in the replay, which a CPU driver pays for per texture.
 constexpr uint32_t kMaxNewTexturesPerVsync = 256;
 constexpr uint64_t kMaxNewTexelsPerVsync = uint64_t{8} << 20;
-// GS-rendered textures decoded again for one composite, by count and by texels (four
-// frame-sized copies: each is a new texture and image every composite); the records past
-// them keep the texture they were captured with.
-constexpr uint32_t kMaxRecolours = 256;
-constexpr uint64_t kMaxRecolourTexels = uint64_t{1} << 20;
+// GS-rendered textures decoded again for one composite (each a new texture and image every
+// composite), by count and by texels: as many as GS memory holds, one for each of its 16,384
+// blocks of 256 bytes and 8 Mi texels (4 MiB at 4 bits). A frame that names more shows the
+// GS picture.
+constexpr uint32_t kMaxRecolours = kGsMemoryBytes / 256;
+constexpr uint64_t kMaxRecolourTexels = uint64_t{kGsMemoryBytes} * 2;
 
 // Kinds of refused batches, each logged once a vsync.
 enum Refusal : uint32_t { kShortStrip = 1, kShortCamera = 2, kOverBound = 4, kNewTextures = 8, kRecolours = 16 };
@@ -580,7 +581,7 @@ void ResetObject() { g_obj = 0; }
 
 uint32_t CurrentObject() { return g_obj; }
 
-void RetextureGsRendered(const std::vector<const Stored*>& list, const uint8_t* vram) {
+bool RetextureGsRendered(const std::vector<const Stored*>& list, const uint8_t* vram) {
   struct Key {
     uint64_t tex0, texa;
     const ClutSnapshot* clut;
@@ -594,30 +595,30 @@ void RetextureGsRendered(const std::vector<const Stored*>& list, const uint8_t* 
   };
   std::unordered_map<Key, std::shared_ptr<const Tex>, KeyHasher> done;
   uint64_t texels = 0;
-  size_t cut = 0;
+  for (const Stored* s : list) {
+    if (!s->gs_rendered || !done.try_emplace(Key{s->tex0, s->texa, s->clut.get()}).second) continue;
+    texels += Texels(s->tex0);
+    if (done.size() <= kMaxRecolours && texels <= kMaxRecolourTexels) continue;
+    if (FirstThisVsync(kRecolours)) {
+      Log("vsync %u: more than %u GS-rendered textures or %llu texels to decode again for the composite; the GS "
+          "picture shows",
+          LastVsync(), kMaxRecolours, static_cast<unsigned long long>(kMaxRecolourTexels));
+    }
+    return false;
+  }
   for (const Stored* s : list) {
     if (!s->gs_rendered) continue;
-    auto [it, added] = done.try_emplace(Key{s->tex0, s->texa, s->clut.get()});
-    if (added) {
-      const uint64_t n = Texels(s->tex0);
-      if (done.size() > kMaxRecolours || texels + n > kMaxRecolourTexels) {
-        done.erase(it);
-        cut += 1;
-        continue;  // keeps the texture it was captured with
-      }
-      texels += n;
-      auto tex = std::make_shared<Tex>();
-      tex->pixels = DecodeTexture(vram, s->tex0, s->texa, &tex->width, &tex->height, s->clut ? s->clut->data() : nullptr);
-      it->second = std::move(tex);
+    std::shared_ptr<const Tex>& tex = done[Key{s->tex0, s->texa, s->clut.get()}];
+    if (!tex) {
+      auto decoded = std::make_shared<Tex>();
+      decoded->pixels =
+          DecodeTexture(vram, s->tex0, s->texa, &decoded->width, &decoded->height, s->clut ? s->clut->data() : nullptr);
+      tex = std::move(decoded);
     }
     // The lists own their records; DisplayList only hands them out read-only.
-    const_cast<Stored*>(s)->tex = it->second;
+    const_cast<Stored*>(s)->tex = tex;
   }
-  if (cut && FirstThisVsync(kRecolours)) {
-    Log("vsync %u: %zu GS-rendered textures (%llu texels) decoded again for the composite; %zu records past that "
-        "keep their captured texture",
-        LastVsync(), done.size(), static_cast<unsigned long long>(texels), cut);
-  }
+  return true;
 }
 
 }  // namespace mrvnative

@@ -343,6 +343,7 @@ enum class Composed {
   kMade,           // it is the live image
   kNotMade,        // it could not be made: the live image stays as it was
   kNothingNative,  // the ownership plane holds no native pixel: the records are not this frame's
+  kGsPicture,      // a texture the GS rendered could not be decoded again: the GS picture shows
 };
 
 bool AnyNative(const uint32_t* owner, size_t n) {
@@ -361,7 +362,8 @@ Composed Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& 
     if (!s->gs_rendered) continue;
     const uint8_t* main = GsMemory(gs);
     if (!main) return Composed::kNotMade;
-    RetextureGsRendered(list, main);
+    // The texture it was captured with is the mirror's, not what the GS drew.
+    if (!RetextureGsRendered(list, main)) return Composed::kGsPicture;
     break;
   }
 
@@ -582,6 +584,9 @@ void Live(ParallelGS::GSInterface& gs) {
       Show(DecideLive(facts, flat, [] { return 0; }).step);
       return;
     }
+    case Composed::kGsPicture:
+      g_live = {};
+      break;
   }
   if (d.good) g_good_vsync = LastVsync();
 }

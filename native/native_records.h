@@ -101,7 +101,8 @@ int32_t CaptureGeneration(uint32_t fbp);
 void ResetObject();
 uint32_t CurrentObject();
 // Records whose texture the GS itself rendered take it decoded again from the main GS's
-// memory, with the CLUT they were captured with (each distinct texture once).
-void RetextureGsRendered(const std::vector<const Stored*>& list, const uint8_t* vram);
+// memory, with the CLUT they were captured with (each distinct texture once). False, with
+// nothing decoded, when the list names more such textures than GS memory holds.
+bool RetextureGsRendered(const std::vector<const Stored*>& list, const uint8_t* vram);
 
 }  // namespace mrvnative

@@ -430,10 +430,8 @@ TEST_F(Capture, MalformedBatchesAreLoggedOncePerKindAndVsync) {
 
 namespace {
 
-// GS-rendered textures are decoded again for a composite once per distinct texture, up to
-// 256 of them; records past that keep the texture they were captured with.
-TEST(Recolour, EachDistinctTextureOnceAndAtMost256) {
-  NextVsync();  // the cut is told once a vsync: in a vsync of its own
+// GS-rendered textures are decoded again for a composite once per distinct texture.
+TEST(Recolour, EachDistinctTextureOnce) {
   const auto captured = std::make_shared<const mrvnative::Tex>(mrvnative::Tex{1, 1, {0x12345678}});
   const uint64_t tex0 = Tex0(0x800, 1, 0, 4, 4);
   std::vector<Stored> records(3000);
@@ -446,20 +444,88 @@ TEST(Recolour, EachDistinctTextureOnceAndAtMost256) {
   std::vector<const Stored*> list;
   for (const Stored& r : records) list.push_back(&r);
   const std::vector<uint8_t> vram(mrvnative::kGsMemoryBytes, 0);
-  ::testing::internal::CaptureStderr();
-  mrvnative::RetextureGsRendered(list, vram.data());
-  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(mrvnative::RetextureGsRendered(list, vram.data()));
   EXPECT_EQ(records[5].tex, captured);  // not GS-rendered
-  for (uint32_t i : {0u, 6u, 255u}) {
-    EXPECT_NE(records[i].tex, captured) << i;
-    EXPECT_EQ(records[i].tex->width, 16u);
-    EXPECT_EQ(records[i + 1500].tex, records[i].tex) << i;
+  for (uint32_t i = 0; i < 1500; ++i) {
+    if (i == 5) continue;
+    ASSERT_NE(records[i].tex, captured) << i;
+    ASSERT_EQ(records[i].tex->width, 16u);
+    ASSERT_EQ(records[i + 1500].tex, records[i].tex) << i;
   }
-  EXPECT_NE(records[256].tex, captured);  // record 5 took no texture of its own
-  EXPECT_EQ(records[257].tex, captured);
-  EXPECT_EQ(records[1505].tex, captured);
-  EXPECT_EQ(records[2999].tex, captured);
-  EXPECT_EQ(Count(log, "256 GS-rendered textures (65536 texels) decoded again for the composite; 2487 records"), 1u)
+}
+
+// Six frame-sized render targets read in one frame (reflections, glows, shadows: 640 x 448
+// frames at 16 bits read as 1024 x 512 textures, 3 Mi texels): every record takes what the
+// GS drew.
+TEST(Recolour, SeveralFrameSizedRenderTargetsAsTheGsDrewThem) {
+  constexpr uint32_t kPsmCt16 = 2, kTargetPages = 70;  // 10 x 7 pages of 64 x 64 pixels
+  const auto captured = std::make_shared<const mrvnative::Tex>(mrvnative::Tex{1, 1, {0x12345678}});
+  std::vector<uint8_t> vram(mrvnative::kGsMemoryBytes, 0);
+  auto pixel = [](uint32_t target) { return static_cast<uint16_t>(0x8000 | (3 + 4 * target) * 0x421); };
+  for (uint32_t target = 0; target < 6; ++target) {
+    const uint16_t v = pixel(target);
+    for (uint32_t b = target * kTargetPages * 8192; b < (target + 1) * kTargetPages * 8192; b += 2) {
+      std::memcpy(&vram[b], &v, 2);
+    }
+  }
+  std::vector<Stored> records(12);
+  std::vector<const Stored*> list;
+  for (uint32_t i = 0; i < records.size(); ++i) {
+    records[i].gs_rendered = true;
+    records[i].tex0 = Tex0(i % 6 * kTargetPages * 32, 10, kPsmCt16, 10, 9);
+    records[i].texa = uint64_t{0x80} << 32;
+    records[i].tex = captured;
+    list.push_back(&records[i]);
+  }
+  EXPECT_TRUE(mrvnative::RetextureGsRendered(list, vram.data()));
+  for (uint32_t i = 0; i < records.size(); ++i) {
+    const mrvnative::Tex& t = *records[i].tex;
+    ASSERT_EQ(t.width, 1024u) << i;
+    ASSERT_EQ(t.height, 512u) << i;
+    EXPECT_EQ(records[i].tex, records[i % 6].tex) << i;
+    const uint32_t colour = mrvnative::Rgb555(pixel(i % 6)) | 0x80000000u;
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {320u, 200u}, {639u, 447u}}) {
+      EXPECT_EQ(t.pixels[y * t.width + x], colour) << i << " at " << x << "," << y;
+    }
+  }
+}
+
+// What GS memory can hold is decoded: 16,384 textures (one for each 256-byte block) and
+// 8 Mi texels (4 MiB at 4 bits). A list that names more decodes nothing and says so once a
+// vsync: its records are not drawn from the textures they were captured with.
+TEST(Recolour, AListPastWhatGsMemoryHoldsDecodesNothing) {
+  NextVsync();  // told once a vsync: in a vsync of its own
+  const auto captured = std::make_shared<const mrvnative::Tex>(mrvnative::Tex{1, 1, {0x12345678}});
+  const std::vector<uint8_t> vram(mrvnative::kGsMemoryBytes, 0);
+  struct Case {
+    const char* name;
+    uint64_t tex0;
+    uint32_t textures;
+    bool decoded;
+  } cases[] = {{"16,384 textures of one texel", Tex0(0, 1, 0, 0, 0), 16384, true},
+               {"16,385 textures of one texel", Tex0(0, 1, 0, 0, 0), 16385, false},
+               {"8 of 1024 x 1024 texels", Tex0(0, 16, 0, 10, 10), 8, true},
+               {"9 of 1024 x 1024 texels", Tex0(0, 16, 0, 10, 10), 9, false}};
+  ::testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    std::vector<Stored> records(c.textures);
+    std::vector<const Stored*> list;
+    for (uint32_t i = 0; i < c.textures; ++i) {
+      records[i].gs_rendered = true;
+      records[i].tex0 = c.tex0;
+      records[i].texa = i;  // each a texture of its own
+      records[i].tex = captured;
+      list.push_back(&records[i]);
+    }
+    EXPECT_EQ(mrvnative::RetextureGsRendered(list, vram.data()), c.decoded) << c.name;
+    size_t kept = 0;
+    for (const Stored& r : records) kept += r.tex == captured;
+    EXPECT_EQ(kept, c.decoded ? 0u : c.textures) << c.name;
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Count(log, "more than 16384 GS-rendered textures or 8388608 texels to decode again for the composite; "
+                       "the GS picture shows"),
+            1u)
       << log;
 }
 
