@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "config/mrvcfg.h"
@@ -47,14 +48,20 @@ constexpr size_t kMaxTexsets = 6;
 
 // What the game can make the art keep, whatever it sends: each cache has a budget and gives
 // up its least recently used entries past it (between frames for what draws may hold).
-// Art sets (texture sets and snapshots): 64 MiB of written GS memory, each set counted at
-// least 256 KiB. A snapshot given up is taken again when the game marks it again; its
-// textures already decoded stay (in the texture cache, under its budget).
-constexpr uint64_t kSetBudget = uint64_t{64} << 20;
-constexpr uint64_t kSetMinBytes = uint64_t{256} << 10;
-// Snapshot bytes read in one vsync, hashed and again copied when they changed: 24 MiB, two
-// changed 1024 x 1024 textures with their palettes or 48 changed art areas; later markers of
-// the vsync are not taken (the game marks what it shows again).
+// Art sets are bounded as they are made, and only texture sets are ever given up:
+// - texture sets by their number (6 sets of at most 4 MiB of written GS memory each);
+// - snapshots of the art area by theirs (256 of 256 KiB). Each is taken whenever the game
+//   marks it, whatever it costs: the game cannot take it again later (GS memory has moved on);
+// - snapshots of one texture by what they hold, 64 MiB: the pages they copied and a record
+//   of each texture. A new one past that is not taken (those the game has stay); one taken
+//   again over the pages it holds always fits.
+constexpr uint64_t kSetMaxBytes = uint64_t{4} << 20;
+constexpr uint32_t kAreaSnapshots = 256;
+constexpr uint64_t kTextureSnapshotBudget = uint64_t{64} << 20;
+constexpr uint64_t kTextureRecordBytes = 64;
+// Texture snapshot bytes read in one vsync (each hashed, and copied when it changed, counted
+// once): 24 MiB, five changed 1024 x 1024 textures; later ones of the vsync are not taken
+// (the set keeps what it holds). A marker repeated over unchanged pages reads nothing.
 constexpr uint64_t kSnapshotBytesPerVsync = uint64_t{24} << 20;
 // Decoded textures of sets, snapshots and the live GS memory with their 2x upscales: 96 MiB,
 // each counted at least 16 KiB (an image's own cost); decoded again when asked for.
@@ -89,7 +96,8 @@ constexpr uint32_t kMirrorCheckEvery = 2;
 struct Entry {
   uint64_t id = 0;
   uint32_t width = 0, height = 0;
-  int32_t gen = -1;  // -1: decode again on the next use
+  int32_t gen = -1;   // live textures: the pages' generation decoded; -1: decode again
+  uint64_t mark = 0;  // set textures: their set's mark when decoded
   uint32_t checked = 0;
   uint64_t hash = 0;  // content of the last upload (live textures)
   uint32_t set = 0;
@@ -120,11 +128,40 @@ struct Override {
   bool tried = false;
 };
 
+// What a snapshot of one texture copied.
+struct TextureCopy {
+  uint64_t hash;
+  uint64_t mark;  // its textures decoded before are stale
+};
+
+// A texture set or a snapshot: its GS memory (made at its first write: a set nothing was
+// written into takes none), what its textures were decoded against, the cache entries decoded
+// from it (so that a message touches only its own set's) and, for a snapshot, what it copied.
+struct ArtSet {
+  std::unique_ptr<SparseGsMemory> mem;
+  uint64_t mark = 0;  // of its last change: its textures decoded before are stale
+  std::unordered_set<uint64_t> entries;
+  bool area_taken = false;
+  uint64_t area_hash = 0;
+  std::unordered_map<uint64_t, TextureCopy> textures;  // by TEX0 & kTex0Mask
+};
+
+// The content hash of stretches of the mirror, kept while none of their pages has been
+// written since: no page has a generation past the mirror's when it was taken. A marker the
+// game repeats over the same art then reads nothing.
+struct MirrorHash {
+  bool known = false;
+  uint64_t start[2] = {}, bytes[2] = {};
+  uint32_t gen = 0;
+  uint64_t hash = 0;
+};
+
 ParallelGS::GSInterface* g_gs = nullptr;
-std::unordered_map<uint32_t, std::unique_ptr<SparseGsMemory>> g_sets;
-ArtBudget g_set_budget{kSetBudget};
+std::unordered_map<uint32_t, ArtSet> g_sets;
 std::vector<uint32_t> g_set_order;  // sets made by ArtTexset, oldest first
-uint32_t g_set_gen = 0;
+uint64_t g_set_gen = 0;             // the last mark given to a set
+uint64_t g_texture_snapshot_bytes = 0;  // held by snapshots of one texture
+MirrorHash g_area_hash, g_texture_hash;  // of the art area, of the last texture snapshot read
 std::unordered_map<uint64_t, Entry> g_tex;
 ArtBudget g_tex_budget{kTextureBudget};
 std::vector<TextureUpscale> g_upscales;
@@ -135,14 +172,8 @@ uint32_t g_frame = 0;
 uint32_t g_decodes = 0;
 uint64_t g_decode_ns = 0;
 uint64_t g_decoded_bytes = 0;  // new texture pixels this frame
-std::unordered_map<uint32_t, uint64_t> g_area_hash;  // snapshot set -> hash of its area
-struct TexSnapshotHash {
-  uint32_t set;
-  uint64_t hash;
-};
-std::unordered_map<uint64_t, TexSnapshotHash> g_texsnap_hash;  // texture snapshot key -> hash
 uint32_t g_vsyncs = 0;
-uint64_t g_snapshot_bytes = 0;  // read for snapshots this vsync
+uint64_t g_snapshot_bytes = 0;  // read for texture snapshots this vsync
 bool g_tell_kept = false;       // the next frame tells what the caches keep
 // What the budgets give up or refuse, once per kind: a frame for the drawing's, a vsync
 // for the messages'.
@@ -150,7 +181,6 @@ mrvos::LogGate g_log_gate;
 mrvos::LogGate g_message_gate;
 
 enum LogKind : uint32_t {
-  kLogSets = 1,
   kLogTextures = 2,
   kLogDecodes = 4,
   kLogImages = 8,
@@ -159,6 +189,8 @@ enum LogKind : uint32_t {
   kLogLargeImage = 64,
   kLogBusy = 128,
   kLogSnapshots = 256,
+  kLogSnapshotBudget = 512,
+  kLogSnapshotNumber = 1024,
 };
 int g_dumps = 0;
 std::unordered_map<std::string, Override> g_overrides;
@@ -187,57 +219,100 @@ void DoubleAlpha(std::vector<uint32_t>& pixels) {
 bool IsAreaSnapshot(uint32_t set) { return set >= kSnapshotSets && set <= kSnapshotSets + 0xFFFFFF; }
 bool IsSnapshot(uint32_t set) { return set >= kSnapshotSets && set <= kSnapshotTexSets + 0xFFFFFF; }
 
-// The memory of a set, made when missing; null when no address space is left for it.
-SparseGsMemory* SetMemory(uint32_t set) {
-  std::unique_ptr<SparseGsMemory>& m = g_sets[set];
-  if (!m) {
-    m = std::make_unique<SparseGsMemory>();
-    if (!m->Ok()) {
-      g_sets.erase(set);
-      if (g_message_gate.First(g_vsyncs, kLogNoMemory)) Log("art set %08x: no memory for it; dropped", set);
+ArtSet* FindSet(uint32_t set) {
+  auto it = g_sets.find(set);
+  return it == g_sets.end() ? nullptr : &it->second;
+}
+
+// What a set's textures decode from: its memory, or zeros while nothing was written into it
+// (null only when not even those could be had).
+const uint8_t* SetData(const ArtSet& s) {
+  static const SparseGsMemory zeros;
+  return s.mem ? s.mem->Data() : zeros.Data();
+}
+
+// The memory of a set to write into; null when no address space is left for it.
+SparseGsMemory* WritableMemory(uint32_t set, ArtSet& s) {
+  if (!s.mem) {
+    auto mem = std::make_unique<SparseGsMemory>();
+    if (!mem->Ok()) {
+      if (g_message_gate.First(g_vsyncs, kLogNoMemory)) Log("art set %08x: no memory for it; not written", set);
       return nullptr;
     }
+    s.mem = std::move(mem);
   }
-  return m.get();
+  return s.mem.get();
 }
 
-// A set and what belongs to it go. Textures decoded from a snapshot stay: they are the
-// pictures the game saw and cannot be decoded again.
+// The set changed: what was decoded from it is stale.
+void MarkSet(ArtSet& s) { s.mark = ++g_set_gen; }
+
+// The mark a texture of the set is decoded against: the set's, or a later snapshot's of
+// that texture (masked: its TEX0 & kTex0Mask).
+uint64_t SetMark(const ArtSet& s, uint64_t masked) {
+  if (s.textures.empty()) return s.mark;
+  auto t = s.textures.find(masked);
+  return t == s.textures.end() ? s.mark : std::max(s.mark, t->second.mark);
+}
+
+// A texture set goes, and the textures decoded from it.
 void DropSet(uint32_t set) {
-  g_sets.erase(set);
-  g_set_budget.Drop(set);
+  auto it = g_sets.find(set);
+  if (it == g_sets.end()) return;
+  for (uint64_t key : it->second.entries) {
+    auto e = g_tex.find(key);
+    if (e == g_tex.end() || e->second.set != set) continue;
+    ReleaseTexture(e->second.id);
+    g_tex_budget.Drop(key);
+    g_tex.erase(e);
+  }
+  g_sets.erase(it);
   std::erase(g_set_order, set);
-  g_area_hash.erase(set);
-  std::erase_if(g_texsnap_hash, [set](const auto& h) { return h.second.set == set; });
-  if (IsSnapshot(set)) return;
-  for (auto it = g_tex.begin(); it != g_tex.end();) {
-    if (it->second.set == set) {
-      ReleaseTexture(it->second.id);
-      g_tex_budget.Drop(it->first);
-      it = g_tex.erase(it);
-    } else {
-      ++it;
+}
+
+// Memory a copy of bytes to offset would add to set s (null: a set not made yet).
+uint64_t NewBytes(const ArtSet* s, uint64_t offset, uint64_t bytes) {
+  if (s && s->mem) return s->mem->NewBytes(offset, bytes);
+  if (bytes == 0) return 0;
+  const uint64_t end = std::min(offset + bytes, SparseGsMemory::kBytes);
+  return (end - 1) / kPageBytes * kPageBytes + kPageBytes - offset / kPageBytes * kPageBytes;
+}
+
+// Memory of all sets, and what they can hold at most.
+uint64_t SetBytes() {
+  uint64_t bytes = 0;
+  for (const auto& [id, s] : g_sets) bytes += s.mem ? s.mem->Bytes() : 0;
+  return bytes;
+}
+constexpr uint64_t kSetBound = kMaxTexsets * kSetMaxBytes + uint64_t{kAreaSnapshots} * kAreaBytes +
+                               kTextureSnapshotBudget;
+
+// The pages stretches [start, start + bytes) of the mirror lie in have not been written
+// since generation gen.
+bool PagesUnchangedSince(const uint64_t start[2], const uint64_t bytes[2], uint32_t gen) {
+  for (int i = 0; i < 2; ++i) {
+    for (uint64_t page = start[i] / kPageBytes; page * kPageBytes < start[i] + bytes[i]; ++page) {
+      if (mrvnative::PageGen(static_cast<uint32_t>(page)) > gen) return false;
     }
   }
+  return true;
 }
 
-// A set was written: its bytes are counted and the least recently used others given up past
-// the sets' budget.
-void HoldSet(uint32_t set, const SparseGsMemory& mem) {
-  g_set_budget.Hold(set, std::max(mem.Bytes(), kSetMinBytes));
-  std::vector<uint32_t> gone;
-  g_set_budget.Trim(set, [&](uint64_t key) { gone.push_back(static_cast<uint32_t>(key)); });
-  for (uint32_t s : gone) DropSet(s);
-  if (!gone.empty() && g_message_gate.First(g_vsyncs, kLogSets)) {
-    Log("art sets past their %llu MiB: %zu given up, %llu KiB held in %zu", ToMiB(kSetBudget), gone.size(),
-        static_cast<unsigned long long>(g_set_budget.Held() >> 10), g_set_budget.Entries());
-  }
+// Whether cache holds the hash of the mirror's stretches as they are now.
+bool MirrorHashKnown(const MirrorHash& cache, const uint64_t start[2], const uint64_t bytes[2]) {
+  return cache.known && std::equal(start, start + 2, cache.start) && std::equal(bytes, bytes + 2, cache.bytes) &&
+         PagesUnchangedSince(start, bytes, cache.gen);
 }
 
-void MarkSet(uint32_t set) {
-  for (auto& [key, e] : g_tex) {
-    if (e.set == set) e.gen = -1;
-  }
+// Hashes the mirror's stretches into cache.
+uint64_t TakeMirrorHash(MirrorHash& cache, const uint64_t start[2], const uint64_t bytes[2]) {
+  const uint8_t* mirror = mrvnative::MirrorData();
+  cache.known = true;
+  std::copy(start, start + 2, cache.start);
+  std::copy(bytes, bytes + 2, cache.bytes);
+  cache.gen = mrvnative::MirrorGen();  // after the pending pixels went in: later ones come later
+  cache.hash = Fold64(Fold64(kHashStart, mirror + start[0], bytes[0]), mirror + start[1], bytes[1]);
+  return cache.hash;
 }
 
 // display.ui is read again only after a settings change.
@@ -315,15 +390,15 @@ void StartTextureUpscale(uint64_t key, Entry& e, const std::vector<uint32_t>& pi
   }
 }
 
-// Decode of a texture-set or snapshot texture.
-void DecodeSetTexture(uint64_t key, Entry& e, const SparseGsMemory& mem, uint64_t tex0, uint64_t texa) {
+// Decode of a texture-set or snapshot texture, against the set's mark.
+void DecodeSetTexture(uint64_t key, Entry& e, const uint8_t* mem, uint64_t tex0, uint64_t texa, uint64_t mark) {
   ++g_decodes;
   uint32_t w = 0, h = 0;
-  std::vector<uint32_t> pixels = mrvnative::DecodeVramTexture(mem.Data(), tex0, texa, &w, &h);
+  std::vector<uint32_t> pixels = mrvnative::DecodeVramTexture(mem, tex0, texa, &w, &h);
   DoubleAlpha(pixels);
   e.id = UploadTexture(e.id, pixels.data(), w, h);
   HoldTexture(key, w, h);
-  e.gen = static_cast<int32_t>(g_set_gen);
+  e.mark = mark;
   e.width = w;
   e.height = h;
   if (IsAreaSnapshot(e.set)) StartTextureUpscale(key, e, pixels);
@@ -348,6 +423,10 @@ void DropTexture(uint64_t key) {
   auto it = g_tex.find(key);
   if (it == g_tex.end()) return;
   ReleaseTexture(it->second.id);
+  if (it->second.set != kLiveSet) {
+    auto s = g_sets.find(it->second.set);
+    if (s != g_sets.end()) s->second.entries.erase(key);
+  }
   g_tex.erase(it);
 }
 
@@ -394,11 +473,12 @@ void TrimCaches() {
 // What each cache keeps beside its budget, as the budgets bound it: between frames.
 void LogKept() {
   auto kib = [](const ArtBudget& b) { return static_cast<unsigned long long>(b.Held() >> 10); };
-  Log("art kept: sets %llu KiB of %llu MiB (%zu), textures %llu KiB of %llu MiB (%zu), image upscales %llu KiB "
-      "of %llu MiB (%zu), image pictures %llu KiB of %llu MiB (%zu)",
-      kib(g_set_budget), ToMiB(kSetBudget), g_set_budget.Entries(), kib(g_tex_budget), ToMiB(kTextureBudget),
-      g_tex_budget.Entries(), kib(g_image_budget), ToMiB(kImageBudget), g_image_budget.Entries(),
-      kib(g_source_budget), ToMiB(kImageSourceBudget), g_source_budget.Entries());
+  Log("art kept: sets %llu KiB of %llu MiB (%zu), texture snapshots %llu KiB of %llu MiB, textures %llu KiB of "
+      "%llu MiB (%zu), image upscales %llu KiB of %llu MiB (%zu), image pictures %llu KiB of %llu MiB (%zu)",
+      static_cast<unsigned long long>(SetBytes() >> 10), ToMiB(kSetBound), g_sets.size(),
+      static_cast<unsigned long long>(g_texture_snapshot_bytes >> 10), ToMiB(kTextureSnapshotBudget),
+      kib(g_tex_budget), ToMiB(kTextureBudget), g_tex_budget.Entries(), kib(g_image_budget), ToMiB(kImageBudget),
+      g_image_budget.Entries(), kib(g_source_budget), ToMiB(kImageSourceBudget), g_source_budget.Entries());
 }
 
 // Starts the 4x upscale of an image's picture; false when the upscales are busy.
@@ -408,7 +488,7 @@ bool StartImageUpscale(uint32_t id, Image& image) {
   return image.job != nullptr;
 }
 
-// Whether a snapshot that reads bytes fits in this vsync's share.
+// Whether a texture snapshot that reads bytes fits in this vsync's share.
 bool SnapshotFits(uint32_t set, uint64_t bytes) {
   if (g_snapshot_bytes + bytes > kSnapshotBytesPerVsync) {
     if (g_message_gate.First(g_vsyncs, kLogSnapshots)) {
@@ -437,36 +517,42 @@ void ArtEnd() {
 
 void ArtTexset(uint32_t set, uint32_t count, const void* data, uint32_t bytes) {
   if (!TexsetFits(count, bytes)) return;
-  if (!g_sets.count(set)) {
-    if (!SetMemory(set)) return;
+  if (IsSnapshot(set)) {
+    // A snapshot's number: its memory is what the game marked, and it is never given up.
+    if (g_message_gate.First(g_vsyncs, kLogSnapshotNumber)) {
+      Log("texture set %08x: a snapshot's number; not written", set);
+    }
+    return;
+  }
+  ArtSet* s = FindSet(set);
+  if (!s) {
+    s = &g_sets[set];
     g_set_order.push_back(set);
     while (g_set_order.size() > kMaxTexsets) DropSet(g_set_order.front());
   }
-  SparseGsMemory& mem = *g_sets[set];
-  WriteTexset(mem, count, static_cast<const uint8_t*>(data), bytes);
-  HoldSet(set, mem);
-  ++g_set_gen;
-  MarkSet(set);
+  if (count > 0) {
+    SparseGsMemory* mem = WritableMemory(set, *s);
+    if (!mem) return;
+    WriteTexset(*mem, count, static_cast<const uint8_t*>(data), bytes);
+  }
+  MarkSet(*s);
 }
 
 void ArtSnapshot(uint32_t n) {
+  if (n >= kAreaSnapshots) return;  // the marker's low byte
   const uint32_t set = kSnapshotSets + n;
-  if (!SnapshotFits(set, kAreaBytes)) return;
-  const uint8_t* mirror = mrvnative::MirrorData();
-  const uint64_t h = Fold64(kHashStart, mirror + kAreaOffset, kAreaBytes);
-  auto last = g_area_hash.find(set);
-  if (g_sets.count(set) && last != g_area_hash.end() && last->second == h) {
-    g_set_budget.Touch(set);
-    return;
-  }
-  if (!SnapshotFits(set, kAreaBytes)) return;
-  SparseGsMemory* mem = SetMemory(set);
+  const uint64_t start[2] = {kAreaOffset, 0}, bytes[2] = {kAreaBytes, 0};
+  const uint64_t h = MirrorHashKnown(g_area_hash, start, bytes) ? g_area_hash.hash
+                                                                 : TakeMirrorHash(g_area_hash, start, bytes);
+  ArtSet& s = g_sets[set];
+  if (s.area_taken && s.area_hash == h) return;
+  SparseGsMemory* mem = WritableMemory(set, s);
   if (!mem) return;
-  mem->Copy(kAreaOffset, mirror + kAreaOffset, kAreaBytes);
-  g_area_hash[set] = h;
+  mem->Copy(kAreaOffset, mrvnative::MirrorData() + kAreaOffset, kAreaBytes);
+  s.area_taken = true;
+  s.area_hash = h;
   DumpSnapshot(*mem);
-  MarkSet(set);
-  HoldSet(set, *mem);
+  MarkSet(s);
 }
 
 void ArtSnapshotTex(uint32_t set, uint64_t tex0, const uint8_t* mirror) {
@@ -478,47 +564,48 @@ void ArtSnapshotTex(uint32_t set, uint64_t tex0, const uint8_t* mirror) {
                                       gs::kMemoryBytes - tex_start);
   const uint64_t clut_start = ((tex0 >> 37) & 0x3FFF) * 256;
   const uint64_t clut_bytes = std::min<uint64_t>(kPageBytes, gs::kMemoryBytes - clut_start);
-  if (!SnapshotFits(set, tex_bytes + clut_bytes)) return;
+  const uint64_t start[2] = {tex_start, clut_start}, bytes[2] = {tex_bytes, clut_bytes};
 
-  uint64_t h = Fold64(kHashStart, mirror + tex_start, tex_bytes);
-  h = Fold64(h, mirror + clut_start, clut_bytes);
-  h ^= tex0 * kTexaMul;
+  // The bytes are counted once: when hashed (unless their pages are known unchanged), else
+  // when copied.
+  const bool known = MirrorHashKnown(g_texture_hash, start, bytes);
+  if (!known && !SnapshotFits(set, tex_bytes + clut_bytes)) return;
+  const uint64_t h = (known ? g_texture_hash.hash : TakeMirrorHash(g_texture_hash, start, bytes)) ^ tex0 * kTexaMul;
   const uint64_t masked = tex0 & kTex0Mask;
-  const uint64_t key = masked ^ (uint64_t{set} * kSetMul);
-  auto last = g_texsnap_hash.find(key);
-  if (g_sets.count(set) && last != g_texsnap_hash.end() && last->second.hash == h) {
-    g_set_budget.Touch(set);
+  ArtSet* s = FindSet(set);
+  const TextureCopy* last = nullptr;
+  if (s) {
+    auto t = s->textures.find(masked);
+    if (t != s->textures.end()) last = &t->second;
+  }
+  if (last && last->hash == h) return;
+
+  // What it would hold beyond what the set holds (a page both stretches share counted twice).
+  const bool recorded = last != nullptr;
+  const uint64_t more = NewBytes(s, tex_start, tex_bytes) + NewBytes(s, clut_start, clut_bytes) +
+                        (recorded ? 0 : kTextureRecordBytes);
+  if (g_texture_snapshot_bytes + more > kTextureSnapshotBudget) {
+    if (g_message_gate.First(g_vsyncs, kLogSnapshotBudget)) {
+      Log("art snapshot %08x of a texture: %llu KiB more than the %llu MiB texture snapshots hold; not taken",
+          set, static_cast<unsigned long long>(more >> 10), ToMiB(kTextureSnapshotBudget));
+    }
     return;
   }
-  if (!SnapshotFits(set, tex_bytes + clut_bytes)) return;
-  SparseGsMemory* mem = SetMemory(set);
+  if (known && !SnapshotFits(set, tex_bytes + clut_bytes)) return;
+  if (!s) s = &g_sets[set];
+  SparseGsMemory* mem = WritableMemory(set, *s);
   if (!mem) return;
+  const uint64_t held = mem->Bytes();
   mem->Copy(tex_start, mirror + tex_start, tex_bytes);
   mem->Copy(clut_start, mirror + clut_start, clut_bytes);
-  g_texsnap_hash[key] = {set, h};
-  for (auto& [k, e] : g_tex) {
-    if (e.set == set && e.tex0 == masked) e.gen = -1;
-  }
-  HoldSet(set, *mem);
+  g_texture_snapshot_bytes += mem->Bytes() - held + (recorded ? 0 : kTextureRecordBytes);
+  s->textures[masked] = {h, ++g_set_gen};
 }
 
 uint64_t ArtTexture(uint64_t tex0, uint64_t texa, uint32_t* width, uint32_t* height, uint32_t set) {
   const uint64_t key = (uint64_t{set} * kSetMul) ^ (texa * kTexaMul) ^ (tex0 & kTex0KeyMask);
-  const SparseGsMemory* mem = nullptr;
-  if (set != kLiveSet) {
-    auto s = g_sets.find(set);
-    if (s == g_sets.end()) {
-      // A snapshot given up still shows what was decoded from it.
-      auto kept = g_tex.find(key);
-      if (!IsSnapshot(set) || kept == g_tex.end() || kept->second.id == 0) return 0;
-      g_tex_budget.Touch(key);
-      if (width) *width = kept->second.width;
-      if (height) *height = kept->second.height;
-      return kept->second.id;
-    }
-    mem = s->second.get();
-    g_set_budget.Touch(set);
-  }
+  ArtSet* s = nullptr;
+  if (set != kLiveSet && (!(s = FindSet(set)) || !SetData(*s))) return 0;
   Entry& e = g_tex[key];
   if (e.id == 0) g_tex_budget.Hold(key, kTextureMinBytes);  // the entry counts before it holds a texture
   g_tex_budget.Touch(key);
@@ -526,10 +613,12 @@ uint64_t ArtTexture(uint64_t tex0, uint64_t texa, uint32_t* width, uint32_t* hei
   const uint64_t t0 = mrvprof::g_on ? mrvprof::Now() : 0;
   const bool mirror = mrvnative::On() || UiRebuilt();
 
-  if (mem) {
+  if (s) {
+    if (e.set != set) s->entries.insert(key);
     e.set = set;
     e.tex0 = tex0 & kTex0Mask;
-    if ((e.id == 0 || e.gen == -1) && DecodeFits(tex0)) DecodeSetTexture(key, e, *mem, tex0, texa);
+    const uint64_t mark = SetMark(*s, e.tex0);
+    if ((e.id == 0 || e.mark != mark) && DecodeFits(tex0)) DecodeSetTexture(key, e, SetData(*s), tex0, texa, mark);
   } else if (!mirror) {
     // The mirror is not fed: read paraLLEl-GS memory, at most every 30 UI frames.
     if ((e.id == 0 || g_frame - e.checked >= kGsReadEvery) && DecodeFits(tex0)) {
@@ -695,9 +784,11 @@ void ArtReset() {
   }
   for (TextureUpscale& u : g_upscales) u.job->Cancel();
   g_sets.clear();
-  g_set_budget.Clear();
   g_set_order.clear();
   g_set_gen = 0;
+  g_texture_snapshot_bytes = 0;
+  g_area_hash = {};
+  g_texture_hash = {};
   g_tex.clear();
   g_tex_budget.Clear();
   g_upscales.clear();
@@ -707,8 +798,6 @@ void ArtReset() {
   g_frame = g_decodes = 0;
   g_decode_ns = 0;
   g_decoded_bytes = 0;
-  g_area_hash.clear();
-  g_texsnap_hash.clear();
   g_dumps = 0;
   g_overrides.clear();
   g_ui_version = 0;
@@ -721,7 +810,7 @@ void ArtReset() {
 
 const uint8_t* ArtSetMemory(uint32_t set) {
   auto it = g_sets.find(set);
-  return it == g_sets.end() ? nullptr : it->second->Data();
+  return it == g_sets.end() ? nullptr : SetData(it->second);
 }
 
 int ArtUpscalesPending() {
@@ -733,10 +822,12 @@ int ArtUpscalesPending() {
 uint32_t ArtDecodes() { return g_decodes; }
 
 ArtHeld ArtHeldBytes() {
-  return {g_set_budget.Held(), g_tex_budget.Held(), g_image_budget.Held(), g_source_budget.Held()};
+  return {SetBytes(), g_texture_snapshot_bytes, g_tex_budget.Held(), g_image_budget.Held(), g_source_budget.Held()};
 }
 
-ArtHeld ArtBudgets() { return {kSetBudget, kTextureBudget, kImageBudget, kImageSourceBudget}; }
+ArtHeld ArtBudgets() {
+  return {kSetBound, kTextureSnapshotBudget, kTextureBudget, kImageBudget, kImageSourceBudget};
+}
 
 }  // namespace test
 }  // namespace mrvui

@@ -46,9 +46,10 @@ const uint8_t* ArtSetMemory(uint32_t set);
 int ArtUpscalesPending();
 // Textures decoded since the last ArtFrame.
 uint32_t ArtDecodes();
-// Bytes each cache holds as its budget counts them, and the budgets.
+// Bytes each cache holds as its budget counts them, and the budgets (for the sets: what they
+// can hold at most).
 struct ArtHeld {
-  uint64_t sets, textures, images, image_sources;
+  uint64_t sets, texture_snapshots, textures, images, image_sources;
 };
 ArtHeld ArtHeldBytes();
 ArtHeld ArtBudgets();

@@ -30,6 +30,8 @@ class SparseGsMemory {
 
   // Memory taken: the pages written so far.
   uint64_t Bytes() const { return touched_.count() * kPageBytes; }
+  // Memory a Copy of bytes to offset would take beyond what is taken.
+  uint64_t NewBytes(uint64_t offset, uint64_t bytes) const;
 
  private:
   void Touch(uint64_t from, uint64_t to);  // marks the pages of bytes [from, to)

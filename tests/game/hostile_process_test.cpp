@@ -32,8 +32,8 @@ TEST(HostileProcess, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
   // Headless, mrv-gpu draws no UI: the cases that the drawing meets (live textures, menu
   // runs) are held to the process's memory alone here; the menu and art tests draw them.
   const Case cases[] = {
-      // The vsync's share of snapshot reads runs out after the first few numbers of the
-      // message: the sets stay few.
+      // Every snapshot of the art area is taken; the vsync's share of texture snapshot reads
+      // runs out after the first few numbers of the message.
       {"art-markers", {{"a vsync reads: not taken", false}}},
       {"art-images", {{"upscales are busy", false}}},
       {"art-texsets", {}},

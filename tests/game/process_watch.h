@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -54,6 +55,24 @@ inline bool StartInWindow(mrvgame::GameSession& game, const TempDir& dir, const 
   return StartGpu(game, dir, gpu_path, settings, error, env, true);
 }
 
+// Ends the mrv-gpu of game when it goes out of scope, if it still runs: a failed check must
+// not leave mrv-gpu running behind the test.
+class EndGpuAtExit {
+ public:
+  explicit EndGpuAtExit(mrvgame::GameSession& game) : game_(game) {}
+  EndGpuAtExit(const EndGpuAtExit&) = delete;
+  EndGpuAtExit& operator=(const EndGpuAtExit&) = delete;
+  ~EndGpuAtExit() {
+    if (game_.GpuPid() > 0 && game_.Alive()) {
+      kill(game_.GpuPid(), SIGKILL);
+      game_.WaitExitFor(5000);
+    }
+  }
+
+ private:
+  mrvgame::GameSession& game_;
+};
+
 // Keeps the game in step with mrv-gpu: after each Vsync message the game waits (up to 6 s)
 // until mrv-gpu has done that vsync. The UI blocks live in the mapping, not the ring, so a
 // block is otherwise rewritten many times before mrv-gpu draws one of them.
@@ -74,15 +93,19 @@ constexpr bool kResidentBoundsHold = false;
 constexpr bool kResidentBoundsHold = true;
 #endif
 
-// The process's peak resident memory (VmHWM) in KiB; 0 when it cannot be read.
-inline uint64_t PeakKiB(pid_t pid) {
+// A field of the process's status file in KiB ("VmHWM:" and the like); 0 when it cannot be
+// read.
+inline uint64_t StatusKiB(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()));
   }
   return 0;
 }
+
+// The process's peak resident memory (VmHWM) in KiB; 0 when it cannot be read.
+inline uint64_t PeakKiB(pid_t pid) { return StatusKiB(pid, "VmHWM:"); }
 
 // The CPU time the process has used so far, all its threads (the software driver's too), in
 // milliseconds; 0 when it cannot be read.

@@ -56,6 +56,8 @@ namespace mrvnative {
 bool On() { return false; }
 const uint8_t* MirrorData() { return g_mirror.data(); }
 uint32_t TextureGen(uint64_t) { return g_texture_gen; }
+uint32_t MirrorGen() { return g_texture_gen; }
+uint32_t PageGen(uint32_t) { return g_texture_gen; }
 std::vector<uint32_t> DecodeMirrorTexture(uint64_t tex0, uint64_t, uint32_t* width, uint32_t* height) {
   return Decode(g_mirror.data(), tex0, width, height);
 }
@@ -166,8 +168,8 @@ uint64_t Tex0Of(uint32_t where, uint32_t size, uint32_t step) {
 
 void CheckBudgets() {
   const mrvui::test::ArtHeld held = mrvui::test::ArtHeldBytes(), budget = mrvui::test::ArtBudgets();
-  if (held.sets > budget.sets || held.textures > budget.textures || held.images > budget.images ||
-      held.image_sources > budget.image_sources) {
+  if (held.sets > budget.sets || held.texture_snapshots > budget.texture_snapshots ||
+      held.textures > budget.textures || held.images > budget.images || held.image_sources > budget.image_sources) {
     __builtin_trap();
   }
   if (g_upload_bytes > budget.textures + budget.images) __builtin_trap();

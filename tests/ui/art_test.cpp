@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <cstdlib>
@@ -208,6 +209,33 @@ TEST_F(Art, SetTexturesDecodeOnlyAfterTheirSetChanged) {
   const uint64_t tall = mrvui::ArtTexture(Tex0(0, 1, 0, 2, 3), 0, &w, &h, 3);
   EXPECT_NE(tall, id);
   EXPECT_EQ(h, 8u);
+}
+
+TEST_F(Art, TexsetsTouchOnlyTheTexturesOfTheirOwnSet) {
+  mrvcfg::Set("display.ui", "rebuilt");
+  const uint64_t live = Tex0(0x800, 1, 0, 3, 3), set_tex0 = Tex0(0, 1, 0, 2, 2);
+  Track(Upload(0x800, 1, 0, 0, 0, 8, 8, Pattern(64, 1)));
+  SendTexset(3, {{0, 1, 4, 4, 16, Pattern(16, 2)}});
+  ASSERT_NE(mrvui::ArtTexture(live, 0, nullptr, nullptr, mrvui::kLiveSet), 0u);
+  ASSERT_NE(mrvui::ArtTexture(set_tex0, 0, nullptr, nullptr, 3), 0u);
+  ASSERT_EQ(mrvui::test::ArtDecodes(), 2u);
+  // A set numbered 0 is not the live GS memory the live textures come from, and a snapshot's
+  // number is no texture set's (it is not written).
+  testing::internal::CaptureStderr();
+  for (uint32_t set : {0u, 4u, mrvui::kSnapshotSets + 1, mrvui::kSnapshotTexSets + 1}) {
+    SendTexset(set, {{0, 1, 4, 4, 16, Pattern(16, 3)}});
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("texture set 5a000001: a snapshot's number; not written"), std::string::npos) << log;
+  EXPECT_EQ(log.find("5b000001"), std::string::npos) << log;  // told once a vsync
+  EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotSets + 1), nullptr);
+  EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + 1), nullptr);
+  for (int frame = 0; frame < 3; ++frame) {
+    mrvui::ArtFrame();
+    mrvui::ArtTexture(live, 0, nullptr, nullptr, mrvui::kLiveSet);
+    mrvui::ArtTexture(set_tex0, 0, nullptr, nullptr, 3);
+    EXPECT_EQ(mrvui::test::ArtDecodes(), 0u) << frame;
+  }
 }
 
 TEST_F(Art, SnapshotKeepsTheMirrorAsItWasAtTheMarker) {
@@ -489,70 +517,159 @@ TEST_F(Art, NewEmptySetsAreNotZeroFilled) {
   for (uint32_t set = 0; set < 6; ++set) mrvui::ArtTexset(0x48000000 + set, 0, nullptr, 0);
   EXPECT_LT(ResidentBytes() - before, uint64_t{4} << 20);
   for (uint32_t set = 0; set < 6; ++set) EXPECT_NE(mrvui::test::ArtSetMemory(0x48000000 + set), nullptr) << set;
-  EXPECT_EQ(mrvui::test::ArtHeldBytes().sets, 6 * (uint64_t{256} << 10));  // each counts its share
+  EXPECT_EQ(mrvui::test::ArtHeldBytes().sets, 0u);  // nothing written: nothing held
 }
 
-TEST_F(Art, SnapshotSetsStayWithinTheirBudget) {
-  const uint32_t area_bp = 0x3C00;
-  Track(Upload(area_bp, 2, 0, 0, 0, 64, 32, Pattern(64 * 32, 1)));
-  Packet first;
-  first.Ad({{0x3F, kMarker | 0}});
-  Track(first);
-  const uint64_t tex0 = Tex0(area_bp, 2, 0, 6, 5);
-  uint32_t w = 0, h = 0;
-  const uint64_t id = mrvui::ArtTexture(tex0, 0, &w, &h, mrvui::kSnapshotSets);
-  ASSERT_NE(id, 0u);
-  FinishUpscales();
-  const std::vector<uint32_t> shown = Uploaded(id).pixels;
-
-  // Every other number of both kinds, each after a change in the art area, the single
-  // texture 1024 x 1024 (4 MiB a copy): what one hostile GIF message asks for.
-  const uint64_t budget = mrvui::test::ArtBudgets().sets;
-  for (uint32_t n = 1; n < 256; ++n) {
-    mrvui::ArtVsync();
-    Track(Upload(area_bp, 2, 0, n % 64, 31, 1, 1, {n}));
-    Packet p;
-    p.Ad({{0x06, Tex0(0, 16, 0, 10, 10)}, {0x3F, kMarker | n}, {0x3F, kMarker | 0x200 | n}});
-    Track(p);
-    ASSERT_LE(mrvui::test::ArtHeldBytes().sets, budget) << n;
+// A game's snapshots, each of its own art: every one is taken and shows what the art area or
+// the texture held at its marker, however many the game takes in a vsync or in all.
+class ArtSnapshots : public Art {
+ protected:
+  static constexpr uint32_t kAreaBp = 0x3C00;
+  static uint64_t AreaTex0() { return Tex0(kAreaBp, 2, 0, 6, 5); }  // 64 x 32 at the area's start
+  // Art n: 64 x 32 pixels into the art area, then snapshot n of the area.
+  static std::vector<uint32_t> TakeArea(uint32_t n) {
+    std::vector<uint32_t> art = Pattern(64 * 32, 1000 + n);
+    Track(Upload(kAreaBp, 2, 0, 0, 0, 64, 32, art));
+    Packet marker;
+    marker.Ad({{0x3F, kMarker | n}});
+    Track(marker);
+    return art;
   }
-  EXPECT_NE(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + 255), nullptr);
-  EXPECT_NE(mrvui::test::ArtSetMemory(mrvui::kSnapshotSets + 255), nullptr);
-  // The least recently used went; the picture decoded from it stays as it was.
-  EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotSets), nullptr);
-  EXPECT_EQ(mrvui::ArtTexture(tex0, 0, &w, &h, mrvui::kSnapshotSets), id);
-  EXPECT_EQ(w, 64u);
-  EXPECT_EQ(Uploaded(id).pixels, shown);
-  // Marked again, it is taken again and decoded from what the area holds now.
-  mrvui::ArtVsync();
-  Track(first);
-  ASSERT_NE(mrvui::test::ArtSetMemory(mrvui::kSnapshotSets), nullptr);
+  // Small texture n (16 x 16 PSMCT32, each in a page of its own), then its snapshot n.
+  static uint64_t SmallTex0(uint32_t n) { return Tex0(0x1000 + n * 32, 1, 0, 4, 4); }
+  static std::vector<uint32_t> TakeSmall(uint32_t n) {
+    std::vector<uint32_t> art = Pattern(16 * 16, 2000 + n);
+    Track(Upload(0x1000 + n * 32, 1, 0, 0, 0, 16, 16, art));
+    Packet marker;
+    marker.Ad({{0x06, SmallTex0(n)}, {0x3F, kMarker | 0x200 | n}});
+    Track(marker);
+    return art;
+  }
+  // The texture of set drawn, and showing art (GS alpha doubled).
+  static void ExpectShows(uint32_t set, uint64_t tex0, const std::vector<uint32_t>& art) {
+    DrawList list;
+    mrvui::ArtSprite(list.get(), tex0, 0, 0, 0, 8, 8, ImVec2(0, 0), ImVec2(8, 8), 0x80808080, 1, false, set);
+    EXPECT_GT(list->VtxBuffer.Size, 0) << std::hex << set;
+    uint32_t w = 0, h = 0;
+    const uint64_t id = mrvui::ArtTexture(tex0, 0, &w, &h, set);
+    ASSERT_NE(id, 0u) << std::hex << set;
+    std::vector<uint32_t> want(art);
+    for (uint32_t& p : want) p = (p & 0xFFFFFF) | std::min(255u, (p >> 24) * 2) << 24;
+    EXPECT_EQ(Uploaded(id).pixels, want) << std::hex << set;
+  }
+};
+
+TEST_F(ArtSnapshots, SixtyFourAreaSnapshotsInOneVsyncAllShow) {
+  std::vector<std::vector<uint32_t>> art;
+  for (uint32_t n = 0; n < 64; ++n) art.push_back(TakeArea(n));
   mrvui::ArtFrame();
-  EXPECT_EQ(mrvui::ArtTexture(tex0, 0, &w, &h, mrvui::kSnapshotSets), id);
-  EXPECT_EQ(mrvui::test::ArtDecodes(), 1u);
+  for (uint32_t n = 0; n < 64; ++n) ExpectShows(mrvui::kSnapshotSets + n, AreaTex0(), art[n]);
 }
 
-TEST_F(Art, SnapshotsReadAtMostTheirShareInOneVsync) {
-  // Four 1024 x 1024 textures changed since their last snapshot: two are taken (each read
-  // to hash it, then copied), the others wait for their next marker.
+TEST_F(ArtSnapshots, EveryAreaSnapshotAndSmallTextureSnapshotsOneAVsyncAllShow) {
+  std::vector<std::vector<uint32_t>> area, small;
+  for (uint32_t n = 0; n < 256; ++n) {
+    mrvui::ArtVsync();
+    area.push_back(TakeArea(n));
+  }
+  for (uint32_t n = 0; n < 16; ++n) {
+    mrvui::ArtVsync();
+    small.push_back(TakeSmall(n));
+  }
+  mrvui::ArtFrame();
+  for (uint32_t n = 0; n < 256; ++n) ExpectShows(mrvui::kSnapshotSets + n, AreaTex0(), area[n]);
+  for (uint32_t n = 0; n < 16; ++n) ExpectShows(mrvui::kSnapshotTexSets + n, SmallTex0(n), small[n]);
+  // Each area snapshot holds its 256 KiB once; a small texture snapshot its two pages and
+  // its record.
+  const mrvui::test::ArtHeld held = mrvui::test::ArtHeldBytes();
+  EXPECT_EQ(held.sets, 256 * (uint64_t{256} << 10) + 16 * 2 * 8192);
+  EXPECT_EQ(held.texture_snapshots, 16 * (2 * 8192 + 64));
+}
+
+TEST_F(ArtSnapshots, AreaSnapshotTakenInTheMiddleOfATransferSeesItsPixelsSoFar) {
+  // A transfer of two IMAGE halves, the marker between them on another path, and again after.
+  const std::vector<uint32_t> before = Pattern(64 * 32, 1), after = Pattern(64 * 32, 2);
+  Track(Upload(kAreaBp, 2, 0, 0, 0, 64, 32, before));
+  Packet setup, first, rest, marker;
+  setup.Transfer(kAreaBp, 2, 0, 0, 0, 64, 32);
+  first.Image(after.data(), after.size() * 2);
+  rest.Image(after.data() + after.size() / 2, after.size() * 2);
+  marker.Ad({{0x3F, kMarker | 7}});
+  Track(setup);
+  Track(first);
+  mrvnative::Track(2, marker.bytes.data(), static_cast<uint32_t>(marker.bytes.size()));
+  std::vector<uint32_t> half(after.begin(), after.begin() + after.size() / 2);
+  half.insert(half.end(), before.begin() + before.size() / 2, before.end());
+  ExpectShows(mrvui::kSnapshotSets + 7, AreaTex0(), half);
+  Track(rest);
+  mrvnative::Track(2, marker.bytes.data(), static_cast<uint32_t>(marker.bytes.size()));
+  mrvui::ArtFrame();
+  ExpectShows(mrvui::kSnapshotSets + 7, AreaTex0(), after);
+}
+
+TEST_F(ArtSnapshots, TextureSnapshotsPastTheirBudgetAreRefusedAndThoseTakenStay) {
+  // 1024 x 1024 textures (4 MiB a copy) of every number, one a vsync, each after a change:
+  // what a hostile game asks for. Every area snapshot is taken all the same.
+  const uint64_t huge = Tex0(0, 16, 0, 10, 10);
+  const uint64_t budget = mrvui::test::ArtBudgets().texture_snapshots;
+  testing::internal::CaptureStderr();
+  for (uint32_t n = 0; n < 32; ++n) {
+    mrvui::ArtVsync();
+    Track(Upload(kAreaBp, 2, 0, n % 64, 31, 1, 1, {n}));
+    Packet p;
+    p.Ad({{0x06, huge}, {0x3F, kMarker | n}, {0x3F, kMarker | 0x200 | n}});
+    Track(p);
+    ASSERT_LE(mrvui::test::ArtHeldBytes().texture_snapshots, budget) << n;
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  for (uint32_t n = 0; n < 32; ++n) {
+    EXPECT_NE(mrvui::test::ArtSetMemory(mrvui::kSnapshotSets + n), nullptr) << n;
+    // 15 x 4 MiB and their records; the next one's 4 MiB do not fit.
+    EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + n) != nullptr, n < 15) << n;
+  }
+  EXPECT_NE(log.find("art snapshot 5b00000f of a texture: 4104 KiB more than the 64 MiB texture snapshots hold; "
+                     "not taken"),
+            std::string::npos)
+      << log;
+  // Told once a vsync, in the vsyncs it refused.
+  size_t lines = 0;
+  for (size_t at = log.find("texture snapshots hold"); at != std::string::npos;
+       at = log.find("texture snapshots hold", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 32u - 15u);
+  // One the game has, taken again over its own pages, still fits: it shows the texture now.
+  mrvui::ArtVsync();
+  Track(Upload(0, 16, 0, 0, 0, 16, 1, Pattern(16, 77)));
+  Packet again;
+  again.Ad({{0x06, huge}, {0x3F, kMarker | 0x200 | 3}});
+  Track(again);
+  uint32_t w = 0, h = 0;
+  const uint64_t id = mrvui::ArtTexture(huge, 0, &w, &h, mrvui::kSnapshotTexSets + 3);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(Uploaded(id).pixels[0] & 0xFFFFFF, Pattern(16, 77)[0] & 0xFFFFFF);
+}
+
+TEST_F(Art, TextureSnapshotsReadAtMostTheirShareInOneVsync) {
+  // Seven 1024 x 1024 textures changed since their last snapshot: five are taken (each read
+  // once: the first to hash it, the others to copy it), the others wait for their next
+  // marker; markers over unchanged pages read nothing.
   const auto marker = [](uint32_t n) {
     Packet p;
     p.Ad({{0x06, Tex0(0, 16, 0, 10, 10)}, {0x3F, kMarker | 0x200 | n}});
     return p;
   };
   testing::internal::CaptureStderr();
-  for (uint32_t n = 0; n < 4; ++n) Track(marker(n));
+  for (uint32_t n = 0; n < 7; ++n) Track(marker(n));
   const std::string log = testing::internal::GetCapturedStderr();
-  for (uint32_t n = 0; n < 4; ++n) {
-    EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + n) != nullptr, n < 2) << n;
+  for (uint32_t n = 0; n < 7; ++n) {
+    EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + n) != nullptr, n < 5) << n;
   }
-  EXPECT_NE(log.find("art snapshot 5b000002 past the 24 MiB a vsync reads: not taken"), std::string::npos);
-  EXPECT_EQ(log.find("5b000003"), std::string::npos);  // told once a vsync
+  EXPECT_NE(log.find("art snapshot 5b000005 past the 24 MiB a vsync reads: not taken"), std::string::npos) << log;
+  EXPECT_EQ(log.find("5b000006"), std::string::npos);  // told once a vsync
   mrvui::ArtVsync();
-  for (uint32_t n = 0; n < 4; ++n) Track(marker(n));  // the first two unchanged: hashed only
-  for (uint32_t n = 0; n < 4; ++n) {
-    EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + n) != nullptr, n < 3) << n;
-  }
+  for (uint32_t n = 0; n < 7; ++n) Track(marker(n));  // the first five unchanged: nothing read
+  for (uint32_t n = 0; n < 7; ++n) EXPECT_NE(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + n), nullptr) << n;
 }
 
 TEST_F(Art, TexturesStayWithinTheirBudgetAndAreDecodedAgain) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -46,7 +45,7 @@ void ExpectWithinBudgets(const std::string& log) {
     at = std::strstr(number, ", ");
     if (at) at += 2;
   }
-  EXPECT_EQ(caches, 4) << kept[0];
+  EXPECT_EQ(caches, 5) << kept[0];
   for (const std::string& line : LinesWith(log, "past their ")) mrvtest::ExpectTrimmingWithinBudget(line);
 }
 
@@ -73,16 +72,7 @@ TEST_P(HostileWindow, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
   ASSERT_TRUE(xvfb.Start(1920, 1080)) << "Xvfb did not start";
   mrvtest::TempDir dir;
   GameSession game;
-  // A failed check must not leave mrv-gpu running behind the test.
-  struct EndGpu {
-    GameSession& game;
-    ~EndGpu() {
-      if (game.GpuPid() > 0 && game.Alive()) {
-        kill(game.GpuPid(), SIGKILL);
-        game.WaitExitFor(5000);
-      }
-    }
-  } end_gpu{game};
+  mrvtest::EndGpuAtExit end_gpu(game);
   mrvtest::KeepInStep(game);
   std::string error;
   ASSERT_TRUE(mrvtest::StartInWindow(game, dir, MRV_GPU_PATH, hostile::SettingsFor(hostile), &error)) << error;
