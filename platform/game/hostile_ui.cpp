@@ -69,6 +69,35 @@ bool EmptyTexsets(GameSession& game, uint32_t n) {
   return true;
 }
 
+// A texture cache kept full, and a flood of empty texture sets over it in every other run of
+// kFloodRun vsyncs, so that one run of mrv-gpu holds the same frames with and without it:
+// menus of kGpuUiMenuOps small live textures, three in turn (each texture counts its
+// share of the cache: together they fill it), and 32,000 texture sets a vsync of no records
+// (a message header alone), a quarter of them set 0, a quarter one set sent again and the
+// rest ids not used for thousands of vsyncs (below the snapshots' numbers).
+constexpr uint32_t kFloodRun = 10, kFloodSets = 32000, kFloodMenus = 3;
+constexpr uint32_t kFloodSetAgain = 0x49000000, kFirstFloodSetId = 0x4A000000, kFloodSetIds = 0x10000000;
+
+bool FloodVsync(uint32_t n) { return n / kFloodRun % 2 == 1; }
+
+bool TexsetFlood(GameSession& game, uint32_t n) {
+  MenuList l;
+  for (uint32_t i = 0; i < kGpuUiMenuOps; ++i) {
+    const uint32_t tbp = (n % kFloodMenus) * kGpuUiMenuOps + i;
+    const uint64_t tex0 = gs::Tex0(tbp, 1, kPsmCt32, 3, 3, true, gs::kModulate);
+    l.Sprite(static_cast<int32_t>(i % 64) * 8, static_cast<int32_t>(i / 64) * 14, 8, 8, tex0, 0, 0, 8, 8);
+  }
+  WriteMenu(game, l, n + 1);
+  if (!FloodVsync(n)) return true;
+  for (uint32_t i = 0; i < kFloodSets; ++i) {
+    const uint32_t set = i % 4 == 0   ? 0
+                         : i % 4 == 1 ? kFloodSetAgain
+                                      : kFirstFloodSetId + (n * kFloodSets + i) % kFloodSetIds;
+    if (!game.Send(kGpuMsgArtTexset, set, 0)) return false;
+  }
+  return true;
+}
+
 // --- the game menu block -----------------------------------------------------------------
 
 void WriteList(GameSession& game, const MenuList& list, uint32_t n) { WriteMenu(game, list, n + 1); }
@@ -222,6 +251,9 @@ const Case kUiCases[] = {
     {"art-images", "100 images of 64 x 64 a vsync, each with a new id", kRebuiltUi, nullptr, NewImages},
     {"art-texsets", "100 texture sets a vsync, each with a new id and no records", kRebuiltUi, nullptr,
      EmptyTexsets},
+    {"art-texset-flood", "a menu of 2048 small live textures, three in turn, that fills the texture cache, "
+     "and in every other run of 10 vsyncs 32,000 texture sets a vsync with no records (set 0, one set sent "
+     "again, new ids)", kRebuiltUi, nullptr, TexsetFlood},
     {"live-textures", "a menu of 2048 sprites a vsync, each a 1024 x 1024 texture of the live GS memory "
      "not asked for before", kRebuiltUi, nullptr, LiveTextures},
     {"menu-texts", "a menu of 2048 text runs of 32,767 bytes each", kRebuiltUi, nullptr, LongTexts},

@@ -107,10 +107,15 @@ inline uint64_t StatusKiB(pid_t pid, const std::string& field) {
 // The process's peak resident memory (VmHWM) in KiB; 0 when it cannot be read.
 inline uint64_t PeakKiB(pid_t pid) { return StatusKiB(pid, "VmHWM:"); }
 
-// The CPU time the process has used so far, all its threads (the software driver's too), in
-// milliseconds; 0 when it cannot be read.
-inline double CpuMs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// The process's own resident memory now (RssAnon) in KiB: without the pages of the shared
+// mapping, which fill in as the game's messages reach further into the ring; 0 when it cannot
+// be read.
+inline uint64_t OwnResidentKiB(pid_t pid) { return StatusKiB(pid, "RssAnon:"); }
+
+// The CPU time used so far as a /proc stat file tells it, in milliseconds; 0 when it cannot
+// be read.
+inline double StatCpuMs(const std::string& path) {
+  std::ifstream stat(path);
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const size_t end = text.rfind(')');  // the name may hold blanks
   if (end == std::string::npos) return 0;
@@ -123,6 +128,15 @@ inline double CpuMs(pid_t pid) {
     if (i == 15) stime = std::stoull(field);
   }
   return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU time the process has used so far, all its threads (the software driver's too), in
+// milliseconds; 0 when it cannot be read.
+inline double CpuMs(pid_t pid) { return StatCpuMs("/proc/" + std::to_string(pid) + "/stat"); }
+
+// The same for its main thread alone, which reads the stream's messages.
+inline double MainThreadCpuMs(pid_t pid) {
+  return StatCpuMs("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
 }
 
 // What a headless mrv-gpu left behind after playing a hostile case to its quit.
