@@ -73,15 +73,20 @@ class EndGpuAtExit {
   mrvgame::GameSession& game_;
 };
 
+// Waits up to timeout_ms until mrv-gpu has done vsync; whether it has.
+inline bool WaitForVsyncDone(mrvgame::GameSession& game, uint32_t vsync, int timeout_ms) {
+  for (int i = 0; i < timeout_ms && game.Alive() && mrvos::LoadAcquire(&game.Header()->renderer_vsync) < vsync; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return mrvos::LoadAcquire(&game.Header()->renderer_vsync) >= vsync;
+}
+
 // Keeps the game in step with mrv-gpu: after each Vsync message the game waits (up to 6 s)
 // until mrv-gpu has done that vsync. The UI blocks live in the mapping, not the ring, so a
 // block is otherwise rewritten many times before mrv-gpu draws one of them.
 inline void KeepInStep(mrvgame::GameSession& game) {
   game.AddObserver([](mrvgame::GameSession& g, const GpuMsg& msg, const uint8_t*) {
-    if (msg.type != kGpuMsgVsync) return;
-    for (int i = 0; i < 6000 && g.Alive() && mrvos::LoadAcquire(&g.Header()->renderer_vsync) < msg.a; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (msg.type == kGpuMsgVsync) WaitForVsyncDone(g, msg.a, 6000);
   });
 }
 

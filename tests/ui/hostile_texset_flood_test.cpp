@@ -59,6 +59,7 @@ TEST(HostileTexsetFlood, CostsAtMostAboutAnOrdinaryVsyncMoreAndLeavesMemoryAndLo
   std::string error;
   ASSERT_TRUE(mrvtest::StartInWindow(game, dir, MRV_GPU_PATH, hostile::SettingsFor(flood), &error)) << error;
   ASSERT_TRUE(hostile::Play(game, flood, kVsyncs, false)) << mrvtest::Log(dir);
+  ASSERT_TRUE(mrvtest::WaitForVsyncDone(game, kVsyncs, 120000)) << mrvtest::Log(dir);
   ASSERT_EQ(mrvos::LoadAcquire(&game.Header()->renderer_vsync), kVsyncs) << mrvtest::Log(dir);
   ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
   ASSERT_EQ(game.WaitExit(), 0) << mrvtest::Log(dir);

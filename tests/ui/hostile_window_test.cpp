@@ -5,13 +5,11 @@
 // each cut is told at most once a vsync, and the process stays within a bound of memory.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/game/game_session.h"
@@ -77,9 +75,7 @@ TEST_P(HostileWindow, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
   std::string error;
   ASSERT_TRUE(mrvtest::StartInWindow(game, dir, MRV_GPU_PATH, hostile::SettingsFor(hostile), &error)) << error;
   ASSERT_TRUE(hostile::Play(game, hostile, kVsyncs, false)) << mrvtest::Log(dir);
-  for (int i = 0; i < 12000 && mrvos::LoadAcquire(&game.Header()->renderer_vsync) < kVsyncs; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(mrvtest::WaitForVsyncDone(game, kVsyncs, 120000)) << mrvtest::Log(dir);
   ASSERT_EQ(mrvos::LoadAcquire(&game.Header()->renderer_vsync), kVsyncs) << mrvtest::Log(dir);
   const uint64_t peak = PeakKiB(game.GpuPid());
   ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
