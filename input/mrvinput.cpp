@@ -1,5 +1,6 @@
 #include "input/mrvinput.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@ constexpr int kKeys = 512;
 struct PadState {
   SDL_GameController* device = nullptr;  // null for the scripted pad
   bool button[kPadButtons] = {};
+  bool held_back[kPadButtons] = {};  // down when the menu closed: no press until released
   int axis[kAxes] = {};
 };
 
@@ -153,10 +155,15 @@ bool Event(const SDL_Event& e) {
   if (!g_sdl) return false;
   switch (e.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (e.key.keysym.scancode >= 0 && e.key.keysym.scancode < kKeys)
-        g_keys[e.key.keysym.scancode] = e.type == SDL_KEYDOWN;
+    case SDL_KEYUP: {
+      const int sc = e.key.keysym.scancode;
+      if (sc < 0 || sc >= kKeys) return true;
+      // A repeat is no press: a key held while the menu closed (or that lost its state with
+      // the focus) counts again only after it was released and pressed anew.
+      if (e.type == SDL_KEYDOWN && e.key.repeat && !g_keys[sc]) return true;
+      g_keys[sc] = e.type == SDL_KEYDOWN;
       return true;
+    }
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseKeys();
       return false;
@@ -166,8 +173,10 @@ bool Event(const SDL_Event& e) {
       return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      if (PadState* pad = Known(e.cbutton.which); pad && e.cbutton.button < kPadButtons)
+      if (PadState* pad = Known(e.cbutton.which); pad && e.cbutton.button < kPadButtons) {
         pad->button[e.cbutton.button] = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (e.type == SDL_CONTROLLERBUTTONUP) pad->held_back[e.cbutton.button] = false;
+      }
       return true;
     case SDL_CONTROLLERDEVICEADDED:
       Open(e.cdevice.which);  // a device index here, an instance id everywhere else
@@ -202,7 +211,7 @@ void Publish() {
   Axes axes{};
   for (const auto& [id, pad] : g_pads) {
     for (const auto& [button, targets] : PadMap())
-      if (button >= 0 && button < kPadButtons && pad.button[button]) mask |= targets;
+      if (button >= 0 && button < kPadButtons && pad.button[button] && !pad.held_back[button]) mask |= targets;
     // Per axis the largest deflection wins; among equals the lowest joystick id.
     for (int a = 0; a < kAxes; ++a)
       if (std::abs(pad.axis[a]) > std::abs(axes[a])) axes[a] = pad.axis[a];
@@ -220,6 +229,10 @@ void PumpHeadless() {
 void SetMenuOpen(bool open) {
   g_menu_open = open;
   ReleaseKeys();
+  // The button that closed the menu (or any other still held) must not also act in the game.
+  if (!open) {
+    for (auto& [id, pad] : g_pads) std::copy(std::begin(pad.button), std::end(pad.button), pad.held_back);
+  }
 }
 
 bool MenuOpen() { return g_menu_open; }

@@ -29,6 +29,8 @@ void Publish();
 // Without a window: hands every pending SDL event to Event.
 void PumpHeadless();
 
+// Marks every key up. Keys and pad buttons held while the menu closes reach the game only
+// once they have been released and pressed again.
 void SetMenuOpen(bool open);
 bool MenuOpen();
 // Dead zone and trigger threshold, each clamped to 0..32000.

@@ -103,6 +103,52 @@ TEST_F(InputTest, MenuPublishesANeutralPad) {
   EXPECT_EQ(Publish().buttons, kCross);
 }
 
+// Enter held on the menu's CONTINUE, or the pad's cancel button that closed the menu: what was
+// down when the menu closed reaches the game only after its release, not with the key's
+// repeats nor while the button stays down; a key or button pressed after the closing counts
+// at once.
+TEST_F(InputTest, KeysAndButtonsHeldAcrossTheClosingCountAfterTheirRelease) {
+  const int index = AttachPad();
+  Start();
+  Pump();
+  SDL_Joystick* stick = Stick(index);
+  const auto repeat = [](SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = code;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = 1;
+    mrvinput::Event(e);
+  };
+
+  mrvinput::SetMenuOpen(true);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, 1);  // east: CIRCLE
+  Pump();
+  mrvinput::SetMenuOpen(false);  // Enter and east are down (the menu took Enter's press)
+  for (int i = 0; i < 3; ++i) {
+    repeat(SDL_SCANCODE_RETURN);
+    Pump();
+    EXPECT_EQ(Publish().buttons, 0u) << "a repeat or a button held from the menu is no press";
+  }
+  Key(SDL_SCANCODE_K, true);  // pressed after the closing
+  repeat(SDL_SCANCODE_K);
+  EXPECT_EQ(Publish().buttons, kCross);
+  Key(SDL_SCANCODE_K, false);
+
+  Key(SDL_SCANCODE_RETURN, false);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, 0);
+  Pump();
+  EXPECT_EQ(Publish().buttons, 0u);
+  Key(SDL_SCANCODE_RETURN, true);
+  repeat(SDL_SCANCODE_RETURN);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, 1);
+  Pump();
+  EXPECT_EQ(Publish().buttons, kStart | kCircle) << "pressed again, both count";
+  uint32_t bits = 0;
+  EXPECT_TRUE(mrvinput::MenuPad(&bits, nullptr, nullptr));
+  EXPECT_EQ(bits, 1u << SDL_CONTROLLER_BUTTON_B) << "the menu reads the pad as it is";
+}
+
 TEST_F(InputTest, TuningFromTheSettingsIsClamped) {
   // A negative threshold must not hold both triggers down.
   Setting("gamepad", "trigger_threshold", "-5");

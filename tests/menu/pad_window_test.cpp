@@ -296,6 +296,34 @@ TEST_F(PadWindowTest, GamepadBindingCapturedWithThePad) {
   EXPECT_EQ(pad_.buttons, mrvinput::target::kCircle) << "north presses Circle in the game";
 }
 
+// The buttons that close the menu, cancel or the Back + Start combination, kept down do not
+// reach the game; pressed again after their release they do (cancel presses Circle).
+TEST_F(PadWindowTest, ButtonsHeldAcrossTheClosingReachTheGameOnlyAfterTheirRelease) {
+  Attach();
+  for (uint32_t closer : {kEast, kBack | kStart}) {
+    SCOPED_TRACE(closer);
+    Press(kBack | kStart);
+    Vsyncs(12);
+    ASSERT_TRUE(mrvmenu::IsOpen());
+    Pad(closer);
+    for (int i = 0; i < 20; ++i) {
+      Vsync();
+      EXPECT_EQ(pad_.buttons, 0u) << "vsync " << i << " with the closing buttons down";
+    }
+    EXPECT_FALSE(mrvmenu::IsOpen());
+    Pad(kEast);
+    Vsyncs(2);
+    EXPECT_EQ(pad_.buttons, closer == kEast ? 0u : mrvinput::target::kCircle) << "not released yet, or a new press";
+    Pad(0);
+    Vsyncs(2);
+    Pad(kEast);
+    Vsync();
+    EXPECT_EQ(pad_.buttons, mrvinput::target::kCircle) << "pressed anew, the game sees it";
+    Pad(0);
+    Vsyncs(2);
+  }
+}
+
 // With nothing to show (no output size, as with a minimised window) the menu builds no
 // frame, yet the combination still closes it, and Guide opens it again.
 TEST_F(PadWindowTest, CombinationWithoutAFrame) {

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kCross = 0x40;
+constexpr uint32_t kCross = 0x40, kStart = 0x800;
 
 // The 1024 x 896 window (display.window_scale 2) lays the menu out at scale 896 / 1080 with
 // a 22-pixel body font: the info tab's first row spans y 228 to 275 from x 40, the footer's
@@ -116,9 +116,10 @@ protected:
   std::string Ini() const { return dir_.File("settings.ini"); }
   std::string Log() const { return mrvtest::ReadFile(dir_.File("gpu.log")); }
   bool OpenAt(uint32_t v) { return seen_.settings.count(v) && seen_.settings[v].menu_open == 1; }
-  bool CrossBetween(uint32_t from, uint32_t to) {
+  // Some of `bits` pressed in the pad record at a vsync in [from, to).
+  bool PressedBetween(uint32_t bits, uint32_t from, uint32_t to) {
     for (uint32_t v = from; v < to; ++v)
-      if (seen_.buttons.count(v) && (seen_.buttons[v] & kCross)) return true;
+      if (seen_.buttons.count(v) && (seen_.buttons[v] & bits)) return true;
     return false;
   }
 
@@ -176,10 +177,10 @@ TEST_F(MenuWindow, KeysAndClicksChangeSettingsAndReachTheGame) {
   EXPECT_NE(log.find("[mrv-gpu] window closed"), std::string::npos) << "QUIT GAME ends mrv-gpu\n" << log;
 
   // The menu's state, as the game reads it, around each key.
-  EXPECT_TRUE(CrossBetween(20, 32)) << log;
+  EXPECT_TRUE(PressedBetween(kCross, 20, 32)) << log;
   EXPECT_FALSE(OpenAt(32));
   EXPECT_TRUE(OpenAt(45)) << log;
-  EXPECT_FALSE(CrossBetween(41, 50)) << "the pad must be neutral while the menu is open";
+  EXPECT_FALSE(PressedBetween(kCross, 41, 50)) << "the pad must be neutral while the menu is open";
   EXPECT_FALSE(OpenAt(55));
   EXPECT_TRUE(OpenAt(62));
   EXPECT_FALSE(OpenAt(70));
@@ -214,6 +215,22 @@ TEST_F(MenuWindow, KeysHeldAcrossTheOpeningActOnlyAfterTheirRelease) {
   EXPECT_TRUE(OpenAt(240)) << log;
   EXPECT_FALSE(OpenAt(270)) << log;
   EXPECT_EQ(mrvtest::ReadFile(Ini()).find("mode = fps"), std::string::npos) << mrvtest::ReadFile(Ini()) << log;
+}
+
+// Enter held on CONTINUE closes the menu on its press; while it stays down (its repeats
+// start after about 0.66 s) the game sees no START; pressed anew, it does.
+TEST_F(MenuWindow, KeyHeldAcrossTheClosingReachesTheGameOnlyAfterItsRelease) {
+  std::string input = "20:KEY:F1,28:KEY:q,34:KEY:q";  // the info tab: six rows, then the footer
+  for (int i = 0; i < 6; ++i) input += "," + std::to_string(40 + 5 * i) + ":KEY:Down";
+  input += ",80:KEY:Return:70,170:KEY:Return:6";
+  const int code = Run("", input, 190);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_TRUE(OpenAt(78)) << log;
+  EXPECT_FALSE(OpenAt(84)) << "CONTINUE closes the menu\n" << log;
+  EXPECT_FALSE(PressedBetween(kStart, 78, 160)) << "Enter held from the menu is no START\n" << log;
+  EXPECT_TRUE(PressedBetween(kStart, 170, 180)) << log;
+  EXPECT_FALSE(OpenAt(185)) << log;
 }
 
 // Keys typed into a text field stay there: Q and E switch no tab, a right click and Esc do
