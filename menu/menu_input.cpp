@@ -4,6 +4,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <initializer_list>
+
 #include "menu/sdl_glue.h"
 
 namespace mrvmenu {
@@ -54,11 +56,20 @@ int NavInput(MenuKey key) {
   }
 }
 
+// A second key that stands for the same menu key: the keypad's Enter is Enter too.
+int SecondScancode(MenuKey key) { return key == kKeyEnter ? SDL_SCANCODE_KP_ENTER : -1; }
+
 bool RawDown(MenuKey key) {
   const int sc = Scancode(key);
   if (sc < 0) return g_key[key].pad_down;
-  // The keypad's Enter is Enter too.
-  return GlueKeyDown(sc) || (key == kKeyEnter && GlueKeyDown(SDL_SCANCODE_KP_ENTER));
+  const int second = SecondScancode(key);
+  return GlueKeyDown(sc) || (second >= 0 && GlueKeyDown(second));
+}
+
+// An owned key is kept from ImGui by both of its scancodes.
+void HideKey(MenuKey key, bool hidden) {
+  for (const int sc : {Scancode(key), SecondScancode(key)})
+    if (sc >= 0) GlueHideKey(sc, hidden);
 }
 
 }  // namespace
@@ -78,8 +89,10 @@ void InputBeginFrame(float dt) {
     if (!down) s.owned = false;
     const int sc = Scancode(key);
     if (sc >= 0) {
-      GlueHideKey(sc, s.owned);
+      HideKey(key, s.owned);
       io.KeysDown[sc] = down && !s.owned;
+      const int second = SecondScancode(key);
+      if (second >= 0 && s.owned) io.KeysDown[second] = false;
     }
     const int nav = NavInput(key);
     if (nav >= 0 && down && !s.owned) io.NavInputs[nav] = 1.0f;
@@ -91,10 +104,7 @@ void InputBeginFrame(float dt) {
 
 void InputClear() {
   for (KeyState& s : g_key) s = KeyState{};
-  for (int k = 0; k < kMenuKeyCount; ++k) {
-    const int sc = Scancode(static_cast<MenuKey>(k));
-    if (sc >= 0) GlueHideKey(sc, false);
-  }
+  for (int k = 0; k < kMenuKeyCount; ++k) HideKey(static_cast<MenuKey>(k), false);
 }
 
 bool KeyDown(MenuKey key) { return g_key[key].duration >= 0.0f; }
@@ -112,8 +122,7 @@ float KeyDownDuration(MenuKey key) { return g_key[key].duration; }
 
 void SetKeyOwner(MenuKey key) {
   g_key[key].owned = true;
-  const int sc = Scancode(key);
-  if (sc >= 0) GlueHideKey(sc, true);
+  HideKey(key, true);
 }
 
 bool NavFocused(ImGuiID id) {

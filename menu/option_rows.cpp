@@ -276,6 +276,13 @@ int Row(const char* key, const char* label, const char* help, const RowView& vie
 
 const mrvcfg::KeyInfo* Info(const char* key) { return mrvcfg::Find(key); }
 
+// The key that opened a text field must not also close it with its repeats: it stays away
+// from the field until it has been released.
+void HoldBackActivateKeys() {
+  for (MenuKey k : {kKeyEnter, kPadFaceDown})
+    if (KeyDown(k)) SetKeyOwner(k);
+}
+
 int DefaultInt(const mrvcfg::KeyInfo* info, int fallback) {
   return info ? static_cast<int>(strtol(info->def, nullptr, 10)) : fallback;
 }
@@ -499,6 +506,7 @@ bool opt_edit(const char* key, const char* label, const char* help) {
   view.value = shown.c_str();
   view.is_default = info && value == info->def;
   if (Row(key, label, help, view) != kRowActivate) return false;
+  HoldBackActivateKeys();
   g_edit_key = key;
   g_edit_buf = value;
   g_edit_start = value;

@@ -233,6 +233,23 @@ TEST_F(MenuWindow, KeyHeldAcrossTheClosingReachesTheGameOnlyAfterItsRelease) {
   EXPECT_FALSE(OpenAt(185)) << log;
 }
 
+// The game tab's text rows, Game folder (13 rows down) and Disc image below it: Enter, or the
+// keypad's Enter, held for 0.67 s (past ImGui's key-repeat delay and into the key's own
+// repeats) opens the field and leaves it open; the text typed then is kept by the next Enter.
+TEST_F(MenuWindow, EnterHeldOnATextRowOpensTheFieldOnly) {
+  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
+  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  input += ",100:KEY:Return:40,150:TYPE:/tmp/g,160:KEY:Return,168:KEY:Down,"
+           "176:KEY:KP_Enter:40,226:TYPE:/tmp/i.iso,240:KEY:KP_Enter,250:KEY:F1";
+  const int code = Run("", input, 270);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_FALSE(OpenAt(265)) << log;
+  const std::string file = mrvtest::ReadFile(Ini());
+  EXPECT_NE(file.find("game_dir = /tmp/g\n"), std::string::npos) << file << log;
+  EXPECT_NE(file.find("iso = /tmp/i.iso\n"), std::string::npos) << file << log;
+}
+
 // Keys typed into a text field stay there: Q and E switch no tab, a right click and Esc do
 // not close the menu (Esc leaves the field, storing nothing). Left by Esc or Enter, the field
 // hands the focus back to its row, so Enter opens it again at once.
