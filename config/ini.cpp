@@ -57,11 +57,16 @@ void Drop(Store& store, std::string_view name) {
   std::erase(store.order, name);
 }
 
-bool ValueFitsLine(std::string_view value) {
-  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
-  if (value.find(" #") != std::string_view::npos) return false;
-  return Trim(value).size() == value.size();
+const char* WhyValueDoesNotFit(std::string_view value) {
+  constexpr auto npos = std::string_view::npos;
+  if (value.find_first_of("\r\n") != npos) return "a line break would end its line in settings.ini";
+  if (value.find('\0') != npos) return "settings.ini cannot hold a NUL byte";
+  if (value.find(" #") != npos) return "settings.ini reads \" #\" as the start of a comment";
+  if (Trim(value).size() != value.size()) return "settings.ini drops blanks at the start and end of a value";
+  return nullptr;
 }
+
+bool ValueFitsLine(std::string_view value) { return WhyValueDoesNotFit(value) == nullptr; }
 
 int Parse(std::string_view text, Store& store) {
   int entries = 0;

@@ -31,6 +31,8 @@ void Drop(Store& store, std::string_view name);
 
 // True when the reader would give `value` back unchanged from a "name = value" line.
 bool ValueFitsLine(std::string_view value);
+// Why it would not, as a clause for the player ("settings.ini reads ..."); null when it would.
+const char* WhyValueDoesNotFit(std::string_view value);
 
 // Reads INI text into the store; returns the number of entry lines (duplicates included).
 int Parse(std::string_view text, Store& store);

@@ -219,10 +219,11 @@ const char* CStr(std::string_view key) {
   return g_cstr.insert(std::move(v)).first->c_str();
 }
 
+const char* Refusal(std::string_view value) { return ini::WhyValueDoesNotFit(value); }
+
 bool Set(std::string_view key, std::string_view value) {
-  if (!ini::ValueFitsLine(value)) {
-    Log("not storing %.*s: the value has a line break, \" #\" or blanks at an end",
-        static_cast<int>(key.size()), key.data());
+  if (const char* why = ini::WhyValueDoesNotFit(value)) {
+    Log("not storing %.*s: %s", static_cast<int>(key.size()), key.data(), why);
     return false;
   }
   KeyParts parts = Split(key);

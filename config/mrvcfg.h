@@ -50,6 +50,9 @@ const char* CStr(std::string_view key);
 // the file cannot hold as it is (a line break or NUL, " #", a leading or trailing blank) is
 // refused with a log line, the old value stays and the result is false.
 bool Set(std::string_view key, std::string_view value);
+// Why Set would refuse the value, as a clause for the player ("settings.ini reads \" #\" as
+// the start of a comment"); null for a value it stores.
+const char* Refusal(std::string_view value);
 
 // The section's entry map (lower-cased name), created when missing. Call RawChanged() after
 // editing it.

@@ -50,6 +50,8 @@ std::string g_edit_start;               // the value when the field opened
 std::string g_refocus_key;              // the row of a field left by key takes the focus back
 bool g_edit_focus = false;              // the field takes keyboard focus on its first frame
 bool g_edit_was_active = false;
+bool g_edit_refused = false;            // the settings store refused the text once
+bool g_edit_show_note = false;          // the list still has to scroll the reason into view
 int g_edit_frames = 0;
 int g_edit_closed_frame = -1;           // frame in which a field closed (its keys are spent)
 
@@ -287,7 +289,8 @@ int DefaultInt(const mrvcfg::KeyInfo* info, int fallback) {
   return info ? static_cast<int>(strtol(info->def, nullptr, 10)) : fallback;
 }
 
-// The open text field of opt_edit over its row.
+// The open text field of opt_edit over its row; under it, once Enter was refused, why the
+// settings file cannot keep the text.
 bool EditField(const char* key, const char* help) {
   const float s = g_scale, fs = ImGui::GetFontSize();
   ImGui::PushID(key);
@@ -295,7 +298,19 @@ bool EditField(const char* key, const char* help) {
   p.x += 3 * s;
   const float w = ImGui::GetContentRegionAvail().x - 6 * s;
   const float h = std::floor(2.15f * fs);
-  RowFrame(p, ImVec2(p.x + w, p.y + h), true, false);
+  const char* refusal = g_edit_refused ? mrvcfg::Refusal(g_edit_buf) : nullptr;
+  std::string note;
+  float note_h = 0.0f;
+  const float note_fs = 0.7f * fs, note_w = std::max(w - 32 * s, 1.0f);
+  if (refusal) {
+    note = std::string("Not stored: ") + refusal + ".";
+    note_h = std::ceil(ImGui::GetFont()->CalcTextSizeA(note_fs, FLT_MAX, note_w, note.c_str()).y + 0.35f * fs);
+  }
+  RowFrame(p, ImVec2(p.x + w, p.y + h + note_h), true, false);
+  if (refusal) {
+    ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), note_fs, ImVec2(p.x + 16 * s, p.y + h - 0.1f * fs),
+                                        kWarnAmber, note.c_str(), nullptr, note_w);
+  }
   ImGui::SetCursorScreenPos(ImVec2(p.x + 16 * s, p.y + 0.3f * fs));
   ImGui::SetNextItemWidth(w - 32 * s);
   if (g_edit_focus) {
@@ -308,17 +323,32 @@ bool EditField(const char* key, const char* help) {
   desc += "\n\nEnter keeps the text, Esc cancels. Empty: the default.";
   g_focus = DescText(desc.c_str(), Info(key) ? key : nullptr, nullptr);
   ImGui::SetCursorScreenPos(p);
-  ImGui::Dummy(ImVec2(w, h));
+  ImGui::Dummy(ImVec2(w, h + note_h));
+  if (refusal && g_edit_show_note) {
+    // The row has grown by the reason: the list scrolls so that all of it shows.
+    ImGui::ScrollToBringRectIntoView(ImGui::GetCurrentWindow(), ImRect(p, ImVec2(p.x + w, p.y + h + note_h)));
+    g_edit_show_note = false;
+  }
   ImGui::PopID();
   ReportDone("", p.x + w, p.x);
 
   g_edit_was_active = g_edit_was_active || active;
   ++g_edit_frames;
   bool changed = false;
-  if (enter) {
+  // Only a text the player changed is stored.
+  if (enter && (g_edit_buf == g_edit_start || g_edit_buf == mrvcfg::Get(key))) {
     g_edit_key.clear();
-    // Only a text the player changed is stored.
-    changed = g_edit_buf != g_edit_start && g_edit_buf != mrvcfg::Get(key) && mrvcfg::Set(key, g_edit_buf);
+  } else if (enter && mrvcfg::Set(key, g_edit_buf)) {
+    g_edit_key.clear();
+    changed = true;
+  } else if (enter) {
+    // Refused: the field stays open with the reason under it, for the player to mend the text.
+    g_edit_refused = true;
+    g_edit_show_note = true;
+    g_edit_focus = true;
+    g_edit_was_active = false;
+    g_edit_frames = 0;
+    HoldBackActivateKeys();
   } else if (!active && (g_edit_was_active || g_edit_frames > 2)) {
     g_edit_key.clear();  // Esc or a click elsewhere: nothing is stored
   }
@@ -512,6 +542,7 @@ bool opt_edit(const char* key, const char* label, const char* help) {
   g_edit_start = value;
   g_edit_focus = true;
   g_edit_was_active = false;
+  g_edit_refused = false;
   g_edit_frames = 0;
   return false;
 }

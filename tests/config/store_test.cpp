@@ -1,6 +1,7 @@
 // Queries and changes of the settings store: lookup, typed reads, CStr, Set, Raw, Version.
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "store_fixture.h"
 
@@ -108,11 +109,20 @@ TEST_F(StoreQueries, SetRefusesValuesTheFileCannotHold) {
   for (const std::string& v : refused) {
     EXPECT_FALSE(mrvcfg::Set("game.iso", v));
     EXPECT_EQ(mrvcfg::Get("game.iso"), "/games/mrv.iso");
+    EXPECT_NE(mrvcfg::Refusal(v), nullptr) << v;
   }
   EXPECT_EQ(mrvcfg::Version(), version);
   for (const char* v : {"a#b", "#a", "a;b", "a\tb", "a b", "x=y", ""}) {
+    EXPECT_EQ(mrvcfg::Refusal(v), nullptr) << v;
     EXPECT_TRUE(mrvcfg::Set("debug.pad", v)) << v;
     EXPECT_EQ(mrvcfg::Raw("debug").at("pad"), v);
+  }
+  // The reason the menu shows names what is wrong with the text.
+  const std::pair<const char*, const char*> reasons[] = {
+      {"/home/me/My Games #2", "\" #\""}, {"/home/me/game.iso ", "blanks"}, {"a\rb", "line break"}};
+  for (const auto& [value, cause] : reasons) {
+    ASSERT_NE(mrvcfg::Refusal(value), nullptr) << value;
+    EXPECT_NE(std::string(mrvcfg::Refusal(value)).find(cause), std::string::npos) << mrvcfg::Refusal(value);
   }
 }
 

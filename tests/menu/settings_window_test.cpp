@@ -123,6 +123,21 @@ protected:
     return false;
   }
 
+  // Pixels of the warning amber (text anti-aliased over the dark panel) in the menu's row
+  // list: x 448 to 1088, y 92 to 850 of the screen for the centred 1024 x 896 window.
+  int AmberInTheList(uint32_t v) {
+    const mrvtest::ScreenImage& shot = grabs_[v];
+    if (shot.pixels.empty()) return -1;
+    int n = 0;
+    for (int y = 92; y < 850; ++y) {
+      for (int x = 448; x < 1088; ++x) {
+        const int r = shot.At(x, y) >> 16 & 0xFF, g = shot.At(x, y) >> 8 & 0xFF, b = shot.At(x, y) & 0xFF;
+        if (r >= 150 && r > g + 25 && g > b + 40) ++n;
+      }
+    }
+    return n;
+  }
+
   // Mean difference of two grabs over the bottom of the window's picture (the demo's floor
   // under its text box, which hardly moves).
   double StaticAreaDifference(uint32_t a, uint32_t b) {
@@ -248,6 +263,35 @@ TEST_F(MenuWindow, EnterHeldOnATextRowOpensTheFieldOnly) {
   const std::string file = mrvtest::ReadFile(Ini());
   EXPECT_NE(file.find("game_dir = /tmp/g\n"), std::string::npos) << file << log;
   EXPECT_NE(file.find("iso = /tmp/i.iso\n"), std::string::npos) << file << log;
+}
+
+// A text settings.ini cannot keep (" #", a blank at an end) is not stored, and the field stays
+// open with the reason under it: the player mends the text there and Enter keeps it.
+TEST_F(MenuWindow, RefusedTextKeepsTheFieldOpenWithTheReason) {
+  for (uint32_t v : {138u, 150u, 175u}) grabs_[v];
+  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
+  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  input += ",100:KEY:Return,110:TYPE:/home/me/My Games #2,140:KEY:Return,"   // Game folder
+           "160:KEY:BackSpace,164:KEY:BackSpace,168:KEY:BackSpace,180:KEY:Return,"
+           "188:KEY:Down,196:KEY:Return,204:TYPE:/tmp/a.iso ,222:KEY:Return,"  // Disc image
+           "236:KEY:BackSpace,244:KEY:Return,252:KEY:F1";
+  const int code = Run("", input, 270);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(log.find("not storing game.game_dir: settings.ini reads \" #\""), std::string::npos) << log;
+  EXPECT_NE(log.find("not storing game.iso: settings.ini drops blanks"), std::string::npos) << log;
+  const std::string file = mrvtest::ReadFile(Ini());
+  EXPECT_NE(file.find("game_dir = /home/me/My Games\n"), std::string::npos) << file << log;
+  EXPECT_NE(file.find("iso = /tmp/a.iso\n"), std::string::npos) << file << log;
+  mrvtest::KeepScreen(grabs_[138], "refused_typed");
+  mrvtest::KeepScreen(grabs_[150], "refused_reason");
+  mrvtest::KeepScreen(grabs_[175], "refused_mended");
+  // The reason is amber text in the row list (the left 640 pixels of the 1024 x 896 window,
+  // centred on the screen, above the footer); no other amber shows there while the list is
+  // scrolled down to the game files (the notes of the disabled rows are above).
+  EXPECT_EQ(AmberInTheList(138), 0) << "typed, not yet refused";
+  EXPECT_GT(AmberInTheList(150), 150) << "refused: the reason shows";
+  EXPECT_EQ(AmberInTheList(175), 0) << "mended: the reason is gone";
 }
 
 // Keys typed into a text field stay there: Q and E switch no tab, a right click and Esc do

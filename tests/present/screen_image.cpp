@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+
+#include "png_file.h"
 
 namespace mrvtest {
 
@@ -56,6 +59,17 @@ ScreenImage GrabSettledScreen(const std::string& display, int x, int y, int widt
     if (settled) break;
   }
   return last;
+}
+
+void KeepScreen(const ScreenImage& shot, const std::string& name) {
+  const char* out = getenv("MRV_TEST_GRABS");
+  if (!out || shot.pixels.empty()) return;
+  std::vector<uint32_t> rgba(shot.pixels.size());
+  for (size_t i = 0; i < rgba.size(); ++i) {
+    const uint32_t p = shot.pixels[i];
+    rgba[i] = 0xFF000000u | (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+  }
+  WritePng(std::string(out) + "/" + name + ".png", shot.width, shot.height, rgba);
 }
 
 }  // namespace mrvtest

@@ -25,4 +25,7 @@ LitRect LitBox(const ScreenImage& s);
 // wait). Gives the last grab when the picture keeps changing for a few seconds.
 ScreenImage GrabSettledScreen(const std::string& display, int x, int y, int width, int height);
 
+// With MRV_TEST_GRABS naming a folder, the grab is written there as <name>.png to look at.
+void KeepScreen(const ScreenImage& shot, const std::string& name);
+
 }  // namespace mrvtest

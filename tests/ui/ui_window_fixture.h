@@ -95,16 +95,7 @@ protected:
   }
 
   // With MRV_TEST_GRABS naming a folder, the grab is written there as <name>.png to look at.
-  static void Keep(const mrvtest::ScreenImage& shot, const std::string& name) {
-    const char* out = getenv("MRV_TEST_GRABS");
-    if (!out || shot.pixels.empty()) return;
-    std::vector<uint32_t> rgba(shot.pixels.size());
-    for (size_t i = 0; i < rgba.size(); ++i) {
-      const uint32_t p = shot.pixels[i];
-      rgba[i] = 0xFF000000u | (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
-    }
-    mrvtest::WritePng(std::string(out) + "/" + name + ".png", shot.width, shot.height, rgba);
-  }
+  static void Keep(const mrvtest::ScreenImage& shot, const std::string& name) { mrvtest::KeepScreen(shot, name); }
 
   mrvtest::XvfbDisplay xvfb_;
   mrvtest::TempDir dir_;
