@@ -503,6 +503,7 @@ FrameStart BeginImGuiFrame(double now, float* scale, float* fb) {
 }
 
 void EndImGuiFrame() {
+  if (InputEndFrame()) opt_click_on_nothing();
   ImGui::Render();
   g_visible = ImGui::GetDrawData()->TotalVtxCount > 0;
 }

@@ -107,6 +107,25 @@ void InputClear() {
   for (int k = 0; k < kMenuKeyCount; ++k) HideKey(static_cast<MenuKey>(k), false);
 }
 
+bool InputEndFrame() {
+  ImGuiContext& g = *GImGui;
+  // As ImGui's end of frame decides that a click fell on nothing.
+  const bool keep = g.IO.MouseClicked[0] && g.ActiveId == 0 && g.HoveredId == 0 && g.NavWindow &&
+                    g.NavId != 0 && !g.NavDisableHighlight;
+  ImGuiWindow* const window = g.NavWindow;
+  const ImGuiID id = g.NavId, scope = g.NavFocusScopeId;
+  const ImGuiNavLayer layer = g.NavLayer;
+  ImGui::EndFrame();
+  if (!keep) return false;
+  ImGui::FocusWindow(window);
+  g.NavId = id;
+  g.NavLayer = layer;
+  g.NavFocusScopeId = scope;
+  window->NavLastIds[layer] = id;
+  g.NavDisableHighlight = false;
+  return true;
+}
+
 bool KeyDown(MenuKey key) { return g_key[key].duration >= 0.0f; }
 
 bool KeyPressed(MenuKey key, bool repeat) {

@@ -54,6 +54,7 @@ bool g_edit_refused = false;            // the settings store refused the text o
 bool g_edit_show_note = false;          // the list still has to scroll the reason into view
 int g_edit_frames = 0;
 int g_edit_closed_frame = -1;           // frame in which a field closed (its keys are spent)
+std::string g_clicked_away_key;         // the row of the field a click closed in that frame
 
 struct RowView {
   const char* value = "";
@@ -354,9 +355,11 @@ bool EditField(const char* key, const char* help) {
   }
   if (g_edit_key.empty()) {
     g_edit_closed_frame = ImGui::GetFrameCount();
-    // Left by Enter or Esc, the row takes the focus back (a click gave it to what was clicked).
+    // Left by Enter or Esc, the row takes the focus back; a click gave it to what was clicked,
+    // unless the click fell on nothing (opt_click_on_nothing).
     const ImGuiIO& io = ImGui::GetIO();
     const bool clicked = std::any_of(std::begin(io.MouseClicked), std::end(io.MouseClicked), [](bool c) { return c; });
+    g_clicked_away_key = clicked ? key : "";
     if (!clicked) g_refocus_key = key;
   }
   return changed;
@@ -374,6 +377,12 @@ void opt_focus_first() {
 void opt_reserve_bottom(float height) { g_bottom = height; }
 
 void opt_disable_next(const char* note) { g_disable_note = note; }
+
+void opt_click_on_nothing() {
+  if (g_edit_closed_frame == ImGui::GetFrameCount() && !g_clicked_away_key.empty()) {
+    g_refocus_key = g_clicked_away_key;
+  }
+}
 
 bool opt_editing() {
   return !g_edit_key.empty() || g_edit_closed_frame == ImGui::GetFrameCount();

@@ -53,5 +53,8 @@ void opt_reserve_bottom(float height);
 void opt_disable_next(const char* note);
 // A text field is open (keys typed into it must not act on the menu).
 bool opt_editing();
+// This frame's left click fell on nothing: a text field it closed hands the focus back to its
+// row, as Enter and Esc do.
+void opt_click_on_nothing();
 
 }  // namespace mrvmenu

@@ -138,6 +138,19 @@ protected:
     return n;
   }
 
+  // The top of the highlighted row: a highlighted row has a solid accent bar along its left
+  // edge, as tall as the row (47 pixels here), at x 490 to 492 of the screen; -1 for none.
+  int HotRowTop(uint32_t v) {
+    const mrvtest::ScreenImage& shot = grabs_[v];
+    if (shot.pixels.empty()) return -2;
+    int run = 0;
+    for (int y = 92; y < 988; ++y) {
+      run = shot.At(491, y) == 0x76D6FF ? run + 1 : 0;
+      if (run == 40) return y - 39;
+    }
+    return -1;
+  }
+
   // Mean difference of two grabs over the bottom of the window's picture (the demo's floor
   // under its text box, which hardly moves).
   double StaticAreaDifference(uint32_t a, uint32_t b) {
@@ -292,6 +305,31 @@ TEST_F(MenuWindow, RefusedTextKeepsTheFieldOpenWithTheReason) {
   EXPECT_EQ(AmberInTheList(138), 0) << "typed, not yet refused";
   EXPECT_GT(AmberInTheList(150), 150) << "refused: the reason shows";
   EXPECT_EQ(AmberInTheList(175), 0) << "mended: the reason is gone";
+}
+
+// A left click on nothing, between the row list and the description, at the height of the
+// Master volume row: the focused row (Play movies, the game tab's second) stays highlighted
+// and keeps the focus, so Enter switches it and Up moves on to FPS limit, which Right steps.
+// Such a click closes an open text field (Game folder) unstored and leaves its row focused, so
+// Enter opens the field again.
+TEST_F(MenuWindow, ClickOnNothingKeepsTheFocusedRow) {
+  for (uint32_t v : {39u, 46u}) grabs_[v];
+  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e,36:KEY:Down,40:CLICK:615:665,48:KEY:Return,54:KEY:Up,"
+                      "60:KEY:Right";
+  for (int i = 0; i < 13; ++i) input += "," + std::to_string(66 + 4 * i) + ":KEY:Down";
+  input += ",120:KEY:Return,126:TYPE:ab,134:CLICK:615:665,142:KEY:Return,146:TYPE:/x,154:KEY:Return,160:KEY:F1";
+  const int code = Run("", input, 180);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  mrvtest::KeepScreen(grabs_[39], "click_before");
+  mrvtest::KeepScreen(grabs_[46], "click_after");
+  EXPECT_GE(HotRowTop(39), 0);
+  EXPECT_EQ(HotRowTop(46), HotRowTop(39)) << "the same row is highlighted after the click";
+  const std::string file = mrvtest::ReadFile(Ini());
+  EXPECT_NE(file.find("movies = 0\n"), std::string::npos) << file << log;
+  EXPECT_NE(file.find("fps_limit = 30\n"), std::string::npos) << file << log;
+  EXPECT_NE(file.find("game_dir = /x\n"), std::string::npos) << file << log;
+  EXPECT_EQ(file.find("master"), std::string::npos) << file << log;
 }
 
 // Keys typed into a text field stay there: Q and E switch no tab, a right click and Esc do
