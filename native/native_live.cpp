@@ -47,7 +47,7 @@ struct LiveImageRecord {
 };
 LiveImageRecord g_live;
 LiveImageRecord g_hold;  // the last composite made without a refused post effect
-uint32_t g_good_vsync = 0;
+uint32_t g_good_vsync = 0;  // VsyncCount() of g_hold, whatever number the game gave that vsync
 uint64_t g_live_frames = 0;
 uint32_t g_last_fbp = 0xFFFFFFFF;
 int32_t g_last_gen = -1;
@@ -553,7 +553,7 @@ void Live(ParallelGS::GSInterface& gs) {
   facts.list_empty = list.empty();
   facts.live_exists = static_cast<bool>(g_live.image);
   facts.hold_exists = static_cast<bool>(g_hold.image);
-  facts.since_good = LastVsync() - g_good_vsync;
+  facts.since_good = VsyncCount() - g_good_vsync;
   facts.same_capture = fbp == g_last_fbp && gen == g_last_gen;
   const char* why = "";
   const auto flat = [&] { return FlatFrame(gs, fbp); };
@@ -588,7 +588,7 @@ void Live(ParallelGS::GSInterface& gs) {
       g_live = {};
       break;
   }
-  if (d.good) g_good_vsync = LastVsync();
+  if (d.good) g_good_vsync = VsyncCount();
 }
 
 // What the game's data made the renderer keep, each beside its budget (MiB).

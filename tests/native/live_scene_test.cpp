@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/gpu_shm.h"
+#include "native/live_hold.h"
 #include "native/native_frame.h"
 #include "platform/game/gif_packet.h"
 #include "tests/native/live_scene_fixture.h"
@@ -165,6 +166,20 @@ TEST_F(LiveScene, WhatStaysOnScreenThroughAFadeAFlatFrameAndABufferSwitch) {
   ASSERT_NE(LiveHandle(), nullptr);
   const mrvtest::Png live = Live();
   EXPECT_FALSE(NearWhite(PlanetPixel(live, kSceneAgain, 1)));
+}
+
+// The held composite lasts kHoldVsyncs of the renderer's own vsyncs, also for a game whose
+// vsync number has stopped advancing.
+TEST_F(LiveScene, TheHeldCompositeEndsWhenTheGamesVsyncNumberStands) {
+  SetScale(1);
+  for (uint32_t n = kFlatStart - 3; n < kFlatStart; ++n) Play(n);
+  const Vulkan::Image* faded = LiveHandle();
+  ASSERT_NE(faded, nullptr);
+  const auto flat = [&] { PlayFrame(NativeSceneFrame(kFlatStart), NativeSceneShown(kFlatStart), kFlatStart); };
+  for (uint32_t i = 0; i < mrvnative::kHoldVsyncs; ++i) flat();
+  EXPECT_EQ(LiveHandle(), faded);
+  flat();
+  EXPECT_EQ(LiveHandle(), nullptr);
 }
 
 // A 2D screen the GS draws, without batches, into the buffer the frame before last went to:
