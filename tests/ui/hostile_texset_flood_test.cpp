@@ -68,13 +68,14 @@ TEST(HostileTexsetFlood, CostsAtMostAboutAnOrdinaryVsyncMoreAndLeavesMemoryAndLo
 
   // What a run adds to a measure (vsyncs r * kRun + 1 .. (r + 1) * kRun), the median over
   // the runs with the flood (the odd ones) or without it (the even ones from the second).
-  const auto per_run = [](const auto& measure, bool flood) {
+  const auto runs_of = [](const auto& measure, bool flood) {
     std::vector<double> runs;
     for (uint32_t r = flood ? 1 : 2; r < kRuns; r += 2) {
       runs.push_back(static_cast<double>(measure[(r + 1) * kRun]) - static_cast<double>(measure[r * kRun]));
     }
-    return Median(runs);
+    return runs;
   };
+  const auto per_run = [&](const auto& measure, bool flood) { return Median(runs_of(measure, flood)); };
   // CPU a vsync. The flood's messages cost the main thread: what it adds there is held
   // against what an ordinary vsync costs the whole process (the software driver's threads
   // too, which wait for cores on a loaded machine).
@@ -85,11 +86,17 @@ TEST(HostileTexsetFlood, CostsAtMostAboutAnOrdinaryVsyncMoreAndLeavesMemoryAndLo
   EXPECT_GT(ordinary_ms, 0.0);
   EXPECT_LE(added_ms, ordinary_ms) << "an ordinary vsync " << ordinary_ms << " ms";
 
-  // Memory: a run with the flood grows it no more than one without (a run's own step, as
-  // when the driver takes a new block, does not decide), and 4 MiB a run would be 13 bytes a
-  // message kept.
-  const double flood_kib = per_run(rss_kib, true), quiet_kib = per_run(rss_kib, false);
-  std::printf("resident: %llu MiB at the end; a run grows it by %.0f KiB with the flood, %.0f KiB without\n",
+  // Memory: what the flood keeps, it keeps in every run with it, where the steps of the
+  // process's own (the driver taking a new block of 4 to 5 MiB, in runs with or without the
+  // flood alike) come now and then: the run with the flood that grew it least grows it no more
+  // than the least of those without (memory given back counts as none grown), and 4 MiB a
+  // run would be 13 bytes a message kept.
+  const auto least = [&](bool flood) {
+    const std::vector<double> runs = runs_of(rss_kib, flood);
+    return std::max(0.0, *std::min_element(runs.begin(), runs.end()));
+  };
+  const double flood_kib = least(true), quiet_kib = least(false);
+  std::printf("resident: %llu MiB at the end; each run grows it by at least %.0f KiB with the flood, %.0f KiB without\n",
               static_cast<unsigned long long>(rss_kib[kVsyncs] >> 10), flood_kib, quiet_kib);
   EXPECT_LE(flood_kib, quiet_kib + 4096);
 
