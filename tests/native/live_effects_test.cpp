@@ -71,6 +71,9 @@ TEST_F(LiveEffects, EveryEffectReachesEverySampleOnce) {
     for (const Frame& f : frames) {
       SCOPED_TRACE(testing::Message() << f.name << " at " << scale << "x");
       if (f.effects) {
+        // The frame before first: the glow's first read of its copy is refused (and held
+        // over), the copy is snapshotted from then on, and the next frame replays it.
+        PlayEffects(f.n - 1);
         PlayEffects(f.n);
       } else {
         Play(f.n);
