@@ -7,11 +7,13 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 include(GoogleTest)
 
-# mrv_add_test(<name> SOURCES <file>... [LIBS <lib>...] [VULKAN] [TIMEOUT <s>] [LABELS <l>...])
+# mrv_add_test(<name> SOURCES <file>... [LIBS <lib>...] [VULKAN] [SERIAL] [TIMEOUT <s>] [LABELS <l>...])
 #   VULKAN: the test runs on lavapipe (VK_ICD_FILENAMES points at it).
+#   SERIAL: CTest runs it alone, for a test that weighs CPU time against the same run's (the
+#   ring reader's short spin for the next message grows with a loaded machine's waits).
 #   Tests that need a window start their own X server through tests/support (XvfbDisplay).
 function(mrv_add_test name)
-  cmake_parse_arguments(T "VULKAN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "VULKAN;SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} mrv_test_support GTest::gtest GTest::gtest_main)
   if(NOT T_TIMEOUT)
@@ -29,10 +31,14 @@ function(mrv_add_test name)
     list(APPEND env "VK_ICD_FILENAMES=${MRV_LAVAPIPE_ICD}")
     list(APPEND T_LABELS vulkan)
   endif()
+  set(serial FALSE)
+  if(T_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${serial})
   # A list given to gtest_discover_tests as a property keeps only its first element: the
   # environment and the labels reach the discovered tests through a script of their own,
   # which CTest reads after the one that lists them.
