@@ -14,6 +14,7 @@
 #include "platform/game/demo_scene.h"
 #include "platform/game/game_pad.h"
 #include "platform/game/game_session.h"
+#include "tests/game/process_watch.h"
 #include "platform/os/shared_word.h"
 #include "screen_image.h"
 #include "temp_dir.h"
@@ -87,10 +88,6 @@ protected:
   }
   void TearDown() override {
     g_plan = nullptr;
-    if (game_.GpuPid() > 0 && game_.Alive()) {
-      kill(game_.GpuPid(), SIGKILL);
-      game_.WaitExitFor(5000);
-    }
   }
 
   // Plays the demo for `vsyncs` with these settings lines, then quits.
@@ -113,6 +110,7 @@ protected:
   XvfbDisplay xvfb_;
   TempDir dir_;
   mrvgame::GameSession game_;
+  mrvtest::EndGpuAtExit end_gpu_{game_};  // before the X server goes
   Plan plan_;
 };
 

@@ -17,6 +17,7 @@
 #include "menu/gpu_settings.h"
 #include "platform/game/demo_play.h"
 #include "platform/game/game_session.h"
+#include "tests/game/process_watch.h"
 #include "platform/game/settings_watch.h"
 #include "platform/os/shared_word.h"
 #include "platform/game/window_input.h"
@@ -66,12 +67,6 @@ std::string Script() {
 class MenuWindow : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(xvfb_.Start(1920, 1080)) << "Xvfb did not start"; }
-  void TearDown() override {
-    if (game_.GpuPid() > 0 && game_.Alive()) {
-      kill(game_.GpuPid(), SIGKILL);
-      game_.WaitExitFor(5000);
-    }
-  }
 
   // Settings file text in, mrv-gpu's exit code out (-1 while it still runs).
   int Run(const std::string& settings, const std::string& input, uint32_t vsyncs,
@@ -171,6 +166,7 @@ protected:
   std::map<uint32_t, mrvtest::ScreenImage> grabs_;  // vsync -> the screen once it is handled
   mrvtest::TempDir dir_;
   mrvgame::GameSession game_;
+  mrvtest::EndGpuAtExit end_gpu_{game_};  // before the X server goes
   Seen seen_;
 };
 

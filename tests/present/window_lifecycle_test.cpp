@@ -20,6 +20,7 @@
 #include "menu/gpu_settings.h"
 #include "platform/game/demo_play.h"
 #include "platform/game/game_session.h"
+#include "tests/game/process_watch.h"
 #include "platform/game/window_input.h"
 #include "platform/os/shared_word.h"
 #include "screen_image.h"
@@ -80,10 +81,6 @@ class WindowLifecycle : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(xvfb_.Start(1920, 1080)) << "Xvfb did not start"; }
   void TearDown() override {
-    if (game_.GpuPid() > 0 && game_.Alive()) {
-      kill(game_.GpuPid(), SIGKILL);
-      game_.WaitExitFor(5000);
-    }
     if (parent_ > 0) {
       kill(parent_, SIGKILL);
       waitpid(parent_, nullptr, 0);
@@ -154,6 +151,7 @@ protected:
   mrvtest::XvfbDisplay xvfb_;
   mrvtest::TempDir dir_;
   mrvgame::GameSession game_;
+  mrvtest::EndGpuAtExit end_gpu_{game_};  // before the X server goes
   pid_t parent_ = -1;
 };
 

@@ -17,6 +17,7 @@
 #include "host/gpu_shm.h"
 #include "platform/game/demo_scene.h"
 #include "platform/game/game_session.h"
+#include "tests/game/process_watch.h"
 #include "platform/os/shared_word.h"
 #include "png_file.h"
 #include "screen_image.h"
@@ -65,12 +66,6 @@ protected:
     const mrvgame::GifPacket textures = mrvgame::demo::TextureUploads();
     ASSERT_TRUE(game_.Send(kGpuMsgGif, 3, 0, textures.Bytes().data(), textures.Size()));
   }
-  void TearDown() override {
-    if (game_.GpuPid() > 0 && game_.Alive()) {
-      kill(game_.GpuPid(), SIGKILL);
-      game_.WaitExitFor(5000);
-    }
-  }
   std::string Log() { return mrvtest::ReadFile(dir_.File("gpu.log")); }
 
   // Shows frame n's buffer and ends the frame as vsync `vsync`.
@@ -100,6 +95,7 @@ protected:
   mrvtest::XvfbDisplay xvfb_;
   mrvtest::TempDir dir_;
   mrvgame::GameSession game_;
+  mrvtest::EndGpuAtExit end_gpu_{game_};  // before the X server goes
   uint32_t vsync_ = 0;
 };
 
