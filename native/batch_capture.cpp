@@ -207,6 +207,9 @@ bool TakeDecode(uint64_t tex0) {
   return false;
 }
 
+// Whether DisplayList may still give f's records: pushed to within kListLifetime vsyncs.
+bool Displayable(const FbFrame& f) { return int64_t{VsyncCount()} - f.generation <= kListLifetime; }
+
 uint64_t RecordBytes(const Stored& r) { return sizeof(Stored) + r.vertices.size() * sizeof(GpuNativeVertex); }
 
 void EmptyList(FbFrame& f) {
@@ -442,9 +445,11 @@ void Batch(uint32_t kind, uint32_t count, const uint8_t* data, uint32_t bytes) {
   }
 }
 
+// Batches are kept only for a composite or shot to come. While the renderer is off its
+// vsync count stands, so a list would only grow: nothing is kept (switching on starts anew).
 bool Near() {
   const uint32_t v = LastVsync();
-  return LiveCompositing() || ShotWithin(v, v + 3);
+  return On() && (LiveCompositing() || ShotWithin(v, v + 3));
 }
 
 bool InvertMatrix(const float m[16], float inverse[16]) {
@@ -495,8 +500,7 @@ std::vector<const Stored*> DisplayList(uint64_t pmode, uint64_t dispfb1, uint64_
   *fbp = DisplayedFbp(pmode, dispfb1, display1, dispfb2);
   std::vector<const Stored*> out;
   auto it = g_fb.find(*fbp);
-  if (it == g_fb.end() || it->second.list.empty()) return out;
-  if (int64_t{VsyncCount()} - it->second.generation > kListLifetime) return out;
+  if (it == g_fb.end() || it->second.list.empty() || !Displayable(it->second)) return out;
   out.reserve(it->second.list.size());
   for (const Stored& s : it->second.list) out.push_back(&s);
   return out;
@@ -507,12 +511,16 @@ void ListShown(uint32_t fbp) {
   if (it != g_fb.end() && !it->second.list.empty()) it->second.shown = true;
 }
 
-void DropListsDrawnOver() {
+void DropListsPastUse() {
   const int32_t now = static_cast<int32_t>(VsyncCount());
-  // A game that shows a frame for two vsyncs or more draws nothing into it meanwhile; one
-  // that draws into a buffer it has shown, with no batch for it, draws another frame there.
   for (auto& [fbp, f] : g_fb) {
-    if (f.shown && f.generation != now && mrvfx::DrawnThisVsync(fbp)) EmptyList(f);
+    if (f.list.empty()) continue;
+    // A game that shows a frame for two vsyncs or more draws nothing into it meanwhile; one
+    // that draws into a buffer it has shown, with no batch for it, draws another frame there.
+    const bool drawn_over = f.shown && f.generation != now && mrvfx::DrawnThisVsync(fbp);
+    // Nor is a list shown again once it is too old: only a new push (which starts it anew)
+    // makes it displayable, so it lets go of what it holds now.
+    if (drawn_over || !Displayable(f)) EmptyList(f);
   }
 }
 

@@ -44,6 +44,7 @@ void Apply(ParallelGS::GSInterface& gs) {
     SeedTrackerPaths(gs);
     SetOn(false);
     DropLiveImages();
+    ClearCaptures();  // nothing shows them while off, and switching on starts anew
     Log("off (menu)");
     return;
   }

@@ -641,7 +641,7 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs, bool live) {
   BeginVsync(vsync);
   ResetObject();
   // Before the effect replay's vsync forgets which buffers the GS drew into.
-  DropListsDrawnOver();
+  DropListsPastUse();
   ListShown(DisplayedFbp(gs));
   {
     mrvprof::Scope timer(mrvprof::kFxVsync);

@@ -64,8 +64,9 @@ uint32_t DisplayedFbp(uint64_t pmode, uint64_t dispfb1, uint64_t display1, uint6
 // fbp's list has been on screen (each native vsync, for the displayed buffer).
 void ListShown(uint32_t fbp);
 // Start of the native vsync: a list that has been on screen, whose buffer the GS drew into
-// this vsync without a batch for it, belongs to a frame drawn over it since; it is dropped.
-void DropListsDrawnOver();
+// this vsync without a batch for it, belongs to a frame drawn over it since; it is dropped,
+// as is a list DisplayList no longer gives (no push for kListLifetime vsyncs).
+void DropListsPastUse();
 // fbp's list belongs to nothing of the frame on screen: dropped.
 void DropList(uint32_t fbp);
 Region MakeRegion(const Stored& record);

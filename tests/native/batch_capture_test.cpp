@@ -9,6 +9,7 @@
 #include "native/capture_test.h"
 #include "native/gif_tracker.h"
 #include "native/mrvnative.h"
+#include "native/native_gpu.h"
 #include "native/native_frame.h"
 #include "tests/native/gif_build.h"
 
@@ -89,7 +90,9 @@ void NextVsync() {
 class Capture : public ::testing::Test {
  protected:
   void SetUp() override {
-    // What earlier tests captured and decoded is gone, as in a fresh process.
+    // What earlier tests captured and decoded is gone, as in a fresh process; the renderer
+    // is on (batches are kept only then).
+    mrvnative::SetOn(true);
     mrvnative::ClearCaptures();
     mrvnative::test::EmptyTextureCache();
     NextVsync();
@@ -235,8 +238,27 @@ TEST_F(Capture, ListsAreReplacedEachVsyncAndExpire) {
   EXPECT_EQ(List(0x70)[0]->vertices.size(), 3u);
   for (int i = 0; i < 4; ++i) NextVsync();
   EXPECT_EQ(List(0x70).size(), 1u);
+  mrvnative::DropListsPastUse();
+  EXPECT_GT(mrvnative::CaptureBytes().records, 0u);
   NextVsync();
   EXPECT_TRUE(List(0x70).empty());
+  // A list no vsync shows again lets go of what it holds (a buffer the game never draws
+  // into again would keep it for the rest of the run).
+  mrvnative::DropListsPastUse();
+  EXPECT_EQ(mrvnative::CaptureBytes().records, 0u);
+}
+
+// While the renderer is off its vsync count stands: a batch kept then would only add to one
+// list for as long as it stays off.
+TEST_F(Capture, NothingIsKeptWhileTheRendererIsOff) {
+  SetFrame(0x71);
+  mrvnative::SetOn(false);
+  for (int i = 0; i < 3; ++i) Send(MakeStrip(3, TagLo(kPrimStrip)), 3);
+  EXPECT_TRUE(List(0x71).empty());
+  EXPECT_EQ(mrvnative::CaptureBytes().records, 0u);
+  mrvnative::SetOn(true);
+  Send(MakeStrip(3, TagLo(kPrimStrip)), 3);
+  EXPECT_EQ(List(0x71).size(), 1u);
 }
 
 TEST(DisplayList, ChoosesTheDisplayedFrameBuffer) {

@@ -12,6 +12,7 @@
 #include "native/mrvnative.h"
 #include "native/mrvskin.h"
 #include "native/native_frame.h"
+#include "native/native_gpu.h"
 #include "native/skin_arena.h"
 #include "platform/game/characters_scene.h"
 #include "platform/game/demo_scene.h"
@@ -92,6 +93,7 @@ TEST(CharactersScene, EveryDrawIsCapturedWithItsObjectAndHistory) {
   ASSERT_TRUE(gs.init(nullptr, ParallelGS::GSOptions{}));
   mrvnative::SeedMirror(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)));
   for (const auto& [offset, value] : DisplaySetup()) gs.get_priv_register_state().Write(offset, value);
+  mrvnative::SetOn(true);  // batches are kept only while the renderer is on
   const std::vector<uint8_t> textures = TextureUploads().Bytes();
   mrvnative::Gif(3, textures.data(), static_cast<uint32_t>(textures.size()), gs);
   for (uint32_t n = 0; n < 3; ++n) {

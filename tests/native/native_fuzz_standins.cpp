@@ -70,7 +70,7 @@ void VsyncStep(uint32_t v) {
   mrvnative::XferFlush();
   mrvnative::BeginVsync(v);
   mrvnative::ResetObject();
-  mrvnative::DropListsDrawnOver();
+  mrvnative::DropListsPastUse();
   mrvnative::ListShown(mrvnative::DisplayedFbp(Gs()));
   mrvfx::Vsync(v, Gs());
   mrvskin::Vsync(v);

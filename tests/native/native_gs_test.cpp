@@ -26,6 +26,7 @@ class WithGs : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(gs.init(nullptr, ParallelGS::GSOptions{}));
     mrvnative::SeedMirror(GsMemory());
+    mrvnative::SetOn(true);  // batches are kept only while the renderer is on
   }
   const uint8_t* GsMemory() {
     gs.flush();

@@ -11,6 +11,7 @@
 #include "native/gif_tracker.h"
 #include "native/mrvnative.h"
 #include "native/native_frame.h"
+#include "native/native_gpu.h"
 #include "platform/game/demo_scene.h"
 #include "platform/game/native_scene.h"
 #include "platform/gs/gs_interface.h"
@@ -103,6 +104,7 @@ class PlayedScene : public ::testing::Test {
     ASSERT_TRUE(gs.init(nullptr, ParallelGS::GSOptions{}));
     mrvnative::SeedMirror(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)));
     for (const auto& [offset, value] : DisplaySetup()) gs.get_priv_register_state().Write(offset, value);
+    mrvnative::SetOn(true);  // batches are kept only while the renderer is on
   }
   bool TexturesMatch() {
     gs.flush();
