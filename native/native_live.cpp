@@ -539,7 +539,10 @@ Composed Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& 
   CollectTimestamps(device);
 
   g_live = {composite, region.width, region.height, region.margin, scale};
-  if (good) g_hold = g_live;
+  if (good) {
+    g_hold = g_live;
+    g_good_vsync = VsyncCount();
+  }
   g_live_frames += 1;
   return Composed::kMade;
 }
@@ -588,7 +591,6 @@ void Live(ParallelGS::GSInterface& gs) {
       g_live = {};
       break;
   }
-  if (d.good) g_good_vsync = VsyncCount();
 }
 
 // What the game's data made the renderer keep, each beside its budget (MiB).
