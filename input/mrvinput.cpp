@@ -25,23 +25,34 @@ namespace {
 
 constexpr int kKeys = 512;
 
+// Keys and buttons are read once per vsync; a press released before the read still counts
+// as down for that one read, for the game and for the menu each.
 struct PadState {
   SDL_GameController* device = nullptr;  // null for the scripted pad
   bool button[kPadButtons] = {};
+  bool pressed[kPadButtons] = {};       // went down since the game's last read
+  bool menu_pressed[kPadButtons] = {};  // went down since the menu's last read
   bool held_back[kPadButtons] = {};  // down when the menu closed: no press until released
   int axis[kAxes] = {};
+
+  // Down for the game at this read.
+  bool Down(int b) const { return (button[b] || pressed[b]) && !held_back[b]; }
 };
 
 GpuPad* g_pad = nullptr;
 bool g_sdl = false;  // SDL delivers events
 bool g_menu_open = false;
 bool g_keys[kKeys] = {};
+bool g_key_pressed[kKeys] = {};  // went down since the last publish
 int g_deadzone = 8000;
 int g_trigger = 8000;
 std::map<uint32_t, PadState> g_pads;  // by joystick id, ascending
 std::vector<TestEv> g_test;
 
-void ReleaseKeys() { std::memset(g_keys, 0, sizeof g_keys); }
+void ReleaseKeys() {
+  std::memset(g_keys, 0, sizeof g_keys);
+  std::memset(g_key_pressed, 0, sizeof g_key_pressed);
+}
 
 // Opens the gamepad at SDL's device index, once per joystick id.
 void Open(int index) {
@@ -162,6 +173,7 @@ bool Event(const SDL_Event& e) {
       // the focus) counts again only after it was released and pressed anew.
       if (e.type == SDL_KEYDOWN && e.key.repeat && !g_keys[sc]) return true;
       g_keys[sc] = e.type == SDL_KEYDOWN;
+      if (g_keys[sc]) g_key_pressed[sc] = true;
       return true;
     }
     case SDL_WINDOWEVENT:
@@ -174,8 +186,13 @@ bool Event(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       if (PadState* pad = Known(e.cbutton.which); pad && e.cbutton.button < kPadButtons) {
-        pad->button[e.cbutton.button] = e.type == SDL_CONTROLLERBUTTONDOWN;
-        if (e.type == SDL_CONTROLLERBUTTONUP) pad->held_back[e.cbutton.button] = false;
+        const int b = e.cbutton.button;
+        pad->button[b] = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (pad->button[b]) {
+          pad->pressed[b] = pad->menu_pressed[b] = true;
+        } else {
+          pad->held_back[b] = false;
+        }
       }
       return true;
     case SDL_CONTROLLERDEVICEADDED:
@@ -207,11 +224,13 @@ void Publish() {
   uint32_t mask = 0;
   const BindMap& keymap = KeyMap();
   for (const auto& [scancode, targets] : keymap)
-    if (scancode >= 0 && scancode < kKeys && g_keys[scancode]) mask |= targets;
+    if (scancode >= 0 && scancode < kKeys && (g_keys[scancode] || g_key_pressed[scancode])) mask |= targets;
+  std::memset(g_key_pressed, 0, sizeof g_key_pressed);
   Axes axes{};
-  for (const auto& [id, pad] : g_pads) {
+  for (auto& [id, pad] : g_pads) {
     for (const auto& [button, targets] : PadMap())
-      if (button >= 0 && button < kPadButtons && pad.button[button] && !pad.held_back[button]) mask |= targets;
+      if (button >= 0 && button < kPadButtons && pad.Down(button)) mask |= targets;
+    std::fill(std::begin(pad.pressed), std::end(pad.pressed), false);
     // Per axis the largest deflection wins; among equals the lowest joystick id.
     for (int a = 0; a < kAxes; ++a)
       if (std::abs(pad.axis[a]) > std::abs(axes[a])) axes[a] = pad.axis[a];
@@ -229,9 +248,10 @@ void PumpHeadless() {
 void SetMenuOpen(bool open) {
   g_menu_open = open;
   ReleaseKeys();
-  // The button that closed the menu (or any other still held) must not also act in the game.
-  if (!open) {
-    for (auto& [id, pad] : g_pads) std::copy(std::begin(pad.button), std::end(pad.button), pad.held_back);
+  for (auto& [id, pad] : g_pads) {
+    std::fill(std::begin(pad.pressed), std::end(pad.pressed), false);
+    // The button that closed the menu (or any other still held) must not also act in the game.
+    if (!open) std::copy(std::begin(pad.button), std::end(pad.button), pad.held_back);
   }
 }
 
@@ -247,9 +267,10 @@ bool MenuPad(uint32_t* bits, int* lx, int* ly) {
   uint32_t held = 0;
   int x = 0, y = 0;
   bool present = false;
-  for (const auto& [id, pad] : g_pads) {
+  for (auto& [id, pad] : g_pads) {
     for (int b = 0; b < kPadButtons; ++b)
-      if (pad.button[b]) held |= 1u << b;
+      if (pad.button[b] || pad.menu_pressed[b]) held |= 1u << b;
+    std::fill(std::begin(pad.menu_pressed), std::end(pad.menu_pressed), false);
     if (std::abs(pad.axis[kAxisLeftX]) > std::abs(x)) x = pad.axis[kAxisLeftX];
     if (std::abs(pad.axis[kAxisLeftY]) > std::abs(y)) y = pad.axis[kAxisLeftY];
     if (pad.device || id == kTestPad) present = true;

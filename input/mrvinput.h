@@ -24,7 +24,8 @@ void Init(GpuPad* pad, bool events);
 bool Event(const SDL_Event& e);
 // Queues the scripted events due at this vsync, to be delivered by this vsync's poll.
 void BeginFrame(uint32_t vsync);
-// Writes the pad record (a neutral pad while the menu is open).
+// Writes the pad record (a neutral pad while the menu is open). A key or button pressed and
+// released since the last publish counts as down for this one.
 void Publish();
 // Without a window: hands every pending SDL event to Event.
 void PumpHeadless();
@@ -35,8 +36,9 @@ void SetMenuOpen(bool open);
 bool MenuOpen();
 // Dead zone and trigger threshold, each clamped to 0..32000.
 void SetDeadzone(int deadzone, int trigger);
-// Raw pad state for menu navigation: pressed SDL buttons of all pads as bits, the left
-// stick values of largest magnitude; false when no pad is present.
+// Raw pad state for menu navigation: pressed SDL buttons of all pads as bits (with those
+// pressed and released since the last call), the left stick values of largest magnitude;
+// false when no pad is present.
 bool MenuPad(uint32_t* bits, int* lx, int* ly);
 
 std::vector<std::pair<int, uint32_t>> KeyBinds();

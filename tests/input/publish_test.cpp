@@ -149,6 +149,51 @@ TEST_F(InputTest, KeysAndButtonsHeldAcrossTheClosingCountAfterTheirRelease) {
   EXPECT_EQ(bits, 1u << SDL_CONTROLLER_BUTTON_B) << "the menu reads the pad as it is";
 }
 
+// Keys and buttons are read once per vsync: one pressed and released between two reads
+// counts as held for one read, for the game and for the menu's navigation each.
+TEST_F(InputTest, PressReleasedBeforeTheReadCountsOnce) {
+  const int index = AttachPad();
+  Start();
+  Pump();
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+  const auto button = [id](SDL_GameControllerButton b, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = id;
+    e.cbutton.button = static_cast<Uint8>(b);
+    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+  };
+
+  Key(SDL_SCANCODE_K, true);
+  Key(SDL_SCANCODE_K, false);
+  Key(SDL_SCANCODE_Q, true);  // and one still held
+  EXPECT_EQ(Publish().buttons, kCross | kL1);
+  EXPECT_EQ(Publish().buttons, kL1);
+  Key(SDL_SCANCODE_Q, false);
+
+  button(SDL_CONTROLLER_BUTTON_B, true);
+  button(SDL_CONTROLLER_BUTTON_B, false);
+  Pump();
+  EXPECT_EQ(Publish().buttons, kCircle);
+  EXPECT_EQ(Publish().buttons, 0u);
+  uint32_t bits = 0;
+  EXPECT_TRUE(mrvinput::MenuPad(&bits, nullptr, nullptr));
+  EXPECT_EQ(bits, 1u << SDL_CONTROLLER_BUTTON_B) << "the menu's read sees the tap too";
+  EXPECT_TRUE(mrvinput::MenuPad(&bits, nullptr, nullptr));
+  EXPECT_EQ(bits, 0u);
+
+  // A tap while the menu is open, or in the vsync it closes, is the menu's.
+  mrvinput::SetMenuOpen(true);
+  Key(SDL_SCANCODE_K, true);
+  Key(SDL_SCANCODE_K, false);
+  button(SDL_CONTROLLER_BUTTON_B, true);
+  button(SDL_CONTROLLER_BUTTON_B, false);
+  Pump();
+  mrvinput::SetMenuOpen(false);
+  EXPECT_EQ(Publish().buttons, 0u);
+}
+
 TEST_F(InputTest, TuningFromTheSettingsIsClamped) {
   // A negative threshold must not hold both triggers down.
   Setting("gamepad", "trigger_threshold", "-5");

@@ -106,9 +106,11 @@ TEST_F(InputTest, ScriptedKeyAndAxis) {
 TEST_F(InputTest, ScriptedEventsSurviveSkippedVsyncs) {
   mrvcfg::Set("debug.input_test", "10:KEY:Space:0,20:BUTTON:east:3,30:KEY:K:5");
   Start();
-  EXPECT_EQ(Frame(10).buttons, 0u);  // pressed and released within the vsync
+  EXPECT_EQ(Frame(10).buttons, kCircle);  // pressed and released within the vsync: held once
+  EXPECT_EQ(Frame(11).buttons, 0u);
   EXPECT_EQ(Frame(21).buttons, kCircle);
-  EXPECT_EQ(Frame(40).buttons, 0u);  // both start and end of K were skipped
+  // Both start and end of K were skipped: pushed in one vsync, the press counts once.
+  EXPECT_EQ(Frame(40).buttons, kCross);
   EXPECT_EQ(Frame(41).buttons, 0u);
 }
 
