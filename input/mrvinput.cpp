@@ -10,6 +10,7 @@
 #include "input/bindings.h"
 #include "input/input_log.h"
 #include "input/pad_compose.h"
+#include "input/pair_hold.h"
 #include "input/test_events.h"
 
 namespace mrvinput {
@@ -48,6 +49,7 @@ int g_deadzone = 8000;
 int g_trigger = 8000;
 std::map<uint32_t, PadState> g_pads;  // by joystick id, ascending
 std::vector<TestEv> g_test;
+PairHold g_pair;
 
 void ReleaseKeys() {
   std::memset(g_keys, 0, sizeof g_keys);
@@ -84,6 +86,7 @@ void Remove(uint32_t id) {
   Log("gamepad %u disconnected", id);
   if (it->second.device) SDL_GameControllerClose(it->second.device);
   g_pads.erase(it);
+  g_pair = PairHold{};  // what waited of its Back or Start went with it
 }
 
 PadState* Known(SDL_JoystickID which) {
@@ -146,6 +149,7 @@ void Init(GpuPad* pad, bool events) {
     if (state.device) SDL_GameControllerClose(state.device);
   g_pads.clear();
   g_test.clear();
+  g_pair = PairHold{};
   LoadBinds();
   SetDeadzone(mrvcfg::GetInt("gamepad.deadzone"), mrvcfg::GetInt("gamepad.trigger_threshold"));
   if (!events) return;
@@ -226,15 +230,26 @@ void Publish() {
   for (const auto& [scancode, targets] : keymap)
     if (scancode >= 0 && scancode < kKeys && (g_keys[scancode] || g_key_pressed[scancode])) mask |= targets;
   std::memset(g_key_pressed, 0, sizeof g_key_pressed);
+  const BindMap& padmap = PadMap();
+  uint32_t pair = 0;
   Axes axes{};
   for (auto& [id, pad] : g_pads) {
-    for (const auto& [button, targets] : PadMap())
-      if (button >= 0 && button < kPadButtons && pad.Down(button)) mask |= targets;
+    for (int b = 0; b < kPadButtons; ++b) {
+      if (!pad.Down(b)) continue;
+      if (kPairBits & (1u << b)) {
+        pair |= 1u << b;  // whatever it is bound to: the menu reads the buttons themselves
+      } else if (auto bound = padmap.find(b); bound != padmap.end()) {
+        mask |= bound->second;
+      }
+    }
     std::fill(std::begin(pad.pressed), std::end(pad.pressed), false);
     // Per axis the largest deflection wins; among equals the lowest joystick id.
     for (int a = 0; a < kAxes; ++a)
       if (std::abs(pad.axis[a]) > std::abs(axes[a])) axes[a] = pad.axis[a];
   }
+  const uint32_t pair_seen = PairStep(g_pair, pair);
+  for (const auto& [button, targets] : padmap)
+    if (button >= 0 && button < kPadButtons && (pair_seen & (1u << button))) mask |= targets;
   PadTuning tuning{g_deadzone, g_trigger, LeftTriggerTargets(), RightTriggerTargets()};
   WritePad(*g_pad, ComposePad(mask, axes, tuning), OpenPads());
 }
@@ -248,6 +263,7 @@ void PumpHeadless() {
 void SetMenuOpen(bool open) {
   g_menu_open = open;
   ReleaseKeys();
+  g_pair = PairHold{};
   for (auto& [id, pad] : g_pads) {
     std::fill(std::begin(pad.pressed), std::end(pad.pressed), false);
     // The button that closed the menu (or any other still held) must not also act in the game.

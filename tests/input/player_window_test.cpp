@@ -13,6 +13,7 @@
 
 #include "gamesim_run.h"
 #include "input/gpu_pad.h"
+#include "input/pair_hold.h"
 #include "input/targets.h"
 #include "menu/gpu_settings.h"
 #include "platform/game/demo_play.h"
@@ -89,6 +90,34 @@ TEST_F(PlayerWindow, InstantTapsReachTheGameForOneVsync) {
     EXPECT_LE(line.find('X'), 1u) << name << ": " << line;
     EXPECT_EQ(Pressed(bits, 10, at), std::string(at - 10, '.')) << name;
   }
+}
+
+// The pad's Back and Start as the hands of a player press them, at vsyncs of the demo:
+//   20  Start, Back two vsyncs (33 ms) later; both up at 30; F1 closes the menu at 40
+//   60  Back, Start two vsyncs later; up at 70; F1 at 80
+//   100 both at once; up at 110; F1 at 120
+//   140 Start alone for three vsyncs; 150 a tap of Start; 160 Back alone for five vsyncs
+// The pair opens the menu and neither of its buttons reaches the game, not even at the vsync
+// the menu opens; alone, each reaches the game whole, kPairWindow vsyncs late.
+TEST_F(PlayerWindow, BackAndStartPressedAsAPairNeverReachTheGame) {
+  const int code = Run("[debug]\ninput_test = 20:BUTTON:start:10,22:BUTTON:back:8,"
+                       "60:BUTTON:back:10,62:BUTTON:start:8,100:BUTTON:start:10,100:BUTTON:back:10,"
+                       "140:BUTTON:start:3,150:BUTTON:start:0,160:BUTTON:back:5\n",
+                       "40:KEY:F1,80:KEY:F1,120:KEY:F1", 180);
+  const std::string log = Log(dir_);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(Pressed(kStart | kSelect, 10, 135), std::string(125, '.')) << log;
+  for (uint32_t at : {22u, 62u, 100u}) {
+    EXPECT_FALSE(OpenAt(at - 1)) << at;
+    for (uint32_t v = at; v < at + 15; ++v) EXPECT_TRUE(OpenAt(v)) << v << "\n" << log;
+    EXPECT_FALSE(OpenAt(at + 25)) << at << "\n" << log;
+  }
+  const uint32_t w = mrvinput::kPairWindow;
+  EXPECT_EQ(Pressed(kStart, 135, 175),
+            std::string(5 + w, '.') + "XXX" + std::string(7, '.') + "X" + std::string(24 - w, '.'))
+      << log;
+  EXPECT_EQ(Pressed(kSelect, 135, 175), std::string(25 + w, '.') + "XXXXX" + std::string(10 - w, '.')) << log;
+  for (uint32_t v = 135; v < 180; ++v) EXPECT_FALSE(OpenAt(v)) << v;
 }
 
 // The pause scene resumes on START: an instant tap of Enter in the window, or of the pad's

@@ -1,4 +1,5 @@
 #include "input_fixture.h"
+#include "input/pair_hold.h"
 #include "input/targets.h"
 
 namespace mrvtest {
@@ -194,6 +195,45 @@ TEST_F(InputTest, PressReleasedBeforeTheReadCountsOnce) {
   EXPECT_EQ(Publish().buttons, 0u);
 }
 
+// The pad's Back and Start together open the menu: pressed as hands press a pair (two
+// vsyncs apart, in either order), neither reaches the game. Alone, each reaches it a few
+// vsyncs late, bound as the player bound it; the keyboard's START is not held back.
+TEST_F(InputTest, BackAndStartOfThePadWaitForEachOther) {
+  Setting("gamepad", "back", "SELECT+L1");
+  const int index = AttachPad();
+  Start();
+  Pump();
+  SDL_Joystick* stick = Stick(index);
+  const auto set = [stick](SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(stick, b, down ? 1 : 0);
+    Pump();
+  };
+  for (auto [first, second] : {std::pair{SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK},
+                               std::pair{SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START}}) {
+    SCOPED_TRACE(first);
+    set(first, true);
+    EXPECT_EQ(Publish().buttons, 0u);
+    EXPECT_EQ(Publish().buttons, 0u);
+    set(second, true);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Publish().buttons, 0u) << i;
+    set(first, false);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Publish().buttons, 0u) << "still the pair's " << i;
+    set(second, false);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Publish().buttons, 0u) << i;
+  }
+
+  Key(SDL_SCANCODE_RETURN, true);
+  set(SDL_CONTROLLER_BUTTON_BACK, true);
+  EXPECT_EQ(Publish().buttons, kStart) << "the keyboard's START at once";
+  Key(SDL_SCANCODE_RETURN, false);
+  for (int i = 1; i < mrvinput::kPairWindow; ++i) EXPECT_EQ(Publish().buttons, 0u) << i;
+  set(SDL_CONTROLLER_BUTTON_BACK, false);
+  for (int i = 0; i < mrvinput::kPairWindow; ++i) {
+    EXPECT_EQ(Publish().buttons, kSelect | kL1) << "Back alone, as long as it was held " << i;
+  }
+  EXPECT_EQ(Publish().buttons, 0u);
+}
+
 TEST_F(InputTest, TuningFromTheSettingsIsClamped) {
   // A negative threshold must not hold both triggers down.
   Setting("gamepad", "trigger_threshold", "-5");
@@ -276,6 +316,7 @@ TEST_F(InputTest, HotplugUsesTheInstanceIdOfTheAddedDevice) {
   EXPECT_EQ(Publish().pads, 1u);
   SDL_JoystickSetVirtualButton(Stick(index), SDL_CONTROLLER_BUTTON_START, 1);
   Pump();
+  for (int i = 0; i < mrvinput::kPairWindow; ++i) EXPECT_EQ(Publish().buttons, 0u) << "Back may still come";
   EXPECT_EQ(Publish().buttons, kStart);
   SDL_JoystickDetachVirtual(index);
   virtual_pads_.clear();

@@ -13,6 +13,7 @@
 #include "../input/input_fixture.h"
 #include "config/mrvcfg.h"
 #include "input/mrvinput.h"
+#include "input/pair_hold.h"
 #include "input/targets.h"
 #include "iso_image.h"
 #include "kit_fixture.h"
@@ -321,6 +322,53 @@ TEST_F(PadWindowTest, ButtonsHeldAcrossTheClosingReachTheGameOnlyAfterTheirRelea
     EXPECT_EQ(pad_.buttons, mrvinput::target::kCircle) << "pressed anew, the game sees it";
     Pad(0);
     Vsyncs(2);
+  }
+}
+
+// Back and Start pressed as hands press a pair, two vsyncs (33 ms) apart in either order, or
+// both at once: the menu opens, and the game sees neither button at any vsync, the one the
+// menu opens at included. Start or Back alone reaches the game a few vsyncs late, for as many
+// vsyncs as it was held, and opens nothing.
+TEST_F(PadWindowTest, PairOpensTheMenuWithoutReachingTheGame) {
+  Attach();
+  const uint32_t seen = mrvinput::target::kStart | mrvinput::target::kSelect;
+  for (auto [first, second] :
+       {std::pair{kStart, kBack}, std::pair{kBack, kStart}, std::pair{kBack | kStart, 0u}}) {
+    SCOPED_TRACE(testing::Message() << "first " << first);
+    Pad(first);
+    for (int i = 0; i < 2; ++i) {
+      Vsync();
+      EXPECT_EQ(pad_.buttons & seen, 0u) << "vsync " << i;
+    }
+    Pad(first | second);
+    Vsync();
+    EXPECT_TRUE(mrvmenu::IsOpen());
+    EXPECT_EQ(pad_.buttons, 0u) << "the vsync the menu opens";
+    Vsyncs(3);
+    Pad(0);
+    Vsyncs(3);
+    mrvmenu::SetOpen(false);
+    for (int i = 0; i < 8; ++i) {
+      Vsync();
+      EXPECT_EQ(pad_.buttons, 0u) << "after the closing " << i;
+    }
+  }
+  for (auto [button, target] :
+       {std::pair{kStart, mrvinput::target::kStart}, std::pair{kBack, mrvinput::target::kSelect}}) {
+    SCOPED_TRACE(testing::Message() << "alone " << button);
+    std::string got;
+    Pad(button);
+    for (int i = 0; i < 3; ++i) {
+      Vsync();
+      got += pad_.buttons == target ? 'X' : pad_.buttons == 0 ? '.' : '?';
+    }
+    Pad(0);
+    for (int i = 0; i < 6; ++i) {
+      Vsync();
+      got += pad_.buttons == target ? 'X' : pad_.buttons == 0 ? '.' : '?';
+    }
+    EXPECT_EQ(got, std::string(mrvinput::kPairWindow, '.') + "XXX" + std::string(6 - mrvinput::kPairWindow, '.'));
+    EXPECT_FALSE(mrvmenu::IsOpen());
   }
 }
 
