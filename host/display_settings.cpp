@@ -24,6 +24,13 @@ const char* PresentModeName(int mode) {
 
 int WindowScale(int setting) { return std::max(setting, 1); }
 
+int WindowScaleFit(int room_w, int room_h) {
+  if (room_w <= 0 || room_h <= 0) return 0;
+  return std::max(std::min(room_w / static_cast<int>(kBaseWidth), room_h / static_cast<int>(kBaseHeight)), 1);
+}
+
+int TakenWindowScale(int scale, int fit) { return fit > 0 ? std::min(scale, fit) : scale; }
+
 bool FullscreenAtStart(std::string_view value) { return value != "0"; }
 
 PictureSettings ReadPictureSettings() {

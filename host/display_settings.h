@@ -21,6 +21,11 @@ constexpr uint32_t kBaseWidth = 512, kBaseHeight = 448;
 
 // display.window_scale, at least 1.
 int WindowScale(int setting);
+// The largest window scale whose window fits a room of room_w x room_h pixels, at least 1
+// (the smallest window there is); 0 when the room is unknown (0 or less).
+int WindowScaleFit(int room_w, int room_h);
+// The scale a window takes: `scale`, but no more than `fit` when that is known (not 0).
+int TakenWindowScale(int scale, int fit);
 // At start only the exact value "0" means windowed.
 bool FullscreenAtStart(std::string_view value);
 

@@ -100,6 +100,7 @@ public:
   uint32_t batches_last = 0;                         // native batches of the previous vsync
   std::string shot_path;                             // screenshot asked for by the menu
   int window_scale = 2;                              // last applied display.window_scale
+  int window_fit = 0;                                // largest scale the window's display holds, 0 unknown
   bool pmode_raw;                                    // debug.pmode_raw: PMODE stored as written
   std::chrono::steady_clock::time_point stats_clock; // start of the statistics period
   int hires = 0;                                     // high-resolution scan-out requested

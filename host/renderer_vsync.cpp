@@ -86,6 +86,7 @@ mrvmenu::Stats Renderer::BuildStats(uint32_t scanout_w, uint32_t scanout_h, bool
   s.native = mrvnative::On();
   s.live_window = live_window;
   memcpy(s.picture, picture, sizeof s.picture);
+  s.window_fit = windowed ? static_cast<uint32_t>(window_fit) : 0;
   return s;
 }
 

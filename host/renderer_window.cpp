@@ -27,6 +27,37 @@ Vulkan::PresentMode PresentModeSetting() {
   return static_cast<Vulkan::PresentMode>(PresentModeFromSetting(mrvcfg::Get("display.present")));
 }
 
+// Where a window may lie on a display: its usable area (without the desktop's panels), less
+// the frame the window manager draws around `window` where it has told it (not yet right
+// after the window was made). Empty when SDL cannot say.
+SDL_Rect WindowRoom(SDL_Window* window, int display) {
+  SDL_Rect usable{};
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return SDL_Rect{};
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!window || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
+    top = left = bottom = right = 0;
+  }
+  return {usable.x + left, usable.y + top, usable.w - left - right, usable.h - top - bottom};
+}
+
+void LogScaleTaken(int scale, int taken, const SDL_Rect& room) {
+  if (taken < scale) {
+    Log("window: %dx does not fit the display (%d x %d free): %dx", scale, room.w, room.h, taken);
+  }
+}
+
+// A window grown past the room's edge moves back into it, so that its bottom (the menu's
+// footer) stays on the screen.
+void KeepInRoom(SDL_Window* window, const SDL_Rect& room) {
+  if (room.w <= 0 || room.h <= 0) return;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  const int nx = std::max(std::min(x, room.x + room.w - w), room.x);
+  const int ny = std::max(std::min(y, room.y + room.h - h), room.y);
+  if (nx != x || ny != y) SDL_SetWindowPosition(window, nx, ny);
+}
+
 void ApplyCallback() { g_renderer->ApplyDisplay(); }
 void ShotCallback(const std::string& path) { g_renderer->shot_path = path; }
 void QuitCallback() {
@@ -49,9 +80,14 @@ bool Renderer::InitWindow() {
     return false;
   }
   window_scale = WindowScale(mrvcfg::GetInt("display.window_scale"));
+  // The window opens centred on the first display; no larger than that display holds.
+  const SDL_Rect room = WindowRoom(nullptr, 0);
+  window_fit = WindowScaleFit(room.w, room.h);
+  const int taken = TakenWindowScale(window_scale, window_fit);
+  LogScaleTaken(window_scale, taken, room);
   platform = std::make_unique<SdlPlatform>();
-  const int w = static_cast<int>(kBaseWidth) * window_scale;
-  const int h = static_cast<int>(kBaseHeight) * window_scale;
+  const int w = static_cast<int>(kBaseWidth) * taken;
+  const int h = static_cast<int>(kBaseHeight) * taken;
   platform->window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                       w, h,
                                       SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
@@ -110,8 +146,13 @@ void Renderer::ApplyDisplay() {
   if (scale != window_scale) {
     window_scale = scale;
     if (!platform->fullscreen) {
-      SDL_SetWindowSize(platform->window, static_cast<int>(kBaseWidth) * scale,
-                        static_cast<int>(kBaseHeight) * scale);
+      SDL_Window* window = platform->window;
+      const SDL_Rect room = WindowRoom(window, SDL_GetWindowDisplayIndex(window));
+      window_fit = WindowScaleFit(room.w, room.h);
+      const int taken = TakenWindowScale(scale, window_fit);
+      LogScaleTaken(scale, taken, room);
+      SDL_SetWindowSize(window, static_cast<int>(kBaseWidth) * taken, static_cast<int>(kBaseHeight) * taken);
+      KeepInRoom(window, room);
     }
   }
   const Vulkan::PresentMode mode = PresentModeSetting();

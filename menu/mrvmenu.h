@@ -33,8 +33,9 @@ struct Stats {
   bool native;
   bool live_window;
   float picture[4];  // the game picture in the window: x, y, width, height
+  uint32_t window_fit;  // the largest window scale the window's display holds, 0 unknown
 };
-static_assert(sizeof(Stats) == 88);
+static_assert(sizeof(Stats) == 96);
 
 // window is null when headless; settings is the GpuSettings block of the mapping.
 void Init(Vulkan::Device* device, SDL_Window* window, GpuSettings* settings, const Host& host);

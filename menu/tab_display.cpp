@@ -1,3 +1,6 @@
+#include <string>
+
+#include "menu/menu_core.h"
 #include "menu/presets.h"
 #include "menu/tabs.h"
 
@@ -18,6 +21,23 @@ const Tune kTune[] = {
     {"display.crt_bloom", "Bloom", "How far bright areas spread softly. -1: the style's."},
     {"display.crt_curvature", "Curvature", "The screen's bulge. -1: the style's."},
 };
+
+// The window size row. A size larger than the display holds is not taken: the row says
+// which size the window has instead.
+void WindowSizeRow() {
+  static std::string format, help;
+  format = "%dx";
+  help = "The window's size as a multiple of the PS2 frame (512 x 448). The window can also be "
+         "resized freely.";
+  const int fit = static_cast<int>(g_st.window_fit);
+  if (fit > 0 && mrvcfg::GetInt("display.window_scale") > fit) {
+    const std::string taken = std::to_string(fit) + "x";
+    format += " (" + taken + " fits)";
+    help += "\nThis display holds " + taken + " at most (" + std::to_string(512 * fit) + " x " +
+            std::to_string(448 * fit) + "): the window is " + taken + ".";
+  }
+  opt_slider("display.window_scale", "Window size", 1, 4, 1, format.c_str(), help.c_str(), nullptr);
+}
 
 }  // namespace
 
@@ -40,10 +60,7 @@ void TabDisplay(float scale) {
   opt_toggle("display.fullscreen", "Fullscreen",
              "Borderless fullscreen on the current display. F11 toggles it at any time.");
   if (mrvcfg::GetBool("display.fullscreen")) opt_disable_next("The window size applies in windowed mode.");
-  opt_slider("display.window_scale", "Window size", 1, 4, 1, "%dx",
-             "The window's size as a multiple of the PS2 frame (512 x 448). The window can also be "
-             "resized freely.",
-             nullptr);
+  WindowSizeRow();
   Choice("display.present", "Present mode", kPresent,
          "Mailbox: no tearing, the game's own 59.94 Hz timer paces everything (default).\n"
          "FIFO: waits for the display's refresh. Use it on a display at 60 Hz or faster.\n"

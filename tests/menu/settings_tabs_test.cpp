@@ -14,6 +14,7 @@
 #include "config/key_table.h"
 #include "config/mrvcfg.h"
 #include "config/mrvcfg_test.h"
+#include "menu/menu_core.h"
 #include "menu/option_rows.h"
 #include "menu/option_rows_test.h"
 #include "menu/row_rules.h"
@@ -241,6 +242,40 @@ TEST_F(SettingsTabs, DependentRowsAreDisabled) {
     ASSERT_NE(r, nullptr) << c.key;
     EXPECT_EQ(r->disabled, c.disabled) << c.key << " with " << c.settings;
   }
+}
+
+// A window size the display cannot hold is not taken: the row shows the size the window
+// took beside the chosen one, and says why in its description.
+TEST_F(SettingsTabs, WindowSizeRowSaysWhatTheWindowTook) {
+  struct Case {
+    uint32_t fit;  // the largest scale the display holds, 0 unknown (no window)
+    const char* scale;
+    const char* value;
+    const char* note;  // in the description ("" none)
+  } cases[] = {
+      {2, "3", "3x (2x fits)", "This display holds 2x at most (1024 x 896): the window is 2x."},
+      {2, "4", "4x (2x fits)", "This display holds 2x at most (1024 x 896): the window is 2x."},
+      {1, "2", "2x (1x fits)", "This display holds 1x at most (512 x 448): the window is 1x."},
+      {2, "2", "2x", ""},
+      {4, "1", "1x", ""},
+      {0, "4", "4x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << "x, " << c.fit << "x fits");
+    mrvcfg::Set("display.window_scale", c.scale);
+    mrvmenu::g_st.window_fit = c.fit;
+    const std::vector<RowRecord> rows = Rows(0);
+    const RowRecord* r = Find(rows, "display.window_scale");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->value, c.value);
+    EXPECT_EQ(r->help.find("The window's size as a multiple of the PS2 frame"), 0u) << r->help;
+    if (*c.note) {
+      EXPECT_NE(r->help.find(c.note), std::string::npos) << r->help;
+    } else {
+      EXPECT_EQ(r->help.find("This display"), std::string::npos) << r->help;
+    }
+  }
+  mrvmenu::g_st.window_fit = 0;
 }
 
 TEST_F(SettingsTabs, NewCrtStyleResetsItsTuning) {

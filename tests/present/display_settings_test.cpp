@@ -31,6 +31,25 @@ TEST(DisplaySettingsTest, WindowScaleAndStartFullscreen) {
   EXPECT_TRUE(FullscreenAtStart(""));
 }
 
+// The largest window scale a display's free room holds, and the scale a window takes.
+TEST(DisplaySettingsTest, WindowScaleNoLargerThanTheRoom) {
+  struct Case {
+    int room_w, room_h, fit;
+  } cases[] = {
+      {1920, 1080, 2}, {1920, 1048, 2}, {2560, 1440, 3}, {3840, 2160, 4}, {1280, 720, 1},
+      {1024, 768, 1},  {1600, 900, 2},  {1600, 895, 1},  {1023, 4000, 1}, {1024, 896, 2},
+      {640, 400, 1},  // below the smallest window, which is all there is
+      {0, 1080, 0},    {1920, -1, 0},  // unknown
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WindowScaleFit(c.room_w, c.room_h), c.fit) << c.room_w << " x " << c.room_h;
+  }
+  EXPECT_EQ(TakenWindowScale(3, 2), 2);
+  EXPECT_EQ(TakenWindowScale(2, 2), 2);
+  EXPECT_EQ(TakenWindowScale(1, 4), 1);
+  EXPECT_EQ(TakenWindowScale(4, 0), 4) << "an unknown room takes the setting";
+}
+
 TEST(DisplaySettingsTest, PictureSettings) {
   mrvcfg::test::Reset();
   PictureSettings d = ReadPictureSettings();

@@ -10,6 +10,7 @@
 #include "kit_fixture.h"
 #include "host/renderer.h"
 #include "screen_image.h"
+#include "screen_window.h"
 #include "xvfb_display.h"
 
 namespace mrvhost {
@@ -238,6 +239,75 @@ TEST_F(WindowTest, WindowScaleAndPresentModeApplyLive) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("present mode -> immediate (swapchain recreated)"),
             std::string::npos);
   EXPECT_STREQ(r_->PresentModeName(), "Immediate");
+}
+
+// A window size never makes the window larger than the screen: the largest scale that fits
+// is taken, at start and when the menu changes it, and a window grown past the screen's edge
+// moves back onto it (X server without a window manager: the screen is all usable).
+TEST(WindowFit, NoLargerThanTheScreen) {
+  struct Case {
+    int screen_w, screen_h, scale;
+    int w, h;  // the window taken
+  } cases[] = {
+      {1920, 1080, 3, 1024, 896},
+      {1280, 720, 2, 512, 448},
+      {2560, 1440, 4, 1536, 1344},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screen_w << " x " << c.screen_h << " at " << c.scale << "x");
+    mrvtest::XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.Start(c.screen_w, c.screen_h)) << "Xvfb did not start";
+    mrvcfg::test::Reset();
+    mrvcfg::Set("display.present", "fifo");
+    mrvcfg::Set("display.window_scale", std::to_string(c.scale));
+    ASSERT_TRUE(Vulkan::Context::init_loader(nullptr));
+    auto r = std::make_unique<Renderer>();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(r->InitWindow());
+    std::string log = ::testing::internal::GetCapturedStderr();
+    const auto expect_taken = [&](const char* when) {
+      const mrvtest::WindowBox box = mrvtest::FindWindow(xvfb.Name(), mrvtest::kGpuWindowTitle);
+      ASSERT_TRUE(box.found) << when;
+      EXPECT_EQ(box.width, c.w) << when;
+      EXPECT_EQ(box.height, c.h) << when;
+      EXPECT_GE(box.x, 0) << when;
+      EXPECT_GE(box.y, 0) << when;
+      EXPECT_LE(box.x + box.width, c.screen_w) << when;
+      EXPECT_LE(box.y + box.height, c.screen_h) << when;
+    };
+    expect_taken("at start");
+    EXPECT_EQ(r->platform->height, static_cast<uint32_t>(c.h));
+    const int fit = c.h / 448;
+    EXPECT_EQ(r->window_fit, fit);
+    const std::string line = "window: " + std::to_string(c.scale) + "x does not fit the display (" +
+                             std::to_string(c.screen_w) + " x " + std::to_string(c.screen_h) + " free): " +
+                             std::to_string(fit) + "x";
+    EXPECT_EQ(log.find(line) != std::string::npos, fit < c.scale) << log;
+
+    // From the menu: the smallest window, put in the screen's bottom right corner, then the
+    // chosen size again.
+    mrvcfg::Set("display.window_scale", "1");
+    r->ApplyDisplay();
+    SDL_SetWindowPosition(r->platform->window, c.screen_w - 512, c.screen_h - 448);
+    mrvcfg::Set("display.window_scale", std::to_string(c.scale));
+    ::testing::internal::CaptureStderr();
+    r->ApplyDisplay();
+    log = ::testing::internal::GetCapturedStderr();
+    expect_taken("from the menu");
+    EXPECT_EQ(log.find(line) != std::string::npos, fit < c.scale) << log;
+    for (int i = 0; i < 50 && r->platform->height != static_cast<uint32_t>(c.h); ++i) {
+      r->PollWindow();
+      SDL_Delay(2);
+    }
+    EXPECT_EQ(r->platform->height, static_cast<uint32_t>(c.h)) << "the drawable follows";
+
+    SDL_Window* window = r->platform->window;
+    r->device->wait_idle();
+    r.reset();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    mrvcfg::test::Reset();
+  }
 }
 
 TEST_F(WindowTest, ClosingEndsTheProcessAtTheNextPresent) {
