@@ -104,6 +104,7 @@ void Renderer::DecideAndPresent(uint32_t a, const ParallelGS::ScanoutResult& sca
   in.vsyncs = vsyncs;
   in.last_present_vsync = last_present_vsync;
   in.messages = stream.messages;
+  in.ring_unread = mrvos::LoadAcquire(&header->write_pos) - stream.vsync_end;
   if (DecidePresent(in, &present_memory) != PresentChoice::kPresent) return;
   Present(scanout, !test_running);
   last_present_vsync = vsyncs;

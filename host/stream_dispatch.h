@@ -37,6 +37,7 @@ struct StreamCounters {
   uint64_t messages = 0;   // messages of types 1, 2 and 4 to 10
   uint64_t gif_bytes = 0;  // Gif payload bytes
   uint32_t batches = 0;    // NativeBatch messages since the last vsync took them
+  uint32_t vsync_end = 0;  // ring position just past the Vsync message being handled
 };
 
 constexpr uint32_t kPrivRegBlockBytes = 0x2000;
@@ -87,6 +88,7 @@ public:
     if (g.type == kGpuMsgWrap) return true;
     if (g.type == kGpuMsgVsync) {
       ++vsyncs_;
+      counters_.vsync_end = m.pos + m.advance;
       t_.Vsync(g.a, g.b);
       return true;
     }

@@ -162,7 +162,7 @@ uint32_t GameSession::WaitReady() {
 
 bool GameSession::Send(uint32_t type, uint32_t a, uint32_t b, const void* payload, uint32_t size) {
   if (!writer_ || !Alive()) return false;
-  if (type == kGpuMsgVsync) mrvos::StoreRelease(&header_->game_vsync, a);
+  if (type == kGpuMsgVsync) mrvos::StoreRelease(&header_->game_vsync, a + vsync_word_lead_);
   if (!writer_->Write(type, a, b, payload, size)) return false;
   GpuMsg msg{type, size, a, b};
   for (Observer& o : observers_) o(*this, msg, static_cast<const uint8_t*>(payload));

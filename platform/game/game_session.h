@@ -59,6 +59,10 @@ public:
 
   void AddObserver(Observer observer) { observers_.push_back(std::move(observer)); }
 
+  // A buggy or hostile game: the vsync word written this many vsyncs ahead of the number
+  // each Vsync message carries (0, the default: the same number).
+  void SetVsyncWordLead(uint32_t lead) { vsync_word_lead_ = lead; }
+
   // True while mrv-gpu runs (reaps it once it has ended).
   bool Alive();
   // Waits for mrv-gpu to end: its exit code, or 128 + the signal that ended it.
@@ -78,6 +82,7 @@ private:
   bool ended_ = false;
   int exit_code_ = -1;
   uint32_t next_token_ = 0;
+  uint32_t vsync_word_lead_ = 0;
   std::vector<Observer> observers_;
 };
 

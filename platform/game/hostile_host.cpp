@@ -1,5 +1,5 @@
-// Hostile inputs aimed at the renderer host: requests it answers itself, rows of the
-// hostile scene's table.
+// Hostile inputs aimed at the renderer host: requests it answers itself and words of the
+// header it reads, rows of the hostile scene's table.
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -28,11 +28,21 @@ bool SetupFlood(GameSession& game, uint32_t n) {
   return true;
 }
 
+// From the first vsync on, the game's vsync word claims a lead of 1,000 vsyncs that its
+// stream never has.
+constexpr uint32_t kClaimedLead = 1000;
+bool VsyncWordAhead(GameSession& game) {
+  game.SetVsyncWordLead(kClaimedLead);
+  return true;
+}
+
 const Case kCases[] = {
     {"setup-flood",
      "after the first 40 vsyncs, 5,000 setup requests a vsync, never waited for, whose path holds a terminal "
      "clear code and a line break",
      0, nullptr, SetupFlood, nullptr, kSteadyVsyncs},
+    {"vsync-word-ahead", "the game's vsync word held 1,000 vsyncs ahead of the Vsync messages it sends", 0,
+     VsyncWordAhead, nullptr},
 };
 
 }  // namespace

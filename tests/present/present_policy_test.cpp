@@ -5,11 +5,13 @@
 namespace mrvhost {
 namespace {
 
-// A run of vsyncs as the renderer handles them: counts presents and keeps the memory.
+// A run of vsyncs as the renderer handles them: counts presents and keeps the memory. An
+// honest game that is ahead has sent its later vsyncs: the ring holds at least their
+// messages, unless the run is told what the ring holds (`unread`, bytes).
 class PolicyRun {
 public:
   PresentChoice Vsync(uint32_t game_vsync, uint64_t new_messages = 0, const void* live = nullptr,
-                      bool menu_open = false) {
+                      bool menu_open = false, int64_t unread = -1) {
     messages_ += new_messages;
     PresentInputs in;
     in.menu_open = menu_open;
@@ -19,6 +21,8 @@ public:
     in.vsyncs = vsyncs_;
     in.last_present_vsync = last_present_;
     in.messages = messages_;
+    const int32_t lead = static_cast<int32_t>(game_vsync - a_);
+    in.ring_unread = unread >= 0 ? static_cast<uint64_t>(unread) : lead > 0 ? 16u * static_cast<uint32_t>(lead) : 0;
     PresentChoice c = DecidePresent(in, &m_);
     if (c == PresentChoice::kPresent) last_present_ = vsyncs_;
     vsyncs_ += 1;
@@ -58,6 +62,37 @@ TEST(PresentPolicyTest, BehindTheGameSkipsButPresentsEveryFourthVsync) {
   EXPECT_EQ(r.memory().skipped, 3u);
   // One vsync ahead is not behind.
   EXPECT_EQ(r.Vsync(r.a() + 1, 1), PresentChoice::kPresent);
+}
+
+// The game's vsync word claims a lead the ring does not hold: every vsync that brought
+// something new is presented, however far ahead the word says the game is; the same lead
+// with a backlog of any size skips as before.
+TEST(PresentPolicyTest, ClaimedLeadWithoutABacklogIsNotBehind) {
+  struct Case {
+    uint32_t lead;    // the word's claim over the vsync being handled
+    int64_t unread;   // bytes the game wrote past that vsync's message
+    bool behind;
+  };
+  const Case cases[] = {
+      {1000, 0, false}, {2, 0, false}, {0x7FFFFFFF, 0, false},
+      {1000, 1, true},  {2, 16, true}, {2, 0x4000000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lead " << c.lead << ", unread " << c.unread);
+    PolicyRun r;
+    ASSERT_EQ(r.Vsync(r.a(), 1), PresentChoice::kPresent);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(r.Vsync(r.a() + c.lead, 1, nullptr, false, c.unread),
+                c.behind ? PresentChoice::kSkip : PresentChoice::kPresent);
+    }
+    EXPECT_EQ(r.memory().skipped, c.behind ? 3u : 0u);
+    // A new native live image is judged the same way.
+    PolicyRun live;
+    int first = 0, second = 0;
+    ASSERT_EQ(live.Vsync(live.a(), 0, &first), PresentChoice::kPresent);
+    EXPECT_EQ(live.Vsync(live.a() + c.lead, 0, &second, false, c.unread),
+              c.behind ? PresentChoice::kSkip : PresentChoice::kPresent);
+  }
 }
 
 TEST(PresentPolicyTest, BehindAndNothingNewAfterFourVsyncsIsARepeat) {
