@@ -1,6 +1,7 @@
 // The stream loop: take the next message and dispatch it; while the ring is empty, let the
-// targets see to the window, sleep on the ring and watch the game process. A stop signal
-// ends the loop between two messages.
+// targets see to the window and sleep on the ring. The game process is watched after every
+// wait, after every vsync and every kMessagesBetweenWatches messages: a game that died with
+// a backlog in the ring is not played on. A stop signal ends the loop between two messages.
 #pragma once
 #include <cstdint>
 #include <x86intrin.h>
@@ -18,13 +19,16 @@ namespace mrvhost {
 
 enum class StreamEnd {
   kQuit,        // a Quit message (exit code 0)
-  kParentGone,  // the game process ended while the ring was idle (exit code 0)
+  kParentGone,  // the game process ended (exit code 0)
   kStopped,     // a stop signal (exit code 0)
   kFault,       // a message that does not fit or has a bad type, logged (exit code 1)
 };
 
 constexpr int64_t kIdleWaitNs = 100000000;  // 100 ms
 constexpr double kSlowMessageMs = 8.0;
+// A stream without vsyncs (a long load's uploads) still has its game looked at; one poll of
+// a descriptor costs less than the least of these messages.
+constexpr uint32_t kMessagesBetweenWatches = 1024;
 
 // Runs until the stream ends. parent_watch: a descriptor of WatchProcess, or -1;
 // vsyncs: the renderer's vsync count, for the profiler's lines.
@@ -32,6 +36,13 @@ template <class Targets>
 StreamEnd RunStream(RingReader& reader, StreamDispatcher<Targets>& dispatcher, int parent_watch,
                     const uint64_t& vsyncs, const GpuHeader* header) {
   mrvos::LogGate slow_gate;  // one slow message told a vsync
+  uint32_t unwatched = 0;    // messages since the game was last looked at
+  const auto game_gone = [&] {
+    unwatched = 0;
+    if (!mrvos::ProcessEnded(parent_watch)) return false;
+    Log("game went away");
+    return true;
+  };
   for (;;) {
     if (StopAsked()) return StreamEnd::kStopped;
     RingMessage m;
@@ -40,10 +51,7 @@ StreamEnd RunStream(RingReader& reader, StreamDispatcher<Targets>& dispatcher, i
       // Before the wait, so that a message that comes during it is taken at once.
       dispatcher.Idle();
       reader.Sleep(kIdleWaitNs);
-      if (mrvos::ProcessEnded(parent_watch)) {
-        Log("game went away");
-        return StreamEnd::kParentGone;
-      }
+      if (game_gone()) return StreamEnd::kParentGone;
       continue;
     }
     if (status != RingStatus::kMessage) {
@@ -66,6 +74,9 @@ StreamEnd RunStream(RingReader& reader, StreamDispatcher<Targets>& dispatcher, i
       }
     }
     reader.Advance(m);
+    if ((m.msg.type == kGpuMsgVsync || ++unwatched >= kMessagesBetweenWatches) && game_gone()) {
+      return StreamEnd::kParentGone;
+    }
   }
 }
 

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/game/game_session.h"
 #include "platform/game/gif_packet.h"
@@ -95,6 +97,52 @@ TEST_F(GpuProcessTest, GameGoneEndsTheRendererWithZeroWithinASecond) {
   EXPECT_EQ(code, 0) << Log();
   if (code < 0) kill(game.GpuPid(), SIGKILL);
   game.WaitExit();
+}
+
+// A game that dies with a long stream in the ring: the renderer ends at the next vsync it
+// takes, not once the backlog is played.
+TEST_F(GpuProcessTest, GameGoneWithABacklogEndsTheRendererAtTheNextVsync) {
+  pid_t stand_in = fork();  // the game process the renderer watches
+  ASSERT_GE(stand_in, 0);
+  if (stand_in == 0) {
+    pause();
+    _exit(0);
+  }
+  LaunchOptions o = Launch();
+  o.parent = stand_in;
+  std::string error;
+  ASSERT_TRUE(game.Create(&error)) << error;
+  ASSERT_TRUE(game.Start(o, &error)) << error;
+  // The renderer held before it reads the ring while the game writes frames of a small
+  // upload and a vsync (seconds of work for the renderer) and dies (not reaped yet, so the
+  // renderer can still open its watch on it); let go, it finds the backlog and a dead game.
+  ASSERT_EQ(kill(game.GpuPid(), SIGSTOP), 0);
+  ASSERT_EQ(mrvos::LoadAcquire(&game.Header()->status), 0u);
+  constexpr uint32_t kFrames = 20000;
+  uint32_t pixels[16 * 16];
+  for (uint32_t i = 0; i < 256; ++i) pixels[i] = 0x80000000u | (i * 0x00010203u);
+  const mrvgame::GifPacket up = mrvgame::UploadPacket(0, 1, 0, 0, 0, 16, 16, pixels, sizeof pixels);
+  for (uint32_t n = 1; n <= kFrames; ++n) {
+    ASSERT_TRUE(game.Send(kGpuMsgGif, 2, 0, up.Bytes().data(), up.Size()));
+    ASSERT_TRUE(game.Send(kGpuMsgVsync, n, n & 1));
+  }
+  kill(stand_in, SIGKILL);
+  ASSERT_EQ(kill(game.GpuPid(), SIGCONT), 0);
+  ASSERT_EQ(game.WaitReady(), kGpuStatusReady) << Log();
+  const auto ready = std::chrono::steady_clock::now();
+  EXPECT_TRUE(LogShowsWithin("[mrv-gpu] game went away\n", 1000)) << Log();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ready).count();
+  waitpid(stand_in, nullptr, 0);
+  int code = game.WaitExitFor(60000);
+  EXPECT_EQ(code, 0) << Log();
+  if (code < 0) kill(game.GpuPid(), SIGKILL);
+  game.WaitExit();
+  const GpuHeader* h = game.Header();
+  const uint32_t unread = mrvos::LoadAcquire(&h->write_pos) - mrvos::LoadAcquire(&h->read_pos);
+  EXPECT_GT(unread, 0u) << "the dead game's backlog was played to its end";
+  EXPECT_LE(mrvos::LoadAcquire(&h->renderer_vsync), 2u) << "a vsync or two";
+  std::printf("gone told %.2f s after ready, %u of %u vsyncs done\n", seconds,
+              mrvos::LoadAcquire(&h->renderer_vsync), kFrames);
 }
 
 struct EndCase {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -27,11 +28,11 @@ protected:
 
   void Put(uint32_t type, uint32_t size, uint32_t a = 0, uint32_t b = 0) {
     GpuMsg m{type, size, a, b};
-    memcpy(&ring[header.write_pos % kRing], &m, 16);
+    memcpy(&ring[header.write_pos % ring.size()], &m, 16);
     header.write_pos += 16 + size;
   }
   StreamEnd Run(int parent_watch = -1) {
-    mrvhost::RingReader reader(&header, ring.data(), kRing);
+    mrvhost::RingReader reader(&header, ring.data(), static_cast<uint32_t>(ring.size()));
     mrvhost::StreamDispatcher<mrvtest::RecordingTargets> d(targets, &header, reply.data(), counters,
                                                            false);
     uint64_t vsyncs = 0;
@@ -122,23 +123,19 @@ TEST_F(StreamLoopTest, StopSignalEndsTheLoopBetweenMessages) {
       ::testing::ExitedWithCode(0), "asked to stop \\(signal 15\\)");
 }
 
-TEST_F(StreamLoopTest, GameGoneWhileIdleEndsTheLoop) {
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
+// A watch on a process that has ended already.
+int WatchOfAnEndedGame() {
   pid_t game = fork();
-  ASSERT_GE(game, 0);
-  if (game == 0) {
-    char c;
-    close(pipe_fds[1]);
-    ssize_t ignored = read(pipe_fds[0], &c, 1);  // ends when the test closes its end
-    (void)ignored;
-    _exit(0);
-  }
-  close(pipe_fds[0]);
-  int watch = mrvos::WatchProcess(game);
-  ASSERT_GE(watch, 0);
-  close(pipe_fds[1]);
+  if (game == 0) _exit(0);
+  if (game < 0) return -1;
+  const int watch = mrvos::WatchProcess(game);
   waitpid(game, nullptr, 0);
+  return watch;
+}
+
+TEST_F(StreamLoopTest, GameGoneWhileIdleEndsTheLoop) {
+  const int watch = WatchOfAnEndedGame();
+  ASSERT_GE(watch, 0);
 
   testing::internal::CaptureStderr();
   auto start = std::chrono::steady_clock::now();
@@ -147,6 +144,41 @@ TEST_F(StreamLoopTest, GameGoneWhileIdleEndsTheLoop) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[mrv-gpu] game went away\n");
   EXPECT_LT(waited, std::chrono::seconds(2));  // one idle wait of 100 ms, with slack
   EXPECT_EQ(header.reader_sleeping, 0u);
+  close(watch);
+}
+
+// A game that died with a backlog in the ring: the loop ends after the next vsync, not
+// once the backlog is played.
+TEST_F(StreamLoopTest, GameGoneWithABacklogEndsTheLoopAtTheNextVsync) {
+  const int watch = WatchOfAnEndedGame();
+  ASSERT_GE(watch, 0);
+  Put(kGpuMsgGif, 32, 2);
+  for (uint32_t n = 1; n <= 20; ++n) {
+    Put(kGpuMsgVsync, 0, n, 0);
+    Put(kGpuMsgGif, 32, 2);
+  }
+  Put(kGpuMsgQuit, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(watch), StreamEnd::kParentGone);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[mrv-gpu] game went away\n");
+  ASSERT_EQ(targets.calls.size(), 2u);
+  EXPECT_EQ(targets.calls[1].what, "Vsync");
+  EXPECT_EQ(header.read_pos, 48u + 16u);  // the vsync itself was consumed
+  close(watch);
+}
+
+// A stream without vsyncs (a long load's uploads) has its game looked at too.
+TEST_F(StreamLoopTest, GameGoneDuringAStreamWithoutVsyncsEndsTheLoop) {
+  const int watch = WatchOfAnEndedGame();
+  ASSERT_GE(watch, 0);
+  const uint32_t messages = 4 * mrvhost::kMessagesBetweenWatches;
+  ring.assign(std::bit_ceil(messages * 16u + 16u), 0);
+  for (uint32_t i = 0; i < messages; ++i) Put(kGpuMsgGif, 0, 2);
+  Put(kGpuMsgQuit, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(watch), StreamEnd::kParentGone);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(targets.calls.size(), mrvhost::kMessagesBetweenWatches);
   close(watch);
 }
 
