@@ -37,10 +37,64 @@ namespace {
 
 // Taken by one PollWindowOnly pass; more wait in the queue for the next.
 constexpr int kWindowEventsAtOnce = 64;
+// Motion sources folded by one pass; motion of any further source stays as it came.
+constexpr int kFoldSources = 32;
 
-struct WindowEvents {
+// A source of motion whose every event replaces the one before: the pointer, a stick's
+// axis, a finger, a sensor, the window's place. The key tells the sources apart.
+struct MotionSource {
+  uint32_t type = 0;
+  int64_t device = 0;
+  int64_t part = 0;
+  bool operator==(const MotionSource&) const = default;
+};
+
+bool IsMotion(const SDL_Event& e, MotionSource* source) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION: *source = {e.type, e.motion.which, 0}; return true;
+    case SDL_JOYAXISMOTION: *source = {e.type, e.jaxis.which, e.jaxis.axis}; return true;
+    case SDL_CONTROLLERAXISMOTION: *source = {e.type, e.caxis.which, e.caxis.axis}; return true;
+    case SDL_CONTROLLERTOUCHPADMOTION: {
+      const int64_t finger = int64_t{e.ctouchpad.touchpad} << 32 | static_cast<uint32_t>(e.ctouchpad.finger);
+      *source = {e.type, e.ctouchpad.which, finger};
+      return true;
+    }
+    case SDL_CONTROLLERSENSORUPDATE: *source = {e.type, e.csensor.which, e.csensor.sensor}; return true;
+    case SDL_SENSORUPDATE: *source = {e.type, e.sensor.which, 0}; return true;
+    case SDL_FINGERMOTION: *source = {e.type, e.tfinger.touchId, e.tfinger.fingerId}; return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event != SDL_WINDOWEVENT_MOVED) return false;
+      *source = {e.type, e.window.windowID, SDL_WINDOWEVENT_MOVED};
+      return true;
+    default: return false;
+  }
+}
+
+// One pass over the queue: which events of each motion source it holds, and which the
+// window answers itself. SDL_FilterEvents drops the events a filter returns 0 for and runs
+// it under SDL's queue lock, so the events are only looked at (or copied) there.
+struct IdlePass {
+  // The first pass notes where each source's last event stands; the second drops every
+  // earlier one (adding its relative motion to the last, so nothing of the pointer's way
+  // is lost) and takes the window's own events.
+  bool folding = false;
+  int seen = 0;  // events the first pass looked at; later ones came in between
+  int index = 0;
+  MotionSource sources[kFoldSources];
+  int last[kFoldSources] = {};
+  int rel[kFoldSources][2] = {};
+  int source_count = 0;
   SDL_Event taken[kWindowEventsAtOnce];
   int count = 0;
+
+  int Source(const MotionSource& m) {
+    for (int i = 0; i < source_count; ++i) {
+      if (sources[i] == m) return i;
+    }
+    if (source_count == kFoldSources || folding) return -1;
+    sources[source_count] = m;
+    return source_count++;
+  }
 };
 
 bool WindowOwnEvent(const SDL_Event& e) {
@@ -61,12 +115,38 @@ bool WindowOwnEvent(const SDL_Event& e) {
   }
 }
 
-// SDL_FilterEvents drops the events this returns 0 for; it runs under SDL's queue lock, so
-// the events are only copied here and handled afterwards.
-int TakeWindowEvent(void* userdata, SDL_Event* event) {
-  auto* w = static_cast<WindowEvents*>(userdata);
-  if (w->count == kWindowEventsAtOnce || !WindowOwnEvent(*event)) return 1;
-  w->taken[w->count++] = *event;
+int NoteMotion(void* userdata, SDL_Event* event) {
+  auto* p = static_cast<IdlePass*>(userdata);
+  MotionSource m;
+  if (IsMotion(*event, &m)) {
+    const int s = p->Source(m);
+    if (s >= 0) p->last[s] = p->index;
+  }
+  ++p->index;
+  return 1;
+}
+
+int FoldAndTake(void* userdata, SDL_Event* event) {
+  auto* p = static_cast<IdlePass*>(userdata);
+  const int index = p->index++;
+  MotionSource m;
+  if (index < p->seen && IsMotion(*event, &m)) {
+    const int s = p->Source(m);
+    if (s >= 0 && index < p->last[s]) {
+      if (event->type == SDL_MOUSEMOTION) {
+        p->rel[s][0] += event->motion.xrel;
+        p->rel[s][1] += event->motion.yrel;
+      }
+      return 0;
+    }
+    if (s >= 0 && event->type == SDL_MOUSEMOTION) {
+      event->motion.xrel += p->rel[s][0];
+      event->motion.yrel += p->rel[s][1];
+    }
+    return 1;
+  }
+  if (p->count == kWindowEventsAtOnce || !WindowOwnEvent(*event)) return 1;
+  p->taken[p->count++] = *event;
   return 0;
 }
 
@@ -84,9 +164,13 @@ bool SdlPlatform::poll_input() {
 
 void SdlPlatform::PollWindowOnly() {
   SDL_PumpEvents();
-  WindowEvents w;
-  SDL_FilterEvents(TakeWindowEvent, &w);
-  for (int i = 0; i < w.count; ++i) HandleEvent(w.taken[i]);
+  IdlePass p;
+  SDL_FilterEvents(NoteMotion, &p);
+  p.folding = true;
+  p.seen = p.index;
+  p.index = 0;
+  SDL_FilterEvents(FoldAndTake, &p);
+  for (int i = 0; i < p.count; ++i) HandleEvent(p.taken[i]);
 }
 
 void SdlPlatform::ToggleFullscreen() {

@@ -36,7 +36,9 @@ public:
   // and close, expose, size, minimise and restore, F11) and routes them as poll_input does;
   // keys, the mouse, focus, drops and pads stay queued for the next full pump. While the
   // game sends nothing, the window so stays answerable without the menu or the game's
-  // input seeing anything earlier than they would.
+  // input seeing anything earlier than they would. Motion is folded meanwhile: of each
+  // source (the pointer, a stick's axis, a finger, a sensor) only its latest event stays,
+  // so a mouse moved for minutes cannot fill SDL's queue and push the close out of it.
   void PollWindowOnly();
   // Raised on a restore after minimising and on a drawable-size change; the WSI rebuilds
   // the swapchain and clears it.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "host/picture_placement.h"
 #include "input/gpu_pad.h"
 #include "menu/gpu_settings.h"
+#include "ui/gpu_ui_pointer.h"
 #include "platform/game/demo_play.h"
 #include "platform/game/game_session.h"
 #include "tests/game/process_watch.h"
@@ -287,5 +289,57 @@ TEST_F(WindowLifecycle, F11WhileSilentIsAnsweredAtOnce) {
   EXPECT_EQ(game_.WaitExitFor(kAnswerMs), 0) << Log();
   EXPECT_NE(ReadAll(Ini()).find("fullscreen = 1"), std::string::npos) << Log();
 }
+
+// A mouse moved over the window for a minute while the game is silent (a 1000 Hz mouse:
+// more motion than SDL's queue holds), its last move to a place of its own. What follows is
+// still answered: the close ends mrv-gpu; the game's next vsync finds the pointer at that
+// last place.
+struct AfterMotion {
+  const char* name;
+  bool close;  // else a vsync
+};
+
+void PrintTo(const AfterMotion& a, std::ostream* os) { *os << a.name; }
+
+class MotionWhileSilent : public WindowLifecycle, public ::testing::WithParamInterface<AfterMotion> {};
+
+TEST_P(MotionWhileSilent, WhatFollowsIsAnswered) {
+  constexpr int kMotions = 70000;
+  constexpr int kLastX = 700, kLastY = 600;
+  PlayThenFallSilent("");
+  if (HasFatalFailure()) return;
+  std::vector<InputAction> moves;
+  moves.reserve(kMotions);
+  for (int i = 0; i < kMotions - 1; ++i) moves.push_back(Action(InputAction::kMove, "", 300 + (i & 1), 200 + (i & 2)));
+  moves.push_back(Action(InputAction::kMove, "", kLastX, kLastY));
+  ASSERT_TRUE(mrvgame::SendWindowInput(moves));
+  EXPECT_EQ(Handled(), kVsyncs);
+
+  if (GetParam().close) {
+    const auto start = Clock::now();
+    ASSERT_TRUE(mrvgame::SendWindowInput({Action(InputAction::kClose)}));
+    ASSERT_EQ(game_.WaitExitFor(kAnswerMs), 0) << Log();
+    RecordProperty("seconds_to_end", std::to_string(std::chrono::duration<double>(Clock::now() - start).count()));
+    EXPECT_NE(Log().find("[mrv-gpu] window closed\n"), std::string::npos) << Log();
+    return;
+  }
+  ASSERT_TRUE(game_.Send(kGpuMsgVsync, kVsyncs + 1, 1));
+  ASSERT_TRUE(WaitFor([this] { return Handled() == kVsyncs + 1; })) << Log();
+  // The pointer's height in sixteenths of a game unit: the picture's 448 lines over its
+  // placed height (a 4:3 picture in the 1024 x 896 window).
+  const Rect d = mrvhost::PlacePicture(1024, 896, kDemoLines, "4:3", false, false, false).drawn;
+  const int32_t expected = static_cast<int32_t>((kLastY - d.y) * 448.0 * 16.0 / d.h);
+  // Written before the vsync count that Handled() read.
+  const auto* pointer = reinterpret_cast<const GpuUiPointer*>(game_.Base() + kGpuUiPointerOffset);
+  int32_t y = 0;
+  std::memcpy(&y, &pointer->renderer.y, sizeof y);
+  EXPECT_NEAR(y, expected, 16) << Log();
+  ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
+  EXPECT_EQ(game_.WaitExitFor(kAnswerMs), 0) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(AMinuteOfMotion, MotionWhileSilent,
+                         ::testing::Values(AfterMotion{"close", true}, AfterMotion{"vsync", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
