@@ -1,12 +1,13 @@
 #include "host/pipeline_cache_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
-#include <sys/stat.h>
 #include <thread>
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/folders.h"
+#include "platform/os/log.h"
 #include "platform/os/read_file.h"
 
 namespace mrvhost {
@@ -19,11 +20,10 @@ std::string PipelineCachePathIn(const std::string& local_app_data) {
   if (local_app_data.empty()) return {};
   std::string path = local_app_data;
   std::replace(path.begin(), path.end(), '\\', '/');
-  path += "/mrv";
-  mkdir(path.c_str(), 0777);
-  path += "/cache";
-  mkdir(path.c_str(), 0777);
-  return path + "/pipeline_cache.bin";
+  // Every folder on the way: a new user's home may not even have its cache folder yet.
+  path += "/mrv/cache/pipeline_cache.bin";
+  mrvos::MakeParentFolders(path);
+  return path;
 }
 
 std::string PipelineCachePath() { return PipelineCachePathIn(mrvos::LocalAppDataDir()); }
@@ -43,8 +43,16 @@ bool PipelineCacheSave::Start(std::vector<uint8_t> blob, std::function<std::stri
   std::thread([this, blob = std::move(blob), path = std::move(path)]() {
     const std::string target = path();
     if (!target.empty()) {
-      mrvos::ReplaceFile(target, std::string_view(reinterpret_cast<const char*>(blob.data()),
-                                                  blob.size()));
+      const mrvos::ReplaceResult r = mrvos::ReplaceFile(
+          target, std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
+      // Told once: the next saves would only repeat it every few seconds.
+      if (!r.Ok() && !told_.exchange(true, std::memory_order_acq_rel)) {
+        mrvos::LogF("[mrv-gpu] ",
+                    "pipeline cache: %s of %s.tmp failed: %s; not saved (pipelines are compiled "
+                    "again at the next start)",
+                    mrvos::ReplaceStepName(r.failed), mrvos::Printable(target).c_str(),
+                    strerror(r.error));
+      }
     }
     writing_.exchange(false, std::memory_order_acq_rel);
   }).detach();

@@ -12,7 +12,7 @@
 namespace mrvhost {
 
 // <local app data>/mrv/cache/pipeline_cache.bin for the given folder (backslashes turned
-// into "/"); both folders are created. Empty when the folder is empty.
+// into "/"); every missing folder of that path is created. Empty when the folder is empty.
 std::string PipelineCachePathIn(const std::string& local_app_data);
 
 // PipelineCachePathIn of the local application-data folder.
@@ -26,7 +26,8 @@ bool ReadPipelineCacheFile(const std::string& path, std::vector<uint8_t>* bytes)
 class PipelineCacheSave {
 public:
   // Starts a detached thread that writes `blob` to path() through a temporary file and a
-  // replace. Dropped (false, `saved` unchanged) while a save still runs.
+  // replace. Dropped (false, `saved` unchanged) while a save still runs. The first write
+  // that fails is logged; later failures are not.
   bool Start(std::vector<uint8_t> blob, std::function<std::string()> path);
   uint64_t saved() const { return saved_; }
   bool writing() const { return writing_.load(std::memory_order_acquire); }
@@ -34,6 +35,7 @@ public:
 private:
   uint64_t saved_ = 0;          // size of the last save started
   std::atomic<bool> writing_{false};
+  std::atomic<bool> told_{false};  // a failed write was logged
 };
 
 // The periodic check: up to four attempts to take the cache (size() == 0 or the size of

@@ -41,6 +41,22 @@ TEST(PipelineCacheFileTest, PathAndFolders) {
   EXPECT_EQ(PipelineCachePathIn(back), dir.Path() + "/sub/mrv/cache/pipeline_cache.bin");
 }
 
+// A new user's home without its cache folder (nor any folder below it): the path's every
+// folder is made, and a save lands in the file.
+TEST(PipelineCacheFileTest, MissingFoldersOfTheLocalDataFolderAreMade) {
+  mrvtest::TempDir dir;
+  const std::string local = dir.Path() + "/home/newcomer/.cache";
+  const std::string path = PipelineCachePathIn(local);
+  EXPECT_EQ(path, local + "/mrv/cache/pipeline_cache.bin");
+  EXPECT_TRUE(IsFolder(local + "/mrv/cache"));
+  PipelineCacheSave save;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(save.Start({5, 6, 7}, [&] { return path; }));
+  WaitForSave(save);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadAll(path), std::string("\x05\x06\x07", 3));
+}
+
 TEST(PipelineCacheFileTest, ReadMissingAndPresent) {
   mrvtest::TempDir dir;
   std::vector<uint8_t> bytes{1, 2, 3};
@@ -81,6 +97,23 @@ TEST(PipelineCacheFileTest, FailedWriteKeepsTheOldFileAndCountsAsSaved) {
   WaitForSave(save);
   EXPECT_EQ(ReadAll(path), "old");
   EXPECT_EQ(save.saved(), 5u);
+}
+
+// A cache that cannot be written is told once, with what failed; the saves after it say
+// nothing more.
+TEST(PipelineCacheFileTest, FailedWritesAreToldOnce) {
+  mrvtest::TempDir dir;
+  const std::string path = dir.File("pipeline_cache.bin");
+  mkdir((path + ".tmp").c_str(), 0777);  // the temporary file cannot be created
+  PipelineCacheSave save;
+  testing::internal::CaptureStderr();
+  for (uint8_t size = 1; size <= 3; ++size) {
+    ASSERT_TRUE(save.Start(std::vector<uint8_t>(size, 1), [&] { return path; }));
+    WaitForSave(save);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "[mrv-gpu] pipeline cache: create of " + path +
+                     ".tmp failed: Is a directory; not saved (pipelines are compiled again at the next start)\n");
 }
 
 TEST(PipelineCacheFileTest, NoPathWritesNothing) {
