@@ -53,6 +53,15 @@ void SetStatus(uint32_t status) {
   mrvos::ExitNow(1);
 }
 
+// A stop asked for during start-up, seen between its stages: the process ends as a stop
+// ends a running mrv-gpu (its line, code 0, pending settings saved), and a game waiting on
+// the status word is told that no renderer is coming (status 2, never ready after the stop).
+void EndIfStopAsked() {
+  if (!StopAsked()) return;
+  if (g_shm) SetStatus(kGpuStatusFailed);
+  EndProcess(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,14 +93,17 @@ int main(int argc, char** argv) {
 
   mrvaudio::Init(g_shm);
   mrvcfg::Load();
+  EndIfStopAsked();
 
   static Renderer r;
   r.header = header;
 
   if (!mrvcfg::GetBool("debug.vulkan_validation")) setenv("GRANITE_VULKAN_NO_VALIDATION", "1", 0);
   if (!Vulkan::Context::init_loader(nullptr, false)) FailStart("no Vulkan loader");
+  EndIfStopAsked();
 
   if (!mrvcfg::GetBool("debug.headless") && !r.InitWindow()) Log("no window; running headless");
+  EndIfStopAsked();
   if (!r.windowed && !mrvcfg::Get("debug.input_test").empty()) {
     r.sdl_events = SDL_Init(SDL_INIT_EVENTS) == 0;
   }
@@ -100,6 +112,7 @@ int main(int argc, char** argv) {
   if (!r.windowed && !r.InitHeadless()) FailStart("no Vulkan device");
 
   LoadPipelineCache(*r.device);
+  EndIfStopAsked();
 
   GsStartOptions gso = ChooseGsOptions(mrvcfg::CStr("renderer.ssaa"),
                                        mrvcfg::GetBool("renderer.ssaa_textures"),
@@ -112,10 +125,13 @@ int main(int argc, char** argv) {
   options.ordered_super_sampling = true;
   options.super_sample_textures = gso.textures;
   if (!r.gs.init(r.device, options)) FailStart("GSInterface::init failed");
+  EndIfStopAsked();
 
   mrvnative::Init(r.device);
+  EndIfStopAsked();
   mrvmenu::Init(r.device, r.platform ? r.platform->window : nullptr, reinterpret_cast<GpuSettings*>(g_shm + kGpuSettingsOffset),
                 r.MenuHost());
+  EndIfStopAsked();
   r.InitCrt();
   mrvglyph::Init();
   mrvglyph::SetGs(&r.gs);
@@ -123,6 +139,7 @@ int main(int argc, char** argv) {
   mrvui::Init(g_shm);
   mrvui::MenuInit(g_shm);
   mrvui::PointerInit(g_shm);
+  EndIfStopAsked();
 
   const VkPhysicalDeviceProperties& props = r.device->get_gpu_properties();
   Log("paraLLEl-GS on \"%s\" (Vulkan %u.%u), %s, SSAA %dx%s%s", props.deviceName,

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -143,6 +145,41 @@ TEST_F(GpuProcessTest, GameGoneWithABacklogEndsTheRendererAtTheNextVsync) {
   EXPECT_LE(mrvos::LoadAcquire(&h->renderer_vsync), 2u) << "a vsync or two";
   std::printf("gone told %.2f s after ready, %u of %u vsyncs done\n", seconds,
               mrvos::LoadAcquire(&h->renderer_vsync), kFrames);
+}
+
+// A stop asked for while start-up is under way (here while the settings are read: a legacy
+// settings file that is a pipe the test holds open) ends it at the next stage, as a stop ends
+// a running renderer: its line, exit code 0, the settings migrated so far saved. The game is
+// told that no renderer is coming (status 2) and never sees ready.
+TEST_F(GpuProcessTest, StopDuringStartUpEndsItWithoutReady) {
+  ASSERT_EQ(mkdir(dir.File("mrv").c_str(), 0777), 0);
+  const std::string legacy = dir.File("mrv/input.ini");
+  ASSERT_EQ(mkfifo(legacy.c_str(), 0666), 0);
+  LaunchOptions o = Launch();
+  o.env.push_back("APPDATA=" + dir.Path());
+  std::string error;
+  ASSERT_TRUE(game.Create(&error)) << error;
+  ASSERT_TRUE(game.Start(o, &error)) << error;
+  // Opened for writing once the renderer reads it: its stop handlers are in place by then.
+  int fd = -1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((fd = open(legacy.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && game.Alive() &&
+         std::chrono::steady_clock::now() < until) {
+    usleep(2000);
+  }
+  ASSERT_GE(fd, 0) << Log();
+  ASSERT_EQ(kill(game.GpuPid(), SIGTERM), 0);
+  const std::string text = "[display]\naspect = 16:9\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+
+  EXPECT_EQ(game.WaitReady(), kGpuStatusFailed);
+  EXPECT_EQ(game.WaitExit(), 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("[mrv-gpu] asked to stop (signal 15)\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("paraLLEl-GS on"), std::string::npos) << log;
+  EXPECT_NE(mrvtest::ReadFile(dir.File("settings.ini")).find("aspect = 16:9"), std::string::npos) << log;
+  EXPECT_EQ(mrvos::LoadAcquire(&game.Header()->status), kGpuStatusFailed);
 }
 
 struct EndCase {
