@@ -6,6 +6,7 @@
 
 #include "host/gpu_shm.h"
 #include "native/native_batch_layout.h"
+#include "platform/game/effects_scene.h"
 #include "platform/game/gif_packet.h"
 #include "platform/game/gs_values.h"
 #include "platform/game/hostile_scene.h"
@@ -159,6 +160,19 @@ bool NativeSceneFrames(GameSession& game, uint32_t n) {
 }
 uint32_t StuckNumber(uint32_t n) { return n < kSteadyVsyncs ? n + 1 : kStuckNumber; }
 
+// The effects scene's frames; after the steady vsyncs each also uploads a picture into its
+// frame once its post effects have begun (an inset the game plays into the picture), so
+// that every post phase from then on is refused, for far longer than the last good frame
+// is held.
+bool FrameUploads(GameSession& game, uint32_t n) {
+  if (!demo::SendMessages(game, effects::EffectsFrame(n))) return false;
+  if (n < kSteadyVsyncs) return true;
+  std::vector<uint32_t> px(64 * 48);
+  for (uint32_t i = 0; i < px.size(); ++i) px[i] = 0x80000000u | ((i + n * 64) * 0x010203u & 0xFFFFFF);
+  const GifPacket p = UploadPacket(ShownPage(n) * 32, kFbw, kPsmCt32, 32, 64, 64, 48, px.data(), px.size() * 4);
+  return game.Send(kGpuMsgGif, 2, 0, p.Bytes().data(), p.Size());
+}
+
 const Case kCases[] = {
     {"native-recolour",
      "32,000 strips a vsync, each after a TEXA write, with textures in pages the GS drew (decoded again for every "
@@ -173,6 +187,10 @@ const Case kCases[] = {
     {"stuck-vsync",
      "the native scene's frames; after the first 40 vsyncs every Vsync message carries the number 600",
      kNativeRenderer, nullptr, NativeSceneFrames, StuckNumber, kSteadyVsyncs},
+    {"native-refused-post",
+     "the effects scene's frames; after the first 40 vsyncs each also uploads a picture into its frame after its "
+     "post effects began, which refuses every post phase",
+     kNativeRenderer, nullptr, FrameUploads, nullptr, kSteadyVsyncs},
 };
 
 }  // namespace
