@@ -20,6 +20,7 @@ LiveDecision DecideLive(const LiveFacts& f, const std::function<bool()>& flat, c
       return d;
     }
     d.post_state = 0;  // drawn without it, and not held
+    d.margins = false;
     d.step = LiveStep::kCompose;
     return d;
   }

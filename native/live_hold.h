@@ -26,6 +26,10 @@ struct LiveDecision {
   bool refused = false;      // the post effect cannot be replayed (the reason is logged)
   int post_state = 0;        // the state composed with (a refused effect is drawn without it)
   bool good = false;         // composed without a refused effect: it becomes the held image
+  // The redraw may fill the widescreen margins. Not beside a refused effect: the GS drew it
+  // into its frame alone, so the margins would show the scene without it. The picture then
+  // has none, and shows in the 4:3 part as the GS picture does.
+  bool margins = true;
 };
 
 // flat: the displayed buffer is one flat, bright colour. post_state: 0 none, 1 replayable,

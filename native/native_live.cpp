@@ -351,11 +351,11 @@ bool AnyNative(const uint32_t* owner, size_t n) {
 }
 
 // One composite of the displayed buffer's records over the GS frame.
-Composed Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list, uint32_t fbp, int post_state,
-                 bool good) {
+Composed Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& list, uint32_t fbp,
+                 const LiveDecision& d) {
   Vulkan::Device& device = *KeptDevice();
   Region region = MakeRegion(*list.front());
-  region.margin = WidescreenMargin(region, *list.front());
+  region.margin = d.margins ? WidescreenMargin(region, *list.front()) : 0;
   const int scale = FitScale(device, region, ScaleSetting());
 
   for (const Stored* s : list) {
@@ -486,7 +486,7 @@ Composed Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& 
   if (shadowing) {
     ShadowPass(*cmd, shadows, region, *target.depth, *composite, *composite_depth, *depth_ranges, strength);
   }
-  if (post_state == 1 || mrvfx::Overlay(fbp)) {
+  if (d.post_state == 1 || mrvfx::Overlay(fbp)) {
     // Samples that show the GS's colour where it already holds the deferred draws get it back
     // once those draws are replayed: each effect reaches each pixel once.
     mrvfx::Replay(*cmd, fbp, scale, region.width, region.height, *composite, *composite_depth, region.margin, [&] {
@@ -539,7 +539,7 @@ Composed Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& 
   CollectTimestamps(device);
 
   g_live = {composite, region.width, region.height, region.margin, scale};
-  if (good) {
+  if (d.good) {
     g_hold = g_live;
     g_good_vsync = VsyncCount();
   }
@@ -574,7 +574,7 @@ void Live(ParallelGS::GSInterface& gs) {
     Show(d.step);
     return;
   }
-  switch (Compose(gs, list, fbp, d.post_state, d.good)) {
+  switch (Compose(gs, list, fbp, d)) {
     case Composed::kMade:
       break;
     case Composed::kNotMade:

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "config/mrvcfg.h"
+#include "native/live_hold.h"
 #include "native/mrvfx.h"
 #include "platform/game/effects_scene.h"
 #include "tests/native/live_scene_fixture.h"
@@ -25,6 +27,31 @@ class LiveEffects : public LiveSceneTest {
       if (m.type == kGpuMsgGif || m.type == kGpuMsgNativeBatch) frame.push_back(std::move(m));
     }
     PlayFrame(frame, ShownBuffer(n), n);
+  }
+  // Frame n of the effects scene with a picture uploaded into its frame after its post
+  // effects began, as the hostile scene's native-refused-post case does: refused.
+  void PlayRefused(uint32_t n) {
+    std::vector<SceneMessage> frame = effects::EffectsFrame(n);
+    const std::vector<uint32_t> inset(64 * 48, 0x80C08040u);
+    frame.push_back(GifMessage(UploadPacket(DrawBufferPage(n) * 32, kFrameWidthPages, 0, 32, 64, 64, 48,
+                                            inset.data(), inset.size() * 4),
+                               2));
+    std::erase_if(frame, [](const SceneMessage& m) { return m.type != kGpuMsgGif && m.type != kGpuMsgNativeBatch; });
+    PlayFrame(frame, ShownBuffer(n), n);
+  }
+  // Frame n of the effects scene while the renderer is off.
+  void PlayEffectsOff(uint32_t n) {
+    std::vector<SceneMessage> frame = effects::EffectsFrame(n);
+    std::erase_if(frame, [](const SceneMessage& m) { return m.type != kGpuMsgGif && m.type != kGpuMsgNativeBatch; });
+    PlayFrameOff(frame, ShownBuffer(n));
+  }
+  // The renderer switched off and on again: nothing is held.
+  void SwitchOffAndOn() {
+    mrvcfg::Set("renderer.native", "0");
+    mrvnative::Apply(gs);
+    mrvcfg::Set("renderer.native", "1");
+    mrvnative::Apply(gs);
+    ASSERT_TRUE(mrvnative::On());
   }
 };
 
@@ -167,6 +194,66 @@ TEST_F(LiveEffects, ARefusedEffectWithNothingToHoldIsDrawnOnce) {
     const mrvtest::Png down = BoxDown(Live(), scale), gs_frame = GsFrameAt(ShownBuffer(n) & 0x1FF);
     size_t off = 0;
     for (size_t i = 0; i < gs_frame.pixels.size(); ++i) off += MaxDiff(down.pixels[i], gs_frame.pixels[i]) > 8;
+    EXPECT_LT(off, gs_frame.pixels.size() / 100);
+  }
+}
+
+// A refused post effect is in the GS's frame alone. With no composite held (the renderer's
+// first frames, the frame after switching it on, refusals that outlast the hold), the
+// picture is that frame, redrawn where the effect left the native geometry showing, without
+// margins: the presentation pillarboxes it, as it does the GS picture. Margins of the redraw
+// showed the scene without the effect beside it, a seam down both 4:3 edges (the fade and
+// the glow leave no native pixel: the whole 4:3 area was the GS's).
+TEST_F(LiveEffects, ARefusedEffectWithNothingHeldShowsOnePictureInWidescreen) {
+  const Widescreen wide(true);
+  SetScale(2);
+  struct Case {
+    const char* name;
+    std::function<void()> lead_in;  // what comes before frame n, which is refused
+    uint32_t n;
+  };
+  const Case cases[] = {
+      {"the first frame", [this] { SwitchOffAndOn(); }, effects::kDepthRead},
+      {"the frame after switching on",
+       [this] {
+         mrvcfg::Set("renderer.native", "0");
+         mrvnative::Apply(gs);
+         for (uint32_t n = effects::kDepthRead - 4; n < effects::kDepthRead; ++n) PlayEffectsOff(n);
+         mrvcfg::Set("renderer.native", "1");
+         mrvnative::Apply(gs);
+         mrvnative::Vsync(effects::kDepthRead, gs, true);  // nothing captured yet: the GS picture
+         EXPECT_EQ(LiveHandle(), nullptr);
+       },
+       effects::kDepthRead},
+      {"refusals past the hold",
+       [this] {
+         SwitchOffAndOn();
+         for (uint32_t n = 1; n < 4; ++n) PlayEffects(n);  // replayed from the second on: held
+         const Vulkan::Image* held = LiveHandle();
+         for (uint32_t n = 4; n < 4 + mrvnative::kHoldVsyncs; ++n) {
+           PlayRefused(n);
+           ASSERT_EQ(LiveHandle(), held) << n;
+         }
+       },
+       4 + mrvnative::kHoldVsyncs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.lead_in();
+    if (HasFatalFailure()) return;
+    PlayRefused(c.n);
+    ASSERT_EQ(mrvfx::PostState(ShownBuffer(c.n) & 0x1FF, nullptr), 2);
+    uint32_t width = 0, margin = 0;
+    mrvnative::LiveImage(&width, nullptr, &margin);
+    EXPECT_EQ(margin, 0u);
+    // The 4:3 area, whatever the margins, is the GS's frame with the effect.
+    const mrvtest::Png live = Live(), gs_frame = GsFrameAt(ShownBuffer(c.n) & 0x1FF);
+    ASSERT_EQ(live.width, 2 * static_cast<int>(width + 2 * margin));
+    const mrvtest::Png down = BoxDown(live, 2);
+    size_t off = 0;
+    for (int y = 0; y < gs_frame.height; ++y) {
+      for (int x = 0; x < gs_frame.width; ++x) off += MaxDiff(down.At(x + margin, y), gs_frame.At(x, y)) > 8;
+    }
     EXPECT_LT(off, gs_frame.pixels.size() / 100);
   }
 }

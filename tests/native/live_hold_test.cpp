@@ -19,28 +19,30 @@ struct Case {
   LiveStep step;
   bool good;     // becomes the held image
   bool refused;  // the refusal is logged
+  bool margins;  // a composite may fill the widescreen margins
 };
 
 TEST(DecideLive, WhatStaysOnScreen) {
   const Case cases[] = {
       // A buffer with records that changed (a fade the GS draws over them, a buffer switch):
       // a new composite, which is held from then on.
-      {"new capture", {false, true, true, 3, false}, false, 0, LiveStep::kCompose, true, false},
-      {"first composite", {false, false, false, 0, false}, false, 0, LiveStep::kCompose, true, false},
-      {"replayable post effect", {false, true, true, 3, false}, false, 1, LiveStep::kCompose, true, false},
-      {"unchanged capture", {false, true, true, 1, true}, true, 2, LiveStep::kKeep, false, false},
-      {"unchanged capture, no image", {false, false, true, 1, true}, false, 0, LiveStep::kCompose, true, false},
+      {"new capture", {false, true, true, 3, false}, false, 0, LiveStep::kCompose, true, false, true},
+      {"first composite", {false, false, false, 0, false}, false, 0, LiveStep::kCompose, true, false, true},
+      {"replayable post effect", {false, true, true, 3, false}, false, 1, LiveStep::kCompose, true, false, true},
+      {"unchanged capture", {false, true, true, 1, true}, true, 2, LiveStep::kKeep, false, false, true},
+      {"unchanged capture, no image", {false, false, true, 1, true}, false, 0, LiveStep::kCompose, true, false, true},
       // No records for the displayed buffer: a flat bright frame holds the last good
       // composite for 179 vsyncs; anything else shows the GS picture.
-      {"flat, just after", {true, true, true, 1, false}, true, 0, LiveStep::kShowHold, false, false},
-      {"flat, 179 after", {true, true, true, 179, false}, true, 0, LiveStep::kShowHold, false, false},
-      {"flat, 180 after", {true, true, true, 180, false}, true, 0, LiveStep::kClear, false, false},
-      {"not flat (dark or a 2D screen)", {true, true, true, 1, false}, false, 0, LiveStep::kClear, false, false},
-      {"flat, nothing held", {true, false, false, 1, false}, true, 0, LiveStep::kClear, false, false},
-      // A refused post effect: the held image while it is recent, else drawn without it.
-      {"refused, recent", {false, true, true, 179, false}, false, 2, LiveStep::kShowHold, false, true},
-      {"refused, too old", {false, true, true, 180, false}, false, 2, LiveStep::kCompose, false, true},
-      {"refused, nothing held", {false, false, false, 0, false}, false, 2, LiveStep::kCompose, false, true},
+      {"flat, just after", {true, true, true, 1, false}, true, 0, LiveStep::kShowHold, false, false, true},
+      {"flat, 179 after", {true, true, true, 179, false}, true, 0, LiveStep::kShowHold, false, false, true},
+      {"flat, 180 after", {true, true, true, 180, false}, true, 0, LiveStep::kClear, false, false, true},
+      {"not flat (dark or a 2D screen)", {true, true, true, 1, false}, false, 0, LiveStep::kClear, false, false, true},
+      {"flat, nothing held", {true, false, false, 1, false}, true, 0, LiveStep::kClear, false, false, true},
+      // A refused post effect: the held image while it is recent, else drawn without it and
+      // without margins, as the GS drew the effect into its frame alone.
+      {"refused, recent", {false, true, true, 179, false}, false, 2, LiveStep::kShowHold, false, true, true},
+      {"refused, too old", {false, true, true, 180, false}, false, 2, LiveStep::kCompose, false, true, false},
+      {"refused, nothing held", {false, false, false, 0, false}, false, 2, LiveStep::kCompose, false, true, false},
   };
   for (const Case& c : cases) {
     int flat_asked = 0, post_asked = 0;
@@ -51,6 +53,7 @@ TEST(DecideLive, WhatStaysOnScreen) {
     EXPECT_EQ(d.refused, c.refused) << c.name;
     if (d.step == LiveStep::kCompose) {
       EXPECT_EQ(d.post_state, c.post_state == 2 ? 0 : c.post_state) << c.name;
+      EXPECT_EQ(d.margins, c.margins) << c.name;
     }
     // The costly facts are asked only where the decision needs them.
     EXPECT_LE(flat_asked, c.facts.list_empty ? 1 : 0) << c.name;

@@ -55,8 +55,9 @@ class LiveSceneTest : public NativeGpuTest {
   // Frame n as mrv-gpu takes it while the native renderer is off and the rebuilt UI on: its
   // GIF traffic straight to the GS and to the tracker, its batches to the capture, no native
   // vsync.
-  void PlayOff(uint32_t n) {
-    for (const SceneMessage& m : NativeSceneFrame(n)) {
+  void PlayOff(uint32_t n) { PlayFrameOff(NativeSceneFrame(n), NativeSceneShown(n)); }
+  void PlayFrameOff(const std::vector<SceneMessage>& frame, uint64_t dispfb) {
+    for (const SceneMessage& m : frame) {
       if (m.type == kGpuMsgGif) {
         mrvnative::Track(m.a, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
         gs.gif_transfer(m.a, m.payload.data(), m.payload.size());
@@ -64,7 +65,7 @@ class LiveSceneTest : public NativeGpuTest {
         mrvnative::Batch(m.a, m.b, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
       }
     }
-    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, NativeSceneShown(n));
+    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, dispfb);
   }
   // A GIF message of one packet on path.
   static SceneMessage GifMessage(const mrvgame::GifPacket& p, uint32_t path) {
