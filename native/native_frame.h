@@ -9,8 +9,9 @@ namespace mrvnative {
 bool LiveCompositing();
 // A diagnostic shot is due at a vsync in (after, upto].
 bool ShotWithin(uint32_t after, uint32_t upto);
-// A diagnostic shot is due at this vsync.
-bool ShotAt(uint32_t vsync);
+// A diagnostic shot is due at this vsync: true once for each number listed, however many
+// vsyncs the game's messages carry it.
+bool TakeShotAt(uint32_t vsync);
 // debug.native_shot: numbers in any base, each followed by one separator character; stops
 // where no number starts.
 std::set<uint32_t> ParseShotVsyncs(const char* text);

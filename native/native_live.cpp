@@ -654,7 +654,8 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs, bool live) {
     mrvskin::Vsync(vsync);
   }
   if (LiveCompositing() && live) Live(gs);
-  if (ShotAt(vsync)) Shot(vsync, gs);
+  const bool shot = TakeShotAt(vsync);
+  if (shot) Shot(vsync, gs);
   // At the renderer's own 600th vsync, 1200th, ..., whatever numbers the game's messages
   // carry.
   const bool stats_due = (VsyncCount() + 1) % kStatsPeriod == 0;
@@ -666,7 +667,7 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs, bool live) {
   }
   TrimTextureImages();
   if (CaptureBuffers() > kMaxCaptureBuffers) ClearCaptures();
-  if (stats_due || ShotAt(vsync)) LogCaches(vsync);
+  if (stats_due || shot) LogCaches(vsync);
   EndVsync();
   mrvprof::Vsync(vsync, stats_due);
 }

@@ -123,7 +123,7 @@ bool ShotWithin(uint32_t after, uint32_t upto) {
   return it != g_shots.end() && uint64_t{*it} <= uint64_t{after} + (upto - after);
 }
 
-bool ShotAt(uint32_t vsync) { return g_shots.count(vsync) != 0; }
+bool TakeShotAt(uint32_t vsync) { return g_shots.erase(vsync) != 0; }
 
 Vulkan::Program* DrawProgram() { return g_prog; }
 Vulkan::Program* CompositeProgram(bool owner, bool depth_ranges) { return g_comp[owner][depth_ranges]; }

@@ -137,7 +137,7 @@ bool InitResources(Vulkan::Device*) { return false; }
 Vulkan::Device* KeptDevice() { return nullptr; }
 void DropLiveImages() {}
 bool ShotWithin(uint32_t, uint32_t) { return false; }
-bool ShotAt(uint32_t) { return false; }
+bool TakeShotAt(uint32_t) { return false; }
 
 }  // namespace mrvnative
 

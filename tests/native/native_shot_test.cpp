@@ -32,7 +32,7 @@ class Shots : public NativeGpuTest {
  protected:
   static void SetUpTestSuite() {
     g_dir = new mrvtest::TempDir();
-    InitWith({{"debug.native_shot", "3,5"},
+    InitWith({{"debug.native_shot", "3,5,9"},
               {"debug.native_dir", g_dir->Path() + "/shots"},
               {"renderer.native_scale", "2"},
               {"debug.dump_tex", "1ac000000"}});  // 2048 x 64 CT32 at block 0
@@ -137,6 +137,31 @@ TEST_F(Shots, TheCpuCompositeIsTheLiveComposite) {
   }
   EXPECT_GT(compared, live.pixels.size() / 2);
   EXPECT_EQ(differ, 0u);
+}
+
+// A game whose vsync number stands (a long load, a stalled counter) keeps sending the
+// number of a shot: the shot is written once, not at every vsync that carries it.
+TEST_F(Shots, AShotIsWrittenOnceWhileItsNumberStands) {
+  testing::internal::CaptureStderr();
+  // Frames 8, 10 and 12 go to the same buffer; each Vsync message carries 9.
+  for (uint32_t k = 0; k < 3; ++k) {
+    for (const demo::SceneMessage& m : demo::NativeFrame(8 + 2 * k)) {
+      const uint32_t bytes = static_cast<uint32_t>(m.payload.size());
+      if (m.type == kGpuMsgGif) mrvnative::Gif(m.a, m.payload.data(), bytes, gs);
+      if (m.type == kGpuMsgNativeBatch) mrvnative::Batch(m.a, m.b, m.payload.data(), bytes);
+    }
+    gs.get_priv_register_state().Write(ParallelGS::priv::kDispfb1, demo::ShownBuffer(8));
+    mrvnative::Vsync(9, gs, true);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  size_t shots = 0;
+  for (size_t at = log.find("[native] vsync 9: 27 batches to the displayed FBP"); at != std::string::npos;
+       at = log.find("[native] vsync 9: 27 batches to the displayed FBP", at + 1)) {
+    ++shots;
+  }
+  EXPECT_EQ(shots, 1u) << log;
+  mrvtest::Png png;
+  EXPECT_TRUE(mrvtest::ReadPng(Image(9, "gs_1x"), &png));
 }
 
 }  // namespace
