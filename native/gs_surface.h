@@ -53,6 +53,38 @@ inline Ownership OwnershipAt(const uint32_t* owner, uint32_t w, uint32_t h, uint
   return beside ? Ownership::kBesideNative : Ownership::kGsOnly;
 }
 
+// The eight pixels around one: the four beside it, then the four at its corners.
+constexpr int kAround[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+
+// Bit k set where pixel (x, y) + kAround[k] of the w x h ownership plane lies inside it and
+// the GS drew it alone (not native-owned).
+inline uint32_t GsDrawnAround(const uint32_t* owner, uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+  uint32_t around = 0;
+  for (int k = 0; k < 8; ++k) {
+    const int64_t ax = int64_t{x} + kAround[k][0], ay = int64_t{y} + kAround[k][1];
+    if (ax < 0 || ay < 0 || ax >= w || ay >= h) continue;
+    if ((owner[static_cast<size_t>(ay) * w + static_cast<size_t>(ax)] & 1u) == 0) around |= 1u << k;
+  }
+  return around;
+}
+
+// Of the pixels `around` marks, the one whose sampling point lies nearest to sample (sx, sy)
+// of the pixel at the scale (the first in kAround order of those as near), or -1 for none.
+// In whole 1 / (2 scale) pixels, so that every caller picks the same one.
+inline int NearestAround(uint32_t around, int sx, int sy, int scale) {
+  const int ax = 2 * sx + 1 - scale, ay = 2 * sy + 1 - scale;
+  int best = -1, nearest = INT32_MAX;
+  for (int k = 0; k < 8; ++k) {
+    const int dx = 2 * scale * kAround[k][0] - ax, dy = 2 * scale * kAround[k][1] - ay;
+    const int distance = dx * dx + dy * dy;
+    if ((around & (1u << k)) != 0 && distance < nearest) {
+      best = k;
+      nearest = distance;
+    }
+  }
+  return best;
+}
+
 // How far the GS depth z of a surface with this slope may lie from the redraw's depth of the
 // same surface. The GS takes the game's vertices in 12.4 fixed point, so each lies up to 1/16
 // pixel from where the redraw puts it, which shifts the GS's depth by up to 1/16 pixel of the

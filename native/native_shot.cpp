@@ -196,6 +196,11 @@ std::vector<uint32_t> ReferenceComposite(const ShotRender& rs, const ShotRender&
           v = rs.colour[size_t{y} * rs.width + x] | 0xFF000000;
           *takes += 1;
         }
+      } else if (owner && OwnershipAt(gs.data() + 2 * n, W, H, x1, y1) == Ownership::kNativeOwned) {
+        // Past the redraw's outline inside a pixel it owns: the nearest pixel the GS drew alone.
+        const uint32_t around = GsDrawnAround(gs.data() + 2 * n, W, H, x1, y1);
+        const int k = NearestAround(around, static_cast<int>(x - x1 * s), static_cast<int>(y - y1 * s), s);
+        if (k >= 0) v = gs[size_t{y1 + kAround[k][1]} * W + (x1 + kAround[k][0])];
       }
       out[size_t{y} * rs.width + x] = v;
     }

@@ -41,6 +41,38 @@ int Ownership(int x, int y, int w, int h) {
   return (around & 1u) != 0u ? kBesideNative : kGsOnly;
 }
 
+// The eight pixels around one: the four beside it, then the four at its corners.
+const ivec2 kAround[8] = ivec2[8](ivec2(-1, 0), ivec2(1, 0), ivec2(0, -1), ivec2(0, 1), ivec2(-1, -1),
+                                  ivec2(1, -1), ivec2(-1, 1), ivec2(1, 1));
+
+// Bit k set where pixel (x, y) + kAround[k] of a w x h plane lies inside it and the GS drew
+// it alone (not native-owned).
+uint GsDrawnAround(int x, int y, int w, int h) {
+  uint around = 0u;
+  for (int k = 0; k < 8; ++k) {
+    ivec2 at = ivec2(x, y) + kAround[k];
+    bool inside = all(greaterThanEqual(at, ivec2(0))) && all(lessThan(at, ivec2(w, h)));
+    if (inside && (GsOwnerAt(at.x, at.y) & 1u) == 0u) around |= 1u << k;
+  }
+  return around;
+}
+
+// Of the pixels `around` marks, the one whose sampling point lies nearest to sample `sub`
+// of the pixel at the scale (the first in kAround order of those as near), or -1 for none.
+// In whole 1 / (2 scale) pixels, so that every caller picks the same one.
+int NearestAround(uint around, ivec2 sub, int scale) {
+  ivec2 at = 2 * sub + 1 - scale;
+  int best = -1, nearest = 0x7FFFFFFF;
+  for (int k = 0; k < 8; ++k) {
+    ivec2 d = 2 * scale * kAround[k] - at;
+    int distance = d.x * d.x + d.y * d.y;
+    bool better = (around & (1u << k)) != 0u && distance < nearest;
+    best = better ? k : best;
+    nearest = better ? distance : nearest;
+  }
+  return best;
+}
+
 // How far the GS depth z of a surface with this slope may lie from the redraw's depth of the
 // same surface. The GS takes the game's vertices in 12.4 fixed point, so each lies up to 1/16
 // pixel from where the redraw puts it, which shifts the GS's depth by up to 1/16 pixel of the

@@ -1,8 +1,9 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 // The live composite, one GS pixel and its scale x scale samples per invocation: a native
-// sample where the native surface is what the GS frame shows, else the GS pixel; and the
-// depth of what it shows, in GS depth units. What is known per GS pixel (its colour, depth,
+// sample where the native surface is what the GS frame shows, else the GS pixel (or, past
+// the redraw's outline inside a pixel it owns, the GS pixel beside it); and the depth of
+// what it shows, in GS depth units. What is known per GS pixel (its colour, depth,
 // slope and ownership) is read once for all of its samples.
 //
 // For a pixel whose colour already holds the deferred effect draws, it also leaves which
@@ -115,7 +116,9 @@ void main() {
   }
 
   uvec2 took = uvec2(0u);
+  uvec2 open = uvec2(0u);  // samples the redraw left uncovered in a pixel it owns
   uvec2 range = uvec2(0xFFFFFFFFu, 0u);
+  bool owned = kOwnerPlane && !margin && ownership == kNativeOwned;
   for (int sy = 0; sy < s; ++sy) {
     for (int sx = 0; sx < s; ++sx) {
       ivec2 xy = base + ivec2(sx, sy);
@@ -127,11 +130,38 @@ void main() {
       uint sample_z = take ? NativeDepth(d) : z;
       imageStore(o_colour, xy, take ? native : gs_colour);
       imageStore(o_depth, xy, uvec4(sample_z));
-      range = uvec2(sample_z != 0u ? min(range.x, sample_z) : range.x, max(range.y, sample_z));
+      bool uncovered = owned && d == 0.0;
+      range = uncovered ? range : uvec2(sample_z != 0u ? min(range.x, sample_z) : range.x, max(range.y, sample_z));
       int k = sy * s + sx;
       uint bit = take ? 1u << (k & 31) : 0u;
       took |= k < 32 ? uvec2(bit, 0u) : uvec2(0u, bit);
+      uint open_bit = uncovered ? 1u << (k & 31) : 0u;
+      open |= k < 32 ? uvec2(open_bit, 0u) : uvec2(0u, open_bit);
     }
+  }
+  // A sample the redraw leaves uncovered in a pixel it owns lies past the outline of its
+  // geometry: it shows what lies behind that, which the GS drew in the pixels around it
+  // that it owns alone. The nearest of those gives the sample its colour and depth; with
+  // none, the pixel's own GS colour stays. Only the lanes of an outline's pixels loop here.
+  uint around = open != uvec2(0u) ? GsDrawnAround(xr, y1, p.width, p.height) : 0u;
+  for (uvec2 left = open; left != uvec2(0u);) {
+    int k = left.x != 0u ? findLSB(left.x) : 32 + findLSB(left.y);
+    left &= k < 32 ? uvec2(left.x - 1u, 0xFFFFFFFFu) : uvec2(0xFFFFFFFFu, left.y - 1u);
+    ivec2 sub = ivec2(k % s, k / s);
+    int nearest = NearestAround(around, sub, s);
+    uint sample_z = z;
+    if (nearest >= 0) {
+      ivec2 at1 = ivec2(xr, y1) + kAround[nearest];
+      int j = at1.y * p.width + at1.x;
+      sample_z = gs[p.width * p.height + j];
+      imageStore(o_colour, base + sub, unpackUnorm4x8(gs[j]));
+      imageStore(o_depth, base + sub, uvec4(sample_z));
+      // That pixel's colour is without the deferred draws unless it holds them: the replay
+      // draws them over the sample, and the restore after it must leave the sample be.
+      uint bit = (GsOwnerAt(at1.x, at1.y) & kHoldsEffects) == 0u ? 1u << (k & 31) : 0u;
+      took |= k < 32 ? uvec2(bit, 0u) : uvec2(0u, bit);
+    }
+    range = uvec2(sample_z != 0u ? min(range.x, sample_z) : range.x, max(range.y, sample_z));
   }
   if (holds) taken[i] = took;
   if (kDepthRanges) depth_ranges[range_at] = range;

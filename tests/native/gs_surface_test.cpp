@@ -136,4 +136,38 @@ TEST(GsSurface, OwnershipOfAPixelAndItsNeighbours) {
   }
 }
 
+// A sample the redraw leaves uncovered in a pixel it owns takes the GS-drawn pixel around
+// whose sampling point lies nearest: one on its side, the pixel beside before the one at the
+// corner, and one across its pixel only where its side has none. Pixels outside the plane
+// and native-owned ones (bit 0; bit 1 alone is not) are not GS-drawn.
+TEST(GsSurface, AnUncoveredSampleTakesTheNearestGsDrawnPixelAround) {
+  // kAround: 0 left, 1 right, 2 up, 3 down, 4 up-left, 5 up-right, 6 down-left, 7 down-right.
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> owner;  // 3 x 3 around the middle pixel, which the redraw owns
+    int scale, sx, sy;
+    int want;
+  };
+  const std::vector<uint32_t> all_gs = {0, 0, 0, 0, 1, 0, 0, 0, 0};
+  const Case cases[] = {
+      {"right of the middle, a little up", all_gs, 4, 3, 1, 1},
+      {"the upper left corner: beside before the corner, left before up", all_gs, 4, 0, 0, 0},
+      {"the lower right corner", all_gs, 4, 3, 3, 1},
+      {"the middle sample at 3x: left before right", all_gs, 3, 1, 1, 0},
+      {"the pixel below, at 2x", all_gs, 2, 1, 1, 1},
+      {"only the corner on its side", {1, 1, 1, 1, 1, 0, 0, 1, 1}, 4, 0, 3, 6},
+      {"its side owned: across the pixel", {1, 1, 1, 0, 1, 1, 1, 1, 1}, 8, 7, 6, 0},
+      {"bit 1 alone is GS-drawn", {3, 3, 3, 3, 1, 2, 3, 3, 3}, 4, 3, 3, 1},
+      {"nothing GS-drawn around", {1, 1, 3, 1, 1, 1, 1, 1, 1}, 4, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t around = mrvnative::GsDrawnAround(c.owner.data(), 3, 3, 1, 1);
+    EXPECT_EQ(mrvnative::NearestAround(around, c.sx, c.sy, c.scale), c.want);
+  }
+  // At the plane's corner only the three pixels inside it count.
+  const std::vector<uint32_t> corner = {1, 0, 0, 0};
+  EXPECT_EQ(mrvnative::GsDrawnAround(corner.data(), 2, 2, 0, 0), 1u << 1 | 1u << 3 | 1u << 7);
+}
+
 }  // namespace

@@ -2,7 +2,12 @@
 // profiler on: the ownership plane decides coverage, the GPU timestamps reach the profiler.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "host/mrvprof.h"
+#include "native/fx_internal.h"
+#include "native/mrvfx.h"
 #include "tests/native/live_scene_fixture.h"
 
 namespace {
@@ -100,6 +105,93 @@ TEST_F(OwnedScene, FramesShownForTwoVsyncsComposeAsAtFullRate) {
 }
 
 TEST_F(OwnedScene, SwitchingOnShowsOnePictureWhole) { ExpectSwitchingOnShowsOnePicture(); }
+
+// Where the redraw's outline runs against what the GS drew alone (the planet and its ring
+// against the sky, the floor at the horizon), a pixel the native renderer owns has samples
+// its redraw leaves uncovered. What lies behind the redrawn geometry shows there, which the
+// GS drew in the pixels around it: each such sample is the GS colour of the GS-drawn pixel
+// around its own whose sampling point lies nearest to it. (They showed the owned pixel's own
+// GS colour, the planet's, and the outline stepped in whole 1x pixels beside the redraw's
+// smooth one.) Every owned pixel with a GS-drawn pixel around it, over the whole frame, but
+// under the deferred effect draws replayed over the composite (the banner, the orbs, the
+// text box), which change what the samples show.
+TEST_F(OwnedScene, OutlinesAgainstWhatTheGsDrewShowWhatLiesBehindThem) {
+  for (int scale : {2, 3, 4, 8}) {
+    SCOPED_TRACE(scale);
+    SetScale(scale);
+    Play(4);
+    const mrvtest::Png live = Live();
+    uint32_t fbp = 0;
+    const std::vector<const mrvnative::Stored*> list = mrvnative::DisplayList(gs, &fbp);
+    ASSERT_FALSE(list.empty());
+    const mrvnative::Region region = mrvnative::MakeRegion(*list.front());
+    const std::vector<uint32_t> depth = ReadWords(*Render(list, region, scale).depth);
+    ASSERT_EQ(depth.size(), live.pixels.size());
+
+    // The planes as the composite reads them.
+    const int w = static_cast<int>(region.width), h = static_cast<int>(region.height);
+    const size_t n = size_t(w) * h;
+    std::vector<uint32_t> planes;
+    gs.flush();
+    mrvnative::DecodeGs(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)), region, planes);
+    const mrvfx::Surface surface{region.fbp,  region.fbw,   region.psm,   region.zbp,
+                                 region.zpsm, region.width, region.height};
+    ASSERT_TRUE(mrvfx::OwnerPlane(surface, planes));
+    mrvfx::OverlayColour(surface, planes);
+    const uint32_t* owner = planes.data() + 2 * n;
+
+    // The deferred draws' boxes at 1x, three pixels to spare.
+    std::vector<bool> replayed(n, false);
+    const mrvfx::PostFrame* overlay = mrvfx::OverlayOf(fbp);
+    ASSERT_NE(overlay, nullptr);
+    for (const mrvfx::GpuPrim& p : overlay->prims) {
+      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+      for (int k = 0; k < (p.kind == 6 ? 2 : 3); ++k) {
+        x0 = std::min(x0, p.vertex[k][0]);
+        y0 = std::min(y0, p.vertex[k][1]);
+        x1 = std::max(x1, p.vertex[k][0]);
+        y1 = std::max(y1, p.vertex[k][1]);
+      }
+      for (int y = std::max(0, int(y0) - 3); y < std::min(h, int(y1) + 4); ++y) {
+        for (int x = std::max(0, int(x0) - 3); x < std::min(w, int(x1) + 4); ++x) replayed[size_t(y) * w + x] = true;
+      }
+    }
+
+    uint64_t uncovered = 0, wrong = 0;
+    for (int y1 = 0; y1 < h; ++y1) {
+      for (int x1 = 0; x1 < w; ++x1) {
+        const size_t i = size_t(y1) * w + x1;
+        if (owner[i] != mrvfx::kOwnerNative || replayed[i]) continue;
+        for (int sy = 0; sy < scale; ++sy) {
+          for (int sx = 0; sx < scale; ++sx) {
+            const size_t at = size_t(y1 * scale + sy) * live.width + size_t(x1 * scale + sx);
+            if (depth[at] != 0) continue;
+            // The sample from the pixel's sampling point, which its samples sit evenly around.
+            const double ox = (sx + 0.5) / scale - 0.5, oy = (sy + 0.5) / scale - 0.5;
+            double nearest = 1e9;
+            std::vector<uint32_t> colours;  // of the GS-drawn pixels around, nearest first
+            for (int dy = -1; dy <= 1; ++dy) {
+              for (int dx = -1; dx <= 1; ++dx) {
+                const int x = x1 + dx, y = y1 + dy;
+                if ((!dx && !dy) || x < 0 || y < 0 || x >= w || y >= h) continue;
+                if (owner[size_t(y) * w + x] & mrvfx::kOwnerNative) continue;
+                const double distance = std::hypot(dx - ox, dy - oy);
+                if (distance < nearest - 1e-9) colours.clear();
+                if (distance < nearest + 1e-9) colours.push_back(planes[size_t(y) * w + x] & 0xFFFFFF);
+                nearest = std::min(nearest, distance);
+              }
+            }
+            if (colours.empty()) continue;
+            ++uncovered;
+            wrong += std::find(colours.begin(), colours.end(), live.pixels[at] & 0xFFFFFF) == colours.end();
+          }
+        }
+      }
+    }
+    EXPECT_GT(uncovered, 100u * scale * scale);
+    EXPECT_EQ(wrong, 0u) << "of " << uncovered;
+  }
+}
 
 TEST_F(OwnedScene, GpuTimesOfTheLivePassReachTheProfiler) {
   ASSERT_TRUE(mrvprof::g_on);
