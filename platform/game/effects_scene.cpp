@@ -83,7 +83,8 @@ GifPacket EdgeMask(uint32_t n, uint32_t fbp) {
 }
 
 // The glow: the frame copied to the work buffer, then added back over itself twice, a
-// few texels off each way, at a low fixed alpha.
+// few texels off each way, at a low fixed alpha. UV has no sign: the copy that moves right
+// and down is drawn from there, reading the copy from its corner.
 GifPacket Glow(uint32_t fbp) {
   GifPacket p;
   p.AdTag(4)
@@ -101,7 +102,7 @@ GifPacket Glow(uint32_t fbp) {
       .Ad(reg::kZbuf, gs::Zbuf(demo::kZPage, psm::kPsmZ24, true));
   const float w = demo::kScreenWidth, h = demo::kScreenHeight;
   TexSprite(p, gs::kAbe, 0, 0, w, h, 3, 2, w + 3, h + 2, 0x80808080);
-  TexSprite(p, gs::kAbe, 0, 0, w, h, -3, -2, w - 3, h - 2, 0x80808080);
+  TexSprite(p, gs::kAbe, 3, 2, w, h, 0, 0, w - 3, h - 2, 0x80808080);
   return p;
 }
 

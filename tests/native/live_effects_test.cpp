@@ -128,8 +128,8 @@ TEST_F(LiveEffects, EveryEffectReachesEverySampleOnce) {
       // but a fade or glow darkens or lightens every sample row alike.
       double row_diff = 0;
       int floor_pixels = 0;
-      for (int y = 280; y < 340; ++y) {
-        for (int x = 40; x < 470; ++x) {
+      for (int y = 260; y < 340; ++y) {
+        for (int x = 8; x < 504; ++x) {
           if (!flat[size_t(y) * 512 + x]) continue;
           ++floor_pixels;
           row_diff += MaxDiff(live.At(x * scale, y * scale), live.At(x * scale, y * scale + scale - 1));
