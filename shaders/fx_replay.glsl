@@ -4,8 +4,10 @@
 // (x) and 16 P (y). Coverage is the GS's own integer arithmetic over that grid; colours, fog,
 // Z and UV are the GS's 1x planes (24 fractional bits, based at the primitive's first pixel,
 // with the GS's steps per pixel) taken at the point, so at scale 1 a draw writes what the
-// GS writes and at any scale a point on a 1x pixel takes that pixel's texel. Then texture,
-// fog, alpha test, destination alpha test, depth test, blend, clamp, FBA and the frame mask.
+// GS writes and at any scale a point on a 1x pixel takes that pixel's texel; but a filtered
+// read takes UV at the target pixel's centre, the target pixels of a 1x pixel sitting evenly
+// around its point. Then texture, fog, alpha test, destination alpha test, depth test,
+// blend, clamp, FBA and the frame mask.
 //
 // The includer defines kLaneRows, the workgroup's rows of 8 invocations (8 or 1). A
 // workgroup draws 64 x 64 pixels either way, each invocation a column of every 8 x 8 block
@@ -111,6 +113,17 @@ Plane MakePlane(int64_t a0, int64_t nx, int64_t ny, int64_t x0, int64_t y0, int6
   int64_t dxq = FloorDiv(dx, ss), dyq = FloorDiv(dy, ss);
   return Plane((a0 << 24) + PlaneDiv(nx * (16 * int64_t(b.x) - x0) + ny * (16 * int64_t(b.y) - y0), den), dx, dy,
                dxq, dyq, int(dx - dxq * ss), int(dy - dyq * ss));
+}
+
+// A plane's steps split by 2 s, for its value at a target pixel's centre: d = 2 s dh + dhr.
+struct Halves {
+  int64_t dxh, dyh;
+  int dxhr, dyhr;
+};
+
+Halves MakeHalves(Plane pl) {
+  int64_t two_s = 2 * int64_t(pc.scale), dxh = FloorDiv(pl.dx, two_s), dyh = FloorDiv(pl.dy, two_s);
+  return Halves(dxh, dyh, int(pl.dx - dxh * two_s), int(pl.dy - dyh * two_s));
 }
 
 // Texture coordinates in 1/16 texel (t), and the same at the scale (ts, in 1/16 target
@@ -265,6 +278,7 @@ struct Setup {
   ivec4 clip;                     // 1x pixels x0, y0, x1, y1 (inclusive)
   ivec2 base;                     // the target pixel the planes are based at
   Plane rgba[4], fog, u, v, z;
+  Halves uh, vh;                  // of u and v
   bool gouraud, zplane;
   ivec4 flat_colour;
   int flat_fog;
@@ -357,6 +371,8 @@ void MakeSetup(uint index) {
                         den, S.base);
         S.v = MakePlane(v0, sg * ((v1 - v0) * ey2 - (v2 - v0) * ey1), sg * ((v2 - v0) * ex1 - (v1 - v0) * ex2), x0, y0,
                         den, S.base);
+        S.uh = MakeHalves(S.u);
+        S.vh = MakeHalves(S.v);
       } else {
         float fsg = float(sg), fex1 = float(ex1), fex2 = float(ex2), fey1 = float(ey1), fey2 = float(ey2);
         vec3 a0 = vec3(p.vertex[0].z, p.vertex[0].w, p.q[0]);
@@ -390,6 +406,8 @@ void MakeSetup(uint index) {
       int64_t v0 = Fixed(p.vertex[0].w), v1 = Fixed(p.vertex[1].w);
       S.u = MakePlane(u0, sgx * (u1 - u0), 0, X[0], Y[0], dxs * sgx, S.base);
       S.v = MakePlane(v0, 0, sgy * (v1 - v0), X[0], Y[0], dys * sgy, S.base);
+      S.uh = MakeHalves(S.u);
+      S.vh = MakeHalves(S.v);
     } else {
       // S along x over |dx|, T along y over |dy|: one denominator, the other numerator scaled.
       S.fa0 = vec3(p.vertex[0].z, p.vertex[0].w, p.q[1]);
@@ -423,10 +441,27 @@ ivec2 PlaneAtBoth(Plane pl, At a) {
   return ivec2(int((w + int64_t(Over(m, pc.scale))) >> 24), int((int64_t(pc.scale) * w + int64_t(m)) >> 24));
 }
 
+// The same at the target pixel's centre: the s x s target pixels of a 1x pixel sit evenly
+// around its sampling point, target pixel r at 2 r + 1 - s halves of a target pixel from
+// it. A filtered read takes its texels there, so that over a 1x pixel its samples weigh the
+// texels as the GS's one read does, and reach no texel farther off than half a pixel.
+ivec2 PlaneAtBothCentred(Plane pl, Halves h, At a) {
+  int s = pc.scale;
+  ivec2 m = 2 * a.r + 1 - s;
+  int64_t w = pl.base + pl.dx * int64_t(a.k.x) + pl.dy * int64_t(a.k.y);
+  // floor((dhr.x m.x + dhr.y m.y) / 2 s), the numerator above -32 s: kept positive.
+  int part = h.dxhr * m.x + h.dyhr * m.y + 32 * s;
+  int64_t at = w + h.dxh * int64_t(m.x) + h.dyh * int64_t(m.y) + int64_t(int((float(part) + 0.5) / float(2 * s)) - 16);
+  int64_t scaled = int64_t(s) * w + ((pl.dx * int64_t(m.x) + pl.dy * int64_t(m.y)) >> 1);
+  return ivec2(int(at >> 24), int(scaled >> 24));
+}
+
 // A sprite's U runs along x only and its V along y only: the other terms are left out.
-Coords PlaneCoords(At a, bool tri) {
-  ivec2 u = PlaneAtBoth(S.u, tri ? a : At(ivec2(a.k.x, 0), ivec2(a.r.x, 0)));
-  ivec2 v = PlaneAtBoth(S.v, tri ? a : At(ivec2(0, a.k.y), ivec2(0, a.r.y)));
+// Centred: at the target pixel's centre.
+Coords PlaneCoords(At a, bool tri, bool centred) {
+  At au = tri ? a : At(ivec2(a.k.x, 0), ivec2(a.r.x, 0)), av = tri ? a : At(ivec2(0, a.k.y), ivec2(0, a.r.y));
+  ivec2 u = centred ? PlaneAtBothCentred(S.u, S.uh, au) : PlaneAtBoth(S.u, au);
+  ivec2 v = centred ? PlaneAtBothCentred(S.v, S.vh, av) : PlaneAtBoth(S.v, av);
   return Coords(ivec2(u.x, v.x), ivec2(u.y, v.y));
 }
 // fu, fv in 1/16 texel.
@@ -460,6 +495,11 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
   int fogv;
   Coords uv = Coords(ivec2(0), ivec2(0));
   float qv = 1.0;
+  // A read that filters (by its LOD; for STQ, Q at the sampling point gives it) takes its
+  // texels at the target pixel's centre, centre 12.4 units / s from the sampling point.
+  bool filtering = texturing == kFiltered || texturing == kFrameCopy;
+  bool centred_uv = filtering && LinearAt(S.prim, Lod(S.prim, 1.0));
+  int64_t centre = 8 - 8 * int64_t(s);
   if (tri) {
     for (int i = 0; i < 3; ++i) {
       if (S.ea[i] * qx + S.eb[i] * qy + S.ec[i] <= 0) return;
@@ -480,11 +520,15 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
     z = zz >= int64_t(S.zmax) ? S.zmax : uint(max(zz, int64_t(0)));
     if (textured) {
       if (fst) {
-        uv = PlaneCoords(at, tri);
+        uv = PlaneCoords(at, tri, centred_uv);
       } else {
         vec2 d = vec2(float(qx - S.fx0), float(qy - S.fy0)) / float(s);
-        float sq = FloatAt(S.fa0.x, S.fnx.x, S.fny.x, d), tq = FloatAt(S.fa0.y, S.fnx.y, S.fny.y, d);
         qv = FloatAt(S.fa0.z, S.fnx.z, S.fny.z, d);
+        if (filtering && LinearAt(S.prim, Lod(S.prim, qv))) {
+          d = vec2(float(qx + centre - S.fx0), float(qy + centre - S.fy0)) / float(s);
+          qv = FloatAt(S.fa0.z, S.fnx.z, S.fny.z, d);
+        }
+        float sq = FloatAt(S.fa0.x, S.fnx.x, S.fny.x, d), tq = FloatAt(S.fa0.y, S.fnx.y, S.fny.y, d);
         uv = FloatCoords(sq / qv * float(16 * S.prim.texw), tq / qv * float(16 * S.prim.texh));
       }
     }
@@ -495,10 +539,11 @@ void Shade(ivec2 P, uint depth_mask, bool tri, int texturing, int coords) {
     fogv = S.flat_fog;
     if (textured) {
       if (fst) {
-        uv = PlaneCoords(at, tri);
+        uv = PlaneCoords(at, tri, centred_uv);
       } else {
-        vec2 d = vec2(float(qx - S.fx0), float(qy - S.fy0)) / float(s);
         qv = S.fa0.z;
+        int64_t c = filtering && LinearAt(S.prim, Lod(S.prim, qv)) ? centre : 0;
+        vec2 d = vec2(float(qx + c - S.fx0), float(qy + c - S.fy0)) / float(s);
         uv = FloatCoords(FloatAt(S.fa0.x, S.fnx.x, 0.0, d) / qv * float(16 * S.prim.texw),
                          FloatAt(S.fa0.y, 0.0, S.fny.y, d) / qv * float(16 * S.prim.texh));
       }

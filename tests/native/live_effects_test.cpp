@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -137,6 +138,34 @@ TEST_F(LiveEffects, EveryEffectReachesEverySampleOnce) {
       }
       ASSERT_GT(floor_pixels, 500);
       EXPECT_LT(row_diff / floor_pixels, 3.0);
+    }
+  }
+}
+
+// The glow adds a copy of the frame read a few texels down and right, filtered: at the
+// bottom it reaches the work buffer's rows below the copy, which the GS reads for the last
+// two rows only. Above scale 1 a filtered read takes its texels at each sample's centre, the
+// samples of a pixel evenly around the GS's one read, so that every one of the last rows
+// averages to the GS's row, in a frame replayed after one replayed and after one refused.
+// (Read at the 1x point each sample stands for, the lowest samples of row 445 reached below
+// the copy: a faint dark line, 1 to 2.2 levels at 3x to 8x; row 446 came out 3.9 to 5.4
+// levels bright after the refused frame.)
+TEST_F(LiveEffects, TheGlowsLastRowsAverageToTheGsRowsAtEveryScale) {
+  for (int scale : {3, 4, 8}) {
+    SetScale(scale);
+    for (const uint32_t n : {10u, effects::kDepthRead + 1}) {
+      SCOPED_TRACE(testing::Message() << "frame " << n << " at " << scale << "x");
+      PlayEffects(n - 1);
+      PlayEffects(n);
+      ASSERT_EQ(mrvfx::PostState(ShownBuffer(n) & 0x1FF, nullptr), 1);
+      const mrvtest::Png down = BoxDown(Live(), scale), gs_frame = GsFrameAt(ShownBuffer(n) & 0x1FF);
+      for (int y = 440; y < 448; ++y) {
+        int sum = 0;
+        for (int x = 0; x < 512; ++x) {
+          for (int c = 0; c < 24; c += 8) sum += int((down.At(x, y) >> c) & 255) - int((gs_frame.At(x, y) >> c) & 255);
+        }
+        EXPECT_LT(std::abs(sum / (512.0 * 3)), 0.5) << "row " << y;
+      }
     }
   }
 }
