@@ -176,18 +176,6 @@ void RightNumber(ImDrawList* list, ImFont* font, float size, float right, float 
               text, a);
 }
 
-// The width of the right shoulder glyph, drawn into a list nobody draws.
-float RightShoulderWidth(ImFont* font, float h) {
-  static ImDrawList* scratch = new ImDrawList(ImGui::GetDrawListSharedData());  // lives for the run
-  scratch->_ResetForNewFrame();
-  scratch->PushClipRectFullScreen();
-  scratch->PushTextureID(ImGui::GetIO().Fonts->TexID);
-  const float w = ShoulderGlyph(scratch, font, 0, 0, h, 1);
-  scratch->PopTextureID();
-  scratch->PopClipRect();
-  return w;
-}
-
 void ChangeBoostBar(ImDrawList* list, ImFont* font, ImFont* label, float width, int32_t ym) {
   const float k = LayoutK(), kx = LayoutKx();
   const ImVec2 p0 = Map(8, static_cast<float>(ym) - 4, kAnchorLeft);
@@ -204,7 +192,7 @@ void ChangeBoostBar(ImDrawList* list, ImFont* font, ImFont* label, float width, 
   }
   const float s = 17 * k;
   const float gh = (p1.y - p0.y) - 8 * k, cy = (p0.y + p1.y) / 2;
-  const float wr = RightShoulderWidth(font, gh);
+  const float wr = ShoulderWidth(font, gh, 1);
   const float wl = ShoulderGlyph(list, font, p0.x + 7 * kx, cy, gh, 0);
   const ImVec2 change = TextSize(label, s, "CHANGE");
   OutlineText(list, label, s, ImVec2(p0.x + 7 * kx + wl + 6 * kx, cy - change.y / 2), WithAlpha(kMainText, 255), "CHANGE",

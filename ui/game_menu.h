@@ -97,9 +97,6 @@ void DrawElement(const MenuFrame& f, uint32_t index);
 void DrawTitle(const MenuFrame& f, const GpuUiMenuOp& op);
 void DrawPause(const MenuFrame& f, const GpuUiMenuOp& op);
 void PlaceSettingsHint(const MenuFrame& f);
-// The key tag shown for a prompt kind (start, north or back) without an icon: by the
-// prompt family (the keyboard's keys) or else the pad layout.
-const char* KeyTagText(int kind);
 
 }  // namespace mrvui
 

@@ -148,7 +148,7 @@ void DrawLabel(ImDrawList* list, ImFont* font, const Row& r, float xo, int ancho
   const float gy = Map(xo, y + 5, anchor).y, gx = Map(xo, y, anchor).x, h = 13 * k;
   const float wl = ShoulderGlyph(list, font, gx, gy, h, 0);
   list->AddText(font, 11 * k, ImVec2(gx + wl + 4 * kx, gy - 6.5f * k), colour, "Change");
-  const float rx = Map(xo + 178, y, anchor).x - (0.7f * h + TextWidth(font, 0.78f * h, "RB"));
+  const float rx = Map(xo + 178, y, anchor).x - ShoulderWidth(font, h, 1);
   ShoulderGlyph(list, font, rx, gy, h, 1);
   const float boost = TextWidth(font, 11 * k, "Boost");
   list->AddText(font, 11 * k, ImVec2(rx - 4 * kx - boost, gy - 6.5f * k), colour, "Boost");

@@ -259,8 +259,7 @@ void ShoulderMarker(const MenuFrame& f, const GpuUiMenuOp& op, int anchor) {
   const bool right = (0x515400u >> op.art_entry) & 1;
   const ImVec2 c = Map(op.x + op.w / 2.0f, op.y + op.h / 2.0f, anchor);
   const float k = f.k, s = 13 * k, tri = 4.5f * k;
-  const float rb = f.font->CalcTextSizeA(0.78f * s, FLT_MAX, 0, "RB").x;
-  const float half = (rb + 0.7f * s + 3 * f.kx + tri) / 2;
+  const float half = (ShoulderWidth(f.font, s, right ? 1 : 0) + 3 * f.kx + tri) / 2;
   const uint32_t accent = At(kCyan, f.fade);
   if (right) {
     ShoulderGlyph(f.list, f.font, c.x - half, c.y, s, 1);

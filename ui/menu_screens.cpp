@@ -108,19 +108,6 @@ void TitleLines(const MenuFrame& f) {
 
 }  // namespace
 
-const char* KeyTagText(int kind) {
-  // Rows: keyboard, then the pad layouts xbox, playstation, nintendo.
-  static const char* const kStart[4] = {"ENTER", "MENU", "OPTIONS", "+"};
-  static const char* const kNorth[4] = {"I", "Y", "\xE2\x96\xB3", "X"};
-  static const char* const kBack[4] = {"BKSP", "VIEW", "SHARE", "\xE2\x88\x92"};
-  const int row = PromptFamily() == kPromptKeyboard ? 0 : 1 + PadLayout();
-  switch (kind) {
-    case kPromptStart: return kStart[row];
-    case kPromptNorth: return kNorth[row];
-    default: return kBack[row];
-  }
-}
-
 void DrawTitle(const MenuFrame& f, const GpuUiMenuOp& op) {
   uint32_t lw = 0, lh = 0;
   const uint64_t logo = ArtOverride("title_logo", &lw, &lh);
@@ -183,7 +170,6 @@ void DrawPause(const MenuFrame& f, const GpuUiMenuOp& op) {
   const bool cutscene = op.a == 1;
   const Row rows[2] = {cutscene ? Row{kPromptNorth, "Skip scene"} : Row{kPromptStart, "Resume"},
                        cutscene ? Row{kPromptStart, "Resume"} : Row{kPromptBack, "Settings"}};
-  const bool keyboard = PromptFamily() == kPromptKeyboard;
   for (int r = 0; r < 2; ++r) {
     const float y = top + 62 + 22.0f * r;
     const ImVec2 p0 = Map(176, y - 1, kAnchorCentre), p1 = Map(336, y + 19, kAnchorCentre);
@@ -198,10 +184,11 @@ void DrawPause(const MenuFrame& f, const GpuUiMenuOp& op) {
       hovered = PointerHovered(kHitPadButton, bit, &pressed);
     }
     RowState(f.list, p0, p1, f.k, a, false, hovered, pressed, WithAlpha(kCyan, 255));
-    if (keyboard || !PromptDraw(f.list, rows[r].button, icon, 22 * f.k, a)) {
+    if (!PromptDraw(f.list, rows[r].button, icon, 22 * f.k, a)) {
       const float h = 15 * f.k;
-      const char* tag = KeyTagText(rows[r].button);
-      KeyTag(f.list, f.font, icon.x - (0.7f * h + Width(f.font, 0.78f * h, tag)) / 2, icon.y, h, tag, a);
+      const std::string tag = PromptTag(rows[r].button);
+      const float left = icon.x - (0.7f * h + Width(f.font, 0.78f * h, tag.c_str())) / 2;
+      KeyTag(f.list, f.font, left, icon.y, h, tag.c_str(), a);
     }
     TextAt(f.list, f.font, 13 * f.k, Map(234, 0, kAnchorCentre).x, icon.y, WithAlpha(kMainText, 255), rows[r].text, a);
   }
@@ -213,7 +200,7 @@ namespace {
 void SettingsHint(ImDrawList* list, ImFont* fallback, float a, float x0, float x1, float y) {
   ImFont* font = g_ui_font[kUiBold] ? g_ui_font[kUiBold] : fallback;
   const float k = LayoutK(), kx = LayoutKx();
-  const bool icon = PromptFamily() != kPromptKeyboard && PromptIcon(kPromptBack) != 0;
+  const bool icon = PromptIcon(kPromptBack) != 0;
   const ImVec2 p0 = Map(x0, y, kAnchorRight), p1 = Map(x1, y + 22, kAnchorRight);
   Panel(list, p0, p1, k, a, false, 0, 0);
   PointerSettings(p0, p1);
@@ -229,7 +216,7 @@ void SettingsHint(ImDrawList* list, ImFont* fallback, float a, float x0, float x
     PromptDraw(list, kPromptBack, ImVec2(left + 0.7f * s, mid), 1.4f * s, a);
     width = 1.4f * s;
   } else {
-    width = KeyTag(list, font, left, mid, 0.95f * s, KeyTagText(kPromptBack), a);
+    width = KeyTag(list, font, left, mid, 0.95f * s, PromptTag(kPromptBack).c_str(), a);
   }
   TextAt(list, font, s, left + width + 8 * kx, mid, WithAlpha(kMainText, 255), "Settings", a);
 }

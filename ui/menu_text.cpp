@@ -71,8 +71,9 @@ float DrawIcon(const MenuFrame& f, ImFont* font, const TextRun& run, int n, ImVe
                   : IsButtonPicture(*icon)                                  ? kPadButton[icon->length / 24]
                                                                             : -1;
   if (pad >= 0) {
-    Glyph(f.list, font, pen.x + e + 0.08f * s, pen.y + e, e, pad, false);
-    return 2 * e + 0.22f * s;
+    const float w = GlyphWidth(font, e, pad);
+    Glyph(f.list, font, pen.x + w / 2 + 0.08f * s, pen.y + e, e, pad, false);
+    return w + 0.22f * s;
   }
   static int logged = 0;
   if (logged < kLoggedIcons && mrvcfg::GetBool("debug.ui_log")) {

@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "config/mrvcfg.h"
+#include "input/bindings.h"
+#include "input/targets.h"
 #include "menu/menu_render.h"
 #include "ui/png_read.h"
 #include "ui/texture_upload.h"
@@ -19,6 +22,45 @@ namespace {
 constexpr const char* kFamily[] = {"xbox", "playstation", "nintendo", "keyboard"};
 constexpr const char* kButton[] = {"south", "east", "west", "north", "lb", "rb", "lt", "rt", "back", "start"};
 constexpr int kKinds = 10;
+
+// The pad button of each kind (SDL's numbering; -1 for the analog triggers) and the PS2
+// button it presses unless the player bound it otherwise.
+struct PadButton {
+  int sdl;
+  uint32_t ps2;
+};
+constexpr PadButton kPadButton[kKinds] = {
+    {SDL_CONTROLLER_BUTTON_A, mrvinput::target::kCross},
+    {SDL_CONTROLLER_BUTTON_B, mrvinput::target::kCircle},
+    {SDL_CONTROLLER_BUTTON_X, mrvinput::target::kSquare},
+    {SDL_CONTROLLER_BUTTON_Y, mrvinput::target::kTriangle},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, mrvinput::target::kL1},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, mrvinput::target::kR1},
+    {-1, mrvinput::target::kL2},
+    {-1, mrvinput::target::kR2},
+    {SDL_CONTROLLER_BUTTON_BACK, mrvinput::target::kSelect},
+    {SDL_CONTROLLER_BUTTON_START, mrvinput::target::kStart},
+};
+
+// The labels on each pad's buttons, by kind: xbox, playstation, nintendo.
+const char* const kPadLabel[kKinds][3] = {
+    {"A", "\xC3\x97", "B"},         {"B", "\xE2\x97\x8B", "A"}, {"X", "\xE2\x96\xA1", "Y"},
+    {"Y", "\xE2\x96\xB3", "X"},     {"LB", "L1", "L"},            {"RB", "R1", "R"},
+    {"LT", "L2", "ZL"},              {"RT", "R2", "ZR"},           {"VIEW", "SHARE", "\xE2\x88\x92"},
+    {"MENU", "OPTIONS", "+"},
+};
+
+// Short names for the keys whose own names would not fit a tag.
+struct ShortName {
+  const char* sdl;
+  const char* tag;
+};
+constexpr ShortName kShortNames[] = {
+    {"Return", "ENTER"},     {"Keypad Enter", "ENTER"}, {"Backspace", "BKSP"},  {"Escape", "ESC"},
+    {"Left Shift", "LSHIFT"}, {"Right Shift", "RSHIFT"}, {"Left Ctrl", "LCTRL"}, {"Right Ctrl", "RCTRL"},
+    {"Left Alt", "LALT"},    {"Right Alt", "RALT"},     {"Delete", "DEL"},      {"Insert", "INS"},
+    {"PageUp", "PGUP"},      {"PageDown", "PGDN"},      {"CapsLock", "CAPS"},
+};
 
 bool g_have_pad = false;
 std::unordered_map<std::string, uint64_t> g_cache;  // relative name -> texture id, misses too
@@ -84,6 +126,43 @@ bool Allowed(std::string_view key, std::string_view value) {
   return false;
 }
 
+// A key's name as a tag shows it: short where SDL's name is long, "KP" for the keypad,
+// upper case.
+std::string KeyLabel(int scancode) {
+  const std::string name = SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
+  for (const ShortName& s : kShortNames) {
+    if (name == s.sdl) return s.tag;
+  }
+  constexpr std::string_view kKeypad = "Keypad ";
+  std::string label = name.rfind(kKeypad, 0) == 0 ? "KP" + name.substr(kKeypad.size()) : name;
+  for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return label.empty() ? "?" : label;
+}
+
+// What the pad button of a kind presses under the player's bindings (its own PS2 button when
+// the player left it unbound).
+uint32_t PadTargets(int kind) {
+  const PadButton& b = kPadButton[kind];
+  uint32_t mask = 0;
+  if (b.sdl < 0) {
+    mask = kind == kPromptLt ? mrvinput::LeftTriggerTargets() : mrvinput::RightTriggerTargets();
+  } else if (auto it = mrvinput::PadMap().find(b.sdl); it != mrvinput::PadMap().end()) {
+    mask = it->second;
+  }
+  return mask ? mask : b.ps2;
+}
+
+// The first key (in scancode order) bound to exactly those targets, else the first whose
+// binding includes them all; -1 when none is.
+int KeyFor(uint32_t mask) {
+  int covering = -1;
+  for (const auto& [scancode, bound] : mrvinput::KeyMap()) {
+    if (bound == mask) return scancode;
+    if (covering < 0 && (bound & mask) == mask) covering = scancode;
+  }
+  return covering;
+}
+
 }  // namespace
 
 void PromptsFrame(bool pad_in_use) { g_have_pad = pad_in_use; }
@@ -107,6 +186,7 @@ uint64_t PromptIcon(int kind) {
   // The style becomes part of a path: only the table's own values are taken.
   if (!Allowed("display.prompt_style", style)) style = "default";
   const int family = PromptFamily();
+  if (family == kPromptKeyboard) return 0;
   if (family == kPromptPlaystation && (kind == kPromptBack || kind == kPromptStart)) return 0;
   const std::string head = std::string(kFamily[family]) + "/";
   const uint64_t id = Load(head + style + "/" + kButton[kind]);
@@ -122,6 +202,14 @@ bool PromptDraw(ImDrawList* list, int kind, ImVec2 centre, float size, float opa
   list->AddImage(mrvmenu::TextureRef(id), ImVec2(centre.x - half.x, centre.y - half.y),
                  ImVec2(centre.x + half.x, centre.y + half.y), ImVec2(0, 0), ImVec2(1, 1), colour);
   return true;
+}
+
+std::string PromptTag(int kind) {
+  if (kind < 0 || kind >= kKinds) return "?";
+  const int family = PromptFamily();
+  if (family != kPromptKeyboard) return kPadLabel[kind][family];
+  const int key = KeyFor(PadTargets(kind));
+  return key < 0 ? "?" : KeyLabel(key);
 }
 
 namespace test {

@@ -22,9 +22,14 @@ void PromptsFrame(bool pad_in_use);
 // keyboard without a controller).
 int PromptFamily();
 // Texture id of the icon of a button kind, 0 when there is none (or the style is "drawn").
+// The keyboard family has none: its prompts are key tags naming the player's own keys.
 uint64_t PromptIcon(int kind);
 // Draws the icon centred at centre, size x size, at opacity; false when there is no icon.
 bool PromptDraw(ImDrawList* list, int kind, ImVec2 centre, float size, float opacity);
+// The text of the key tag that stands for a button kind. For the keyboard family: the name
+// of the key the player bound to what that pad button presses ("?" when no key does), so
+// every screen names the same key; for a pad's family: the button's label on that pad.
+std::string PromptTag(int kind);
 
 }  // namespace mrvui
 

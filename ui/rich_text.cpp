@@ -45,9 +45,9 @@ float RichText(ImDrawList* list, ImFont* font, float size, float x, float y, uin
       pen += font->CalcTextSizeA(size, FLT_MAX, 0, run.c_str()).x;
     }
     if (len == 0) return pen - x;
-    const float r = 0.42f * size;
-    Glyph(list, font, pen + r + 0.08f * size, y + 0.55f * size, r, button, a < 0.5f);
-    pen += 2 * r + 0.16f * size;
+    const float r = 0.42f * size, w = GlyphWidth(font, r, button);
+    Glyph(list, font, pen + w / 2 + 0.08f * size, y + 0.55f * size, r, button, a < 0.5f);
+    pen += w + 0.16f * size;
     pos = start + len;
   }
 }
@@ -61,7 +61,7 @@ float RichTextWidth(ImFont* font, float size, const char* text) {
     const size_t start = NextButton(text, pos, &len, &button);
     if (start > pos) width += font->CalcTextSizeA(size, FLT_MAX, 0, text + pos, text + start).x;
     if (len == 0) return width;
-    width += size;
+    width += GlyphWidth(font, 0.42f * size, button) + 0.16f * size;
     pos = start + len;
   }
 }

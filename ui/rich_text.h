@@ -13,7 +13,8 @@ namespace mrvui {
 // returns the width drawn.
 float RichText(ImDrawList* list, ImFont* font, float size, float x, float y, uint32_t colour, const char* text,
                float a);
-// The width RichText would draw: the runs' widths and size per button.
+// The width RichText would draw: the runs' widths and, per button, its glyph's width and
+// 0.16 size (size in all for a round glyph).
 float RichTextWidth(ImFont* font, float size, const char* text);
 
 // The first button token at or after pos: its start, *len its length in bytes and *button

@@ -78,7 +78,7 @@ void SkipDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float h
     PromptDraw(list, kPromptNorth, ImVec2(ix + 10 * k, cy), 20 * k, vis);
     width = 20 * k;
   } else {
-    width = KeyTag(list, bold, ix, cy, 14 * k, KeyTagText(kPromptNorth), vis);
+    width = KeyTag(list, bold, ix, cy, 14 * k, PromptTag(kPromptNorth).c_str(), vis);
   }
   const float size = 14 * k;
   HaloText(list, bold, size, ImVec2(ix + width + 8 * kx, cy - size / 2), WithAlpha(kMainText, 255), "Hold to skip",

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "config/mrvcfg.h"
 #include "ui/pointer.h"
 #include "ui/prompts.h"
 
@@ -22,9 +21,9 @@ constexpr uint32_t kXboxColour[4] = {Rgba(110, 196, 84, 0), Rgba(232, 76, 64, 0)
 constexpr uint32_t kPlaystationColour[4] = {Rgba(124, 178, 232, 0), Rgba(232, 96, 110, 0), Rgba(214, 140, 206, 0),
                                             Rgba(80, 204, 168, 0)};
 constexpr uint32_t kNintendoColour = Rgba(236, 236, 244, 0);
-// By side + 2 x layout.
-const char* const kShoulder[6] = {"LB", "RB", "L1", "R1", "L", "R"};
-constexpr int kPromptShoulderLeft = 4;
+// The most a face button's key tag may take across, in radii: a one- or two-letter key at
+// full size; a longer name is drawn smaller, so the tag keeps the glyph's place.
+constexpr float kGlyphTagWidth = 3;
 
 ImVec2 TextSize(ImFont* font, float size, const char* begin, const char* end = nullptr) {
   return font->CalcTextSizeA(size, FLT_MAX, 0, begin, end);
@@ -36,18 +35,6 @@ void Bracket(ImDrawList* list, ImVec2 corner, float dx, float dy, float len, uin
 }
 
 }  // namespace
-
-int PadLayout() {
-  // Read on every call, parsed again only when its text changed.
-  static std::string seen;
-  static int layout = kLayoutXbox;
-  const std::string value = mrvcfg::Get("gamepad.layout");
-  if (value != seen) {
-    seen = value;
-    layout = value == "playstation" ? kLayoutPlaystation : value == "nintendo" ? kLayoutNintendo : kLayoutXbox;
-  }
-  return layout;
-}
 
 void Panel(ImDrawList* list, ImVec2 min, ImVec2 max, float s, float a, bool accent, uint32_t tint, int corners) {
   if (a > 0.2f) PointerBlock(min, max);
@@ -167,16 +154,41 @@ float CapCentreY(ImFont* font, float size, float y) {
   return y - (h->Y0 + h->Y1) / 2 * size / font->FontSize;
 }
 
+namespace {
+
+// The key tag in a face glyph's place: 2r high, no wider than kGlyphTagWidth radii.
+float GlyphTagHeight(ImFont* font, float r, const char* text) {
+  const float h = 2 * r;
+  const float w = 0.7f * h + TextSize(font, 0.78f * h, text).x;
+  return w > kGlyphTagWidth * r ? h * kGlyphTagWidth * r / w : h;
+}
+
+}  // namespace
+
+float GlyphWidth(ImFont* font, float r, int button) {
+  if (PromptFamily() != kPromptKeyboard) return 2 * r;
+  const std::string tag = PromptTag(button & 3);
+  const float h = GlyphTagHeight(font, r, tag.c_str());
+  return 0.7f * h + TextSize(font, 0.78f * h, tag.c_str()).x;
+}
+
 void Glyph(ImDrawList* list, ImFont* font, float x, float y, float r, int button, bool dim) {
   button &= 3;
+  const int family = PromptFamily();
+  if (family == kPromptKeyboard) {
+    const std::string tag = PromptTag(button);
+    const float h = GlyphTagHeight(font, r, tag.c_str());
+    KeyTag(list, font, x - (0.7f * h + TextSize(font, 0.78f * h, tag.c_str()).x) / 2, y, h, tag.c_str(),
+           dim ? 0.4f : 1.0f);
+    return;
+  }
   if (PromptDraw(list, button, ImVec2(x, y), 2.3f * r, dim ? 0.4f : 1.0f)) return;
   list->AddCircleFilled(ImVec2(x, y), r, Rgba(12, 12, 30, dim ? 170 : 230), 24);
   const uint32_t symbol_alpha = dim ? 110 : 255;
-  const int layout = PadLayout();
-  if (layout != kLayoutPlaystation) {
-    const uint32_t colour = layout == kLayoutNintendo ? kNintendoColour : kXboxColour[button];
+  if (family != kPromptPlaystation) {
+    const uint32_t colour = family == kPromptNintendo ? kNintendoColour : kXboxColour[button];
     list->AddCircle(ImVec2(x, y), r - 0.5f, WithAlpha(colour, dim ? 55 : 127), 0, std::max(0.1f * r, 1.0f));
-    const char* letter = layout == kLayoutNintendo ? kNintendo[button] : kXbox[button];
+    const char* letter = family == kPromptNintendo ? kNintendo[button] : kXbox[button];
     const float size = 1.35f * r;
     const ImVec2 ts = TextSize(font, size, letter);
     list->AddText(font, size, ImVec2(x - ts.x / 2, y - ts.y / 2), WithAlpha(colour, symbol_alpha), letter);
@@ -201,14 +213,20 @@ void Glyph(ImDrawList* list, ImFont* font, float x, float y, float r, int button
   }
 }
 
+float ShoulderWidth(ImFont* font, float h, int side) {
+  const int kind = kPromptLb + (side & 1);
+  if (PromptIcon(kind)) return 0.76f * 1.45f * h;
+  return 0.7f * h + TextSize(font, 0.78f * h, PromptTag(kind).c_str()).x;
+}
+
 float ShoulderGlyph(ImDrawList* list, ImFont* font, float x, float y, float h, int side) {
-  const int kind = kPromptShoulderLeft + (side & 1);
+  const int kind = kPromptLb + (side & 1);
   if (PromptIcon(kind)) {
     const float s = 1.45f * h;
     PromptDraw(list, kind, ImVec2(x + 0.38f * s, y), s, 1);
     return 0.76f * s;
   }
-  return KeyTag(list, font, x, y, h, kShoulder[(side & 1) + 2 * PadLayout()], 1);
+  return KeyTag(list, font, x, y, h, PromptTag(kind).c_str(), 1);
 }
 
 float KeyTag(ImDrawList* list, ImFont* font, float x, float y, float h, const char* text, float a) {

@@ -35,11 +35,6 @@ constexpr uint32_t kFrameLine = Rgba(150, 180, 235, 0);
 constexpr uint32_t kCyan = Rgba(118, 214, 255, 0);
 constexpr uint32_t kWarning = Rgba(244, 196, 98, 0);
 
-// The pad layout gamepad.layout names: xbox (also for any other text), playstation,
-// nintendo.
-constexpr int kLayoutXbox = 0, kLayoutPlaystation = 1, kLayoutNintendo = 2;
-int PadLayout();
-
 // Face buttons of the glyphs: 0 south, 1 east, 2 west, 3 north (the prompt kinds).
 constexpr int kButtonSouth = 0, kButtonEast = 1, kButtonWest = 2, kButtonNorth = 3;
 // Corner brackets of a panel.
@@ -64,11 +59,16 @@ float SmallCaps(ImDrawList* list, ImFont* font, float size, ImVec2 pos, uint32_t
                 bool draw);
 // The top y for text of that size whose capital H is centred on y.
 float CapCentreY(ImFont* font, float size, float y);
+// Button prompts follow the prompt family: a pad's icon or drawn glyph, or for the keyboard
+// a key tag naming the player's key (PromptTag).
 // A face-button glyph of radius r centred at (x, y); button is taken modulo 4.
 void Glyph(ImDrawList* list, ImFont* font, float x, float y, float r, int button, bool dim);
+// The width that glyph takes: 2r, or its key tag's width (at most 3r).
+float GlyphWidth(ImFont* font, float r, int button);
 // A shoulder button (side 0 left, 1 right) h high, its left edge at x, centred on y.
-// Returns its width.
+// Returns its width, which ShoulderWidth gives without drawing.
 float ShoulderGlyph(ImDrawList* list, ImFont* font, float x, float y, float h, int side);
+float ShoulderWidth(ImFont* font, float h, int side);
 // A framed text key h high, its left edge at x, centred on y. Returns its width.
 float KeyTag(ImDrawList* list, ImFont* font, float x, float y, float h, const char* text, float a);
 

@@ -14,7 +14,7 @@
 #include "config/mrvcfg_test.h"
 #include "menu/menu_fonts.h"
 #include "menu/triangle_glyph.h"
-#include "ui/game_menu.h"
+#include "input/bindings.h"
 #include "ui/prompts.h"
 
 namespace {
@@ -53,11 +53,17 @@ TEST_F(FontAtlas, EveryKeyTagOfEveryLayoutHasItsGlyphs) {
     const char* prompts;
     const char* pad;
   } layouts[] = {{"keyboard", "xbox"}, {"xbox", "xbox"}, {"playstation", "playstation"}, {"nintendo", "nintendo"}};
+  mrvinput::LoadBinds();  // the keyboard's tags name the bound keys
+  // Every kind is a tag for the keyboard; a pad's face buttons are drawn glyphs.
+  const std::vector<int> keyboard_kinds = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<int> pad_kinds = {mrvui::kPromptStart, mrvui::kPromptNorth, mrvui::kPromptBack,
+                                      mrvui::kPromptLb, mrvui::kPromptRb};
   for (const Layout& l : layouts) {
     mrvcfg::Set("display.prompts", l.prompts);
     mrvcfg::Set("gamepad.layout", l.pad);
-    for (int kind : {mrvui::kPromptStart, mrvui::kPromptNorth, mrvui::kPromptBack}) {
-      const char* tag = mrvui::KeyTagText(kind);
+    for (int kind : std::string(l.prompts) == "keyboard" ? keyboard_kinds : pad_kinds) {
+      const std::string text = mrvui::PromptTag(kind);
+      const char* tag = text.c_str();
       for (ImWchar c : CodePoints(tag)) {
         for (int f = 0; f < atlas->Fonts.Size; ++f) {
           const ImFontGlyph* g = atlas->Fonts[f]->FindGlyphNoFallback(c);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "config/mrvcfg.h"
 #include "host/gpu_shm.h"
 #include "ui/gpu_ui_blocks.h"
 #include "ui/anim.h"
@@ -138,6 +139,52 @@ TEST_F(BattleHud, KeyGuideEntriesShareOneWidthAndTheBarNeedsAnEntry) {
   Put(kGpuUiKeyGuideOffset, bare);
   first = Draw();
   EXPECT_EQ(list_->VtxBuffer.Size, first);
+}
+
+// The battle key guide's buttons and the change/boost bar's shoulders follow the prompt
+// family: round glyphs for a pad, the tags of the bound keys for the keyboard.
+TEST_F(BattleHud, KeyGuidePromptsFollowTheFamily) {
+  GpuUiKeyGuide k{};
+  k.stamp = kVsync;
+  Entry(k, 40, 3, "Go");  // cross: the pad's south button
+  Marker(k, 100);
+  Put(kGpuUiKeyGuideOffset, k);
+  // The entry's glyph at game (8 + 17, 42 + 12), radius 10 k; the bar from game x 8 to 158
+  // (the common width's least), y 96 to 118: its shoulders 7 units in from either end,
+  // 14 k high.
+  const ImVec2 glyph(25 * 2, Y(54));
+  const float r = 10 * kK, cy = (Y(96) + Y(118)) / 2, gh = 14 * kK;
+  const auto tag_width = [&](const char* text, float h) {
+    return 0.7f * h + font_->CalcTextSizeA(0.78f * h, FLT_MAX, 0, text).x;
+  };
+  struct Case {
+    const char* prompts;
+    const char* south;  // the glyph's tag; none for a round glyph
+    const char* left;
+    const char* right;
+  };
+  const Case cases[] = {{"xbox", nullptr, "LB", "RB"}, {"keyboard", "K", "Q", "E"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompts);
+    mrvcfg::Set("display.prompts", c.prompts);
+    const int first = Draw();
+    const int end = list_->VtxBuffer.Size;
+    const uint32_t green = Rgba(110, 196, 84, 255);  // the A of the pad's south button
+    if (c.south) {
+      EXPECT_TRUE(Vertices(green, first).empty());
+      const float w = tag_width(c.south, 2 * r);
+      EXPECT_TRUE(Holds(first, end, [&](ImDrawList* l) {
+        mrvui::KeyTag(l, font_, glyph.x - w / 2, glyph.y, 2 * r, c.south, 1);
+      }));
+    } else {
+      const Bounds a = BoundsOf(Vertices(green, first));
+      ASSERT_FALSE(a.Empty());
+      EXPECT_NEAR((a.x0 + a.x1) / 2, glyph.x, 1) << "the A centred on the glyph";
+    }
+    EXPECT_TRUE(Holds(first, end, [&](ImDrawList* l) { mrvui::KeyTag(l, font_, 15 * 2, cy, gh, c.left, 1); }));
+    const float right = 151 * 2 - tag_width(c.right, gh);
+    EXPECT_TRUE(Holds(first, end, [&](ImDrawList* l) { mrvui::KeyTag(l, font_, right, cy, gh, c.right, 1); }));
+  }
 }
 
 TEST_F(BattleHud, HitPointsWarnWhenLowAndTheBoostGaugeFills) {

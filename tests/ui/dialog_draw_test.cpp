@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "config/mrvcfg.h"
 #include "host/gpu_shm.h"
 #include "ui/layout.h"
 #include "ui/mrvui.h"
@@ -103,6 +104,7 @@ TEST_F(DialogDraw, TriangleOnlyWhileTheGameWaits) {
 }
 
 TEST_F(DialogDraw, RichTextWidthCountsASizePerButton) {
+  mrvcfg::Set("display.prompts", "xbox");
   const float s = 30;
   const auto width = [&](const char* t) { return font_->CalcTextSizeA(s, FLT_MAX, 0, t).x; };
   EXPECT_FLOAT_EQ(mrvui::RichTextWidth(font_, s, "A\xC3\x97" "B"), width("A") + s + width("B"));
@@ -115,6 +117,26 @@ TEST_F(DialogDraw, RichTextWidthCountsASizePerButton) {
   EXPECT_EQ(button, mrvui::kButtonNorth);
   EXPECT_EQ(mrvui::NextButton("ab\xE2\x96", 0, &len, &button), 4u);
   EXPECT_EQ(len, 0u);
+}
+
+// With the keyboard's prompts a button token is the tag of the bound key, between the runs:
+// the pen moves on by the tag's width and 0.16 size, and the measure agrees with the draw.
+TEST_F(DialogDraw, KeyboardTokensAreTagsOfTheBoundKeys) {
+  mrvcfg::Set("display.prompts", "keyboard");
+  const float s = 30, r = 0.42f * s;
+  const auto width = [&](const char* t, float size) { return font_->CalcTextSizeA(size, FLT_MAX, 0, t).x; };
+  const char* const text = "A\xC3\x97" "B\xE2\x97\x8B";  // A, cross, B, circle
+  const float k = 0.7f * 2 * r + width("K", 0.78f * 2 * r), l = 0.7f * 2 * r + width("L", 0.78f * 2 * r);
+  const float want = width("A", s) + k + 0.16f * s + width("B", s) + l + 0.16f * s;
+  EXPECT_FLOAT_EQ(mrvui::RichTextWidth(font_, s, text), want);
+  const int first = list_->VtxBuffer.Size;
+  EXPECT_FLOAT_EQ(mrvui::RichText(list_, font_, s, 100, 50, kText, text, 1), want);
+  const int end = list_->VtxBuffer.Size;
+  const float tag_y = 50 + 0.55f * s;
+  const float k_left = 100 + width("A", s) + 0.08f * s;
+  const float l_left = k_left + k + 0.08f * s + width("B", s) + 0.08f * s;
+  EXPECT_TRUE(Holds(first, end, [&](ImDrawList* list) { mrvui::KeyTag(list, font_, k_left, tag_y, 2 * r, "K", 1); }));
+  EXPECT_TRUE(Holds(first, end, [&](ImDrawList* list) { mrvui::KeyTag(list, font_, l_left, tag_y, 2 * r, "L", 1); }));
 }
 
 }  // namespace

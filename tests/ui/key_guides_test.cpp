@@ -80,7 +80,7 @@ TEST_F(KeyGuides, PanelFitsItsWordAndMovesWhatLiesRightOfIt) {
 }
 
 TEST_F(KeyGuides, ButtonSixIsTheDimmedNorthGlyph) {
-  mrvcfg::Set("gamepad.layout", "xbox");
+  mrvcfg::Set("display.prompts", "xbox");
   GpuUiKeyGuideRow button = Row(kKgButton, 20, 20);
   KgWrite<int32_t, 12>(button, 6);
   Add(button);

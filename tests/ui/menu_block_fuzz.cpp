@@ -49,6 +49,9 @@ uint64_t ArtOverride(const char*, uint32_t* width, uint32_t* height) {
   return 10;
 }
 int PromptFamily() { return g_skip & 0x1000 ? kPromptKeyboard : kPromptXbox; }
+std::string PromptTag(int kind) {
+  return g_skip & 0x8000 ? "LSHIFT" : std::string(1, static_cast<char>('A' + (kind & 15)));
+}
 uint64_t PromptIcon(int kind) { return g_skip & 0x2000 ? kind + 20 : 0; }
 bool PromptDraw(ImDrawList*, int, ImVec2, float, float) { return g_skip & 0x2000; }
 void PointerBlock(ImVec2, ImVec2) {}

@@ -3,6 +3,9 @@
 // value, boxes as frames or fitted panels, pieces anchored to the UI area's edges in 4:3 and
 // widescreen; the title and pause screens with their entries and what a click on them
 // publishes; the settings hint; the skip prompt's fade and fill and the caption's lines.
+#include <SDL.h>
+
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -11,6 +14,7 @@
 
 #include "config/mrvcfg.h"
 #include "host/gpu_shm.h"
+#include "input/mrvinput.h"
 #include "platform/game/menu_list.h"
 #include "ui/game_menu.h"
 #include "ui/gpu_ui_pointer.h"
@@ -176,6 +180,7 @@ TEST_F(MenuDrawTest, InlineControlsOfATextRun) {
 
   // With sprites of its number, the first is the icon: a pad picture, drawn as a glyph that
   // advances 1.32 sizes (the second, 40 units wide, would advance 42 Kx).
+  mrvcfg::Set("display.prompts", "xbox");
   MenuList glyph = icon;
   for (uint8_t art_class : {mrvui::kPadArtClass, uint8_t{7}}) {
     GpuUiMenuOp& sprite = glyph.Sprite(300, 300, 40, 16, 0, 0, 0, 16, 16);
@@ -188,6 +193,16 @@ TEST_F(MenuDrawTest, InlineControlsOfATextRun) {
   TextIn(kText, Draw(glyph), &with_glyph);
   ASSERT_EQ(with_glyph.size(), 3u);
   EXPECT_NEAR(with_glyph[2].x - without[2].x, 1.32f * 22 * K(), 1.0f);
+
+  // With the keyboard's prompts the picture (the pad's east button) is the tag of circle's
+  // key, and the pen moves on by the tag's width and 0.22 sizes.
+  mrvcfg::Set("display.prompts", "keyboard");
+  std::vector<ImVec2> with_tag;
+  EXPECT_EQ(TextIn(kText, Draw(glyph), &with_tag), "abLc");
+  ASSERT_EQ(with_tag.size(), 4u);
+  const float s = 22 * K(), h = 1.1f * s;
+  const float tag = 0.7f * h + font_->CalcTextSizeA(0.78f * h, FLT_MAX, 0, "L").x;
+  EXPECT_NEAR(with_tag[3].x - without[2].x, tag + 0.22f * s, 1.0f);
 }
 
 TEST_F(MenuDrawTest, TabsLineFeedsAndPenMoves) {
@@ -402,6 +417,14 @@ TEST_F(MenuDrawTest, PauseRowsAndWhatTheyPress) {
   EXPECT_EQ(TextIn(kText, first), "PAUSEDISkipsceneENTERResume");
   ClickAt(mrvui::Map(256, 168 + 62 + 9, 0));
   EXPECT_EQ(Record().renderer.hit_value, 0x10) << "Skip scene presses TRIANGLE";
+
+  // The tags name the keys the player bound, and a pad's buttons under its family.
+  mrvinput::SetKeyBind(SDL_SCANCODE_RETURN, 0);
+  mrvinput::SetKeyBind(SDL_SCANCODE_KP_ENTER, 0);
+  mrvinput::SetKeyBind(SDL_SCANCODE_F5, mrvinput::target::kStart);
+  EXPECT_EQ(TextIn(kText, Draw(pause)), "PAUSEDF5ResumeBKSPSettings");
+  mrvcfg::Set("display.prompts", "xbox");
+  EXPECT_EQ(TextIn(kText, Draw(pause)), "PAUSEDMENUResumeVIEWSettings");
 }
 
 MenuList Options(int lowest_bar_y, bool pause) {

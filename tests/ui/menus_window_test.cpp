@@ -96,7 +96,8 @@ protected:
 };
 
 TEST_F(MenusWindow, EachKindLeavesItsMarkWhereTheLayoutMapsIt) {
-  Start("", kRebuilt);
+  // A pad's prompts: the inline glyph is the pad's green A.
+  Start("", std::string(kRebuilt) + "[display]\nprompts = xbox\n");
   ASSERT_TRUE(menus::SendArt(game_));
   for (uint32_t v = 1; v <= 4; ++v) SendMenu(kStatusFrame, v);
   const mrvtest::ScreenImage status = Grab();

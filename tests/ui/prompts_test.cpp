@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "config/mrvcfg.h"
+#include "input/bindings.h"
+#include "input/mrvinput.h"
 #include "temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/prompts.h"
@@ -57,10 +61,12 @@ TEST_F(Prompts, FamilyStyleAndFallbacks) {
     const char* icon;
   };
   const Case cases[] = {
-      {"auto", "default", "xbox", false, mrvui::kPromptSouth, "keyboard/default/south"},
+      // The keyboard's prompts are tags naming the player's keys, never pictures.
+      {"auto", "default", "xbox", false, mrvui::kPromptSouth, ""},
+      {"keyboard", "default", "xbox", true, mrvui::kPromptSouth, ""},
       {"auto", "default", "xbox", true, mrvui::kPromptSouth, "xbox/default/south"},
       {"auto", "default", "playstation", true, mrvui::kPromptSouth, "playstation/default/south"},
-      {"PlayStation", "default", "xbox", false, mrvui::kPromptSouth, "keyboard/default/south"},  // not a name: auto
+      {"PlayStation", "default", "xbox", true, mrvui::kPromptSouth, "xbox/default/south"},  // not a name: auto
       {"xbox", "retro", "xbox", false, mrvui::kPromptSouth, "xbox/retro/south"},
       {"xbox", "retro", "xbox", false, mrvui::kPromptNorth, "xbox/default/north"},  // style lacks it: default
       {"xbox", "", "xbox", false, mrvui::kPromptNorth, "xbox/default/north"},
@@ -81,6 +87,70 @@ TEST_F(Prompts, FamilyStyleAndFallbacks) {
     mrvcfg::Set("gamepad.layout", c.layout);
     mrvui::PromptsFrame(c.pad);
     EXPECT_EQ(IconOf(c.kind), c.icon);
+  }
+}
+
+// A key tag's text: for the keyboard the key bound to what the pad's button presses, the
+// same on every screen and following the player's bindings; for a pad its button's label.
+TEST_F(Prompts, TagsNameTheBoundKeyOrThePadsButton) {
+  mrvinput::LoadBinds();
+  using namespace mrvinput::target;
+  struct Case {
+    const char* what;
+    const char* prompts;
+    int kind;
+    const char* tag;
+    void (*bind)();  // a change of the bindings before, or none
+  };
+  const Case cases[] = {
+      {"default keys", "keyboard", mrvui::kPromptSouth, "K", nullptr},
+      {"", "keyboard", mrvui::kPromptEast, "L", nullptr},  // before Space, also circle
+      {"", "keyboard", mrvui::kPromptWest, "J", nullptr},
+      {"", "keyboard", mrvui::kPromptNorth, "I", nullptr},
+      {"", "keyboard", mrvui::kPromptLb, "Q", nullptr},
+      {"", "keyboard", mrvui::kPromptRb, "E", nullptr},
+      {"", "keyboard", mrvui::kPromptLt, "1", nullptr},
+      {"", "keyboard", mrvui::kPromptRt, "3", nullptr},
+      {"short names", "keyboard", mrvui::kPromptBack, "BKSP", nullptr},
+      {"", "keyboard", mrvui::kPromptStart, "ENTER", nullptr},
+      {"no pad: the keyboard", "auto", mrvui::kPromptStart, "ENTER", nullptr},
+      {"start on F5", "keyboard", mrvui::kPromptStart, "F5",
+       [] {
+         mrvinput::SetKeyBind(SDL_SCANCODE_RETURN, 0);
+         mrvinput::SetKeyBind(SDL_SCANCODE_KP_ENTER, 0);
+         mrvinput::SetKeyBind(SDL_SCANCODE_F5, kStart);
+       }},
+      {"the keypad", "keyboard", mrvui::kPromptRb, "KP7",
+       [] {
+         mrvinput::SetKeyBind(SDL_SCANCODE_E, 0);
+         mrvinput::SetKeyBind(SDL_SCANCODE_KP_7, kR1);
+       }},
+      {"a key binding more", "keyboard", mrvui::kPromptLb, "LSHIFT",
+       [] {
+         mrvinput::SetKeyBind(SDL_SCANCODE_Q, 0);
+         mrvinput::SetKeyBind(SDL_SCANCODE_LSHIFT, kL1 | kCross);
+       }},
+      {"the pad's south on circle", "keyboard", mrvui::kPromptSouth, "L",
+       [] { mrvinput::SetPadBind(SDL_CONTROLLER_BUTTON_A, kCircle); }},
+      {"the left trigger on square", "keyboard", mrvui::kPromptLt, "J", [] { mrvinput::SetPadBind(26, kSquare); }},
+      {"the pad's north unbound: its own triangle", "keyboard", mrvui::kPromptNorth, "I",
+       [] { mrvinput::SetPadBind(SDL_CONTROLLER_BUTTON_Y, 0); }},
+      {"no key for select", "keyboard", mrvui::kPromptBack, "?",
+       [] { mrvinput::SetKeyBind(SDL_SCANCODE_BACKSPACE, 0); }},
+      {"pads", "xbox", mrvui::kPromptStart, "MENU", nullptr},
+      {"", "xbox", mrvui::kPromptRb, "RB", nullptr},
+      {"", "playstation", mrvui::kPromptNorth, "\xE2\x96\xB3", nullptr},
+      {"", "playstation", mrvui::kPromptBack, "SHARE", nullptr},
+      {"", "nintendo", mrvui::kPromptBack, "\xE2\x88\x92", nullptr},
+      {"", "nintendo", mrvui::kPromptNorth, "X", nullptr},
+      {"no such kind", "keyboard", 10, "?", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.what << " " << c.prompts << " kind " << c.kind);
+    mrvinput::LoadBinds();
+    if (c.bind) c.bind();
+    mrvcfg::Set("display.prompts", c.prompts);
+    EXPECT_EQ(mrvui::PromptTag(c.kind), c.tag);
   }
 }
 

@@ -29,6 +29,13 @@ uint64_t ArtTexture(uint64_t tex0, uint64_t, uint32_t* width, uint32_t* height, 
 }
 void ArtSprite(ImDrawList*, uint64_t, uint64_t, float, float, float, float, ImVec2, ImVec2, uint32_t, float, bool,
                uint32_t) {}
+// The prompt family and whether the keyboard's tags are long: high bits of the picture's size.
+int g_family = 0;
+bool g_long_tags = false;
+int PromptFamily() { return g_family; }
+std::string PromptTag(int kind) {
+  return g_long_tags ? "LSHIFT" : std::string(1, static_cast<char>('A' + (kind & 15)));
+}
 uint64_t PromptIcon(int) { return 0; }
 bool PromptDraw(ImDrawList*, int, ImVec2, float, float) { return false; }
 void PointerBlock(ImVec2, ImVec2) {}
@@ -62,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memcpy(picture, data + 4, 4);
   data += 8;
   size -= 8;
+  mrvui::g_family = picture[0] >> 12 & 3;
+  mrvui::g_long_tags = picture[1] >> 12 & 1;
 
   std::vector<char> field(data, data + size);
   Use(mrvui::Decode(field.data(), field.size()));

@@ -5,11 +5,14 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <vector>
 
 #include "config/mrvcfg_test.h"
+#include "input/bindings.h"
+#include "ui/prompts.h"
 
 namespace uitest {
 
@@ -17,6 +20,8 @@ class DrawTest : public ::testing::Test {
 protected:
   void SetUp() override {
     mrvcfg::test::Reset();
+    mrvinput::LoadBinds();  // the default keys, which the keyboard's prompts name
+    mrvui::test::PromptsReset();  // no pad in use, no icons
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no imgui.ini left in the working folder
@@ -53,6 +58,26 @@ protected:
     for (int i = first; i < list_->VtxBuffer.Size; ++i) out.insert(list_->VtxBuffer[i].col);
     return out;
   }
+  // Whether the vertices from `first` to `end` hold, in a row, those that `draw` adds to the
+  // list (position to a thousandth of a pixel, texture coordinate and colour exactly): a
+  // reference drawn after them, at the list's end, where it is not searched.
+  template <class Draw>
+  bool Holds(int first, int end, Draw draw) {
+    const int at = list_->VtxBuffer.Size;
+    draw(list_);
+    const int n = list_->VtxBuffer.Size - at;
+    const auto same = [](const ImDrawVert& a, const ImDrawVert& b) {
+      return std::abs(a.pos.x - b.pos.x) < 1e-3f && std::abs(a.pos.y - b.pos.y) < 1e-3f && a.uv.x == b.uv.x &&
+             a.uv.y == b.uv.y && a.col == b.col;
+    };
+    for (int i = first; n > 0 && i + n <= end; ++i) {
+      int k = 0;
+      while (k < n && same(list_->VtxBuffer[i + k], list_->VtxBuffer[at + k])) ++k;
+      if (k == n) return true;
+    }
+    return false;
+  }
+
   struct Bounds {
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     bool Empty() const { return x1 < x0; }
