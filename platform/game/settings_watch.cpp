@@ -70,12 +70,18 @@ bool AddOpenRequests(GameSession& game, const std::string& list, std::string* er
     if (msg.type != kGpuMsgVsync) return;
     for (uint32_t v : *vsyncs) {
       if (v != msg.a) continue;
-      uint32_t* word = &Record(g).open_request;
-      mrvos::StoreRelease(word, mrvos::LoadRelaxed(word) + 1);
+      RequestMenu(g);
       Log("open request at vsync %u", msg.a);
     }
   });
   return true;
+}
+
+uint32_t RequestMenu(GameSession& game) {
+  uint32_t* word = &Record(game).open_request;
+  const uint32_t count = mrvos::LoadRelaxed(word) + 1;
+  mrvos::StoreRelease(word, count);
+  return count;
 }
 
 }  // namespace mrvgame

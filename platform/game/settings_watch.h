@@ -17,5 +17,7 @@ void AddSettingsWatch(GameSession& game);
 void LogSettingsFile();
 // False with *error when the list does not parse.
 bool AddOpenRequests(GameSession& game, const std::string& list, std::string* error);
+// The game asks for the menu once: open_request + 1. Returns the new count.
+uint32_t RequestMenu(GameSession& game);
 
 }  // namespace mrvgame

@@ -119,18 +119,37 @@ GifPacket GsPacket(int32_t selected, uint32_t install, uint32_t fade_out) {
   return p;
 }
 
-void TitleGame::Step(const GpuUiPointerRenderer& pointer) {
+int32_t TitleGame::Step(const GpuUiPointerRenderer& pointer, const GpuPad& pad) {
   const uint32_t presses = presses_.Step(pointer);
+  const uint32_t pressed = pad.buttons & ~last_buttons_;
+  last_buttons_ = pad.buttons;
+  const int32_t hovered = pointer.hit_kind == kHitTitleEntry ? pointer.hit_value : -1;
+  const bool came_onto = hovered >= 0 && hovered != hovered_;
+  hovered_ = hovered;
   if (chosen_ >= 0) {
     fade_out_ = std::min<uint32_t>(fade_out_ + kFadeStep, 128);
-    return;
+    return -1;
   }
-  if (pointer.hit_kind != kHitTitleEntry) return;
-  selected_ = pointer.hit_value;
-  if (presses > 0) {
-    chosen_ = pointer.hit_value;
-    Log("title: entry %d chosen", chosen_);
+  // The pointer selects the entry it comes onto, so that the d-pad can move on from there.
+  if (came_onto) selected_ = hovered;
+  const std::vector<int32_t> entries = Entries(install_);
+  const auto at = std::find(entries.begin(), entries.end(), selected_);
+  const auto index = at == entries.end() ? 0 : at - entries.begin();
+  if ((pressed & kPadUp) && index > 0) selected_ = entries[index - 1];
+  const auto last = static_cast<ptrdiff_t>(entries.size()) - 1;
+  if ((pressed & kPadDown) && index < last) selected_ = entries[index + 1];
+
+  int32_t chosen = -1;
+  if (presses > 0 && hovered >= 0) {
+    selected_ = chosen = hovered;
+  } else if (pressed & (kPadCircle | kPadStart)) {
+    chosen = selected_;
   }
+  if (chosen < 0) return -1;
+  Log("title: entry %d chosen", chosen);
+  // The settings are the renderer's menu, over the title, which stays.
+  if (chosen != kSettingsEntry) chosen_ = chosen;
+  return chosen;
 }
 
 }  // namespace mrvgame::title

@@ -198,7 +198,7 @@ TEST_F(MenusWindow, TitleFollowsThePointerAndAClickChoosesAnEntry) {
   mrvtest::ScreenImage hovered;
   for (uint32_t v = 1; v <= 40; ++v) {
     Handled();
-    game.Step(Pointer());
+    game.Step(Pointer(), Pad());
     mrvgame::WriteMenu(game_, title::List(game.Selected(), title::kInstall, game.FadeOut()), v);
     std::vector<mrvgame::demo::PathPacket> packets;
     packets.push_back({2, mrvgame::demo::SetupAndSky(v)});
@@ -207,7 +207,7 @@ TEST_F(MenusWindow, TitleFollowsThePointerAndAClickChoosesAnEntry) {
     if (v == 26) hovered = Grab();
   }
   Handled();
-  game.Step(Pointer());
+  game.Step(Pointer(), Pad());
   EXPECT_EQ(game.Chosen(), 1) << Log();
   EXPECT_GT(game.FadeOut(), 0u);
 
