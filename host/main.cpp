@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
   mrvcfg::Load();
   EndIfStopAsked();
 
-  static Renderer r;
+  // Never destroyed: the device outlives every handle the components keep in their own
+  // state, however the process ends (an exit() in a library runs their destructors).
+  Renderer& r = *new Renderer;
   r.header = header;
 
   if (!mrvcfg::GetBool("debug.vulkan_validation")) setenv("GRANITE_VULKAN_NO_VALIDATION", "1", 0);

@@ -1,6 +1,7 @@
-// The renderer object: the graphics state of the host, one static instance owned by main
-// and built once the settings are loaded. It lives until the process ends (every exit is
-// immediate, so no teardown runs under live threads).
+// The renderer object: the graphics state of the host, one instance owned by main and built
+// once the settings are loaded. It lives until the process ends and is never destroyed:
+// every exit is immediate, so no teardown runs under live threads, and should a library end
+// the process with exit(), the device still outlives the handles other components keep.
 #pragma once
 #include <chrono>
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "host/host_log.h"
 #include "host/process_end.h"
 #include "host/renderer.h"
+#include "host/window_system_loss.h"
 #include "platform/os/display_and_sound.h"
 
 namespace mrvhost {
@@ -75,6 +76,7 @@ bool Renderer::InitWindow() {
     Log("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
     return false;
   }
+  EndOnWindowSystemLoss();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     Log("SDL_Init: %s", SDL_GetError());
     return false;

@@ -56,12 +56,34 @@ WindowBox Box(const std::string& display, const std::string& title, int width, i
   return box;
 }
 
+// Runs act on the window of that title; false when it is not there.
+template <typename Act>
+bool OnWindow(const std::string& display, const std::string& title, Act act) {
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (!dpy) return false;
+  const Window win = FindTitled(dpy, DefaultRootWindow(dpy), title);
+  if (win) {
+    act(dpy, win);
+    XSync(dpy, False);
+  }
+  XCloseDisplay(dpy);
+  return win != 0;
+}
+
 }  // namespace
 
 WindowBox FindWindow(const std::string& display, const std::string& title) { return Box(display, title, 0, 0); }
 
 WindowBox ResizeWindow(const std::string& display, const std::string& title, int width, int height) {
   return Box(display, title, width, height);
+}
+
+bool DestroyWindow(const std::string& display, const std::string& title) {
+  return OnWindow(display, title, [](Display* dpy, Window win) { XDestroyWindow(dpy, win); });
+}
+
+bool KillWindowClient(const std::string& display, const std::string& title) {
+  return OnWindow(display, title, [](Display* dpy, Window win) { XKillClient(dpy, win); });
 }
 
 }  // namespace mrvtest

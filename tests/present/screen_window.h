@@ -18,5 +18,10 @@ WindowBox FindWindow(const std::string& display, const std::string& title);
 // Resizes the window (the server applies it at once when no window manager runs) and
 // gives its box afterwards.
 WindowBox ResizeWindow(const std::string& display, const std::string& title, int width, int height);
+// What another client can do to the window: destroy it (as xdotool's windowclose does, no
+// window manager's close), or have the server drop the connection of the program that made
+// it (XKillClient, as xkill does). False when the window is not there.
+bool DestroyWindow(const std::string& display, const std::string& title);
+bool KillWindowClient(const std::string& display, const std::string& title);
 
 }  // namespace mrvtest

@@ -1,7 +1,8 @@
 // mrv-gpu's window while the game sends nothing (a hung game, a long load), and every way a
 // running mrv-gpu ends. mrv-gpu runs in a private X server, driven through the demo scene by
-// the game's side of the stream; what a player and a window manager do reaches it through
-// the X server (XTest keys, WM_DELETE_WINDOW, a resize, a window put over it).
+// the game's side of the stream; what a player, a window manager and other clients do
+// reaches it through the X server (XTest keys, WM_DELETE_WINDOW, a resize, a window put over
+// it, the window destroyed, its connection killed).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "platform/game/window_input.h"
 #include "platform/os/shared_word.h"
 #include "screen_image.h"
+#include "screen_window.h"
 #include "temp_dir.h"
 #include "xvfb_display.h"
 
@@ -93,6 +96,14 @@ protected:
   // game sends nothing. Returns once mrv-gpu has handled the last vsync.
   // stand_in_parent: mrv-gpu watches a process of its own as the game's, which the test can end.
   void PlayThenFallSilent(const std::string& settings, bool stand_in_parent = false) {
+    Launch(settings, stand_in_parent);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(mrvgame::demo::Play(game_, {.vsyncs = kVsyncs, .paced = true, .tone = false}));
+    ASSERT_TRUE(WaitFor([this] { return Handled() == kVsyncs; })) << Log();
+  }
+
+  // mrv-gpu with these settings, ready for the game's messages.
+  void Launch(const std::string& settings, bool stand_in_parent = false) {
     std::ofstream(Ini()) << settings;
     std::string error;
     ASSERT_TRUE(game_.Create(&error)) << error;
@@ -112,8 +123,6 @@ protected:
     }
     ASSERT_TRUE(game_.Start(launch, &error)) << error;
     ASSERT_EQ(game_.WaitReady(), kGpuStatusReady) << Log();
-    ASSERT_TRUE(mrvgame::demo::Play(game_, {.vsyncs = kVsyncs, .paced = true, .tone = false}));
-    ASSERT_TRUE(WaitFor([this] { return Handled() == kVsyncs; })) << Log();
   }
 
   uint32_t Handled() { return mrvos::LoadAcquire(&game_.Header()->renderer_vsync); }
@@ -201,7 +210,49 @@ INSTANTIATE_TEST_SUITE_P(
               waitpid(parent, nullptr, 0);
             }},
         End{"quit_message", "quit after 40 vsyncs",
-            [](mrvgame::GameSession& g, pid_t) { ASSERT_TRUE(g.Send(kGpuMsgQuit, 0, 0)); }}),
+            [](mrvgame::GameSession& g, pid_t) { ASSERT_TRUE(g.Send(kGpuMsgQuit, 0, 0)); }},
+        End{"window_destroyed", "window destroyed",
+            [](mrvgame::GameSession&, pid_t) {
+              ASSERT_TRUE(mrvtest::DestroyWindow(getenv("DISPLAY"), mrvtest::kGpuWindowTitle));
+            }},
+        End{"x_connection_lost", "X connection lost",
+            [](mrvgame::GameSession&, pid_t) {
+              ASSERT_TRUE(mrvtest::KillWindowClient(getenv("DISPLAY"), mrvtest::kGpuWindowTitle));
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The window destroyed by another client under the setup screen, or mrv-gpu's connection
+// to the X server dropped there: Xlib's own end (exit() in the middle of SDL's request) ran
+// the components' teardown and crashed. Now it ends as a closed window does.
+struct Loss {
+  const char* name;
+  const char* line;  // mrv-gpu's last line
+  bool (*act)(const std::string& display, const std::string& title);
+};
+
+void PrintTo(const Loss& l, std::ostream* os) { *os << l.name; }
+
+class WindowLoss : public WindowLifecycle, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(WindowLoss, UnderTheSetupScreenEndsAsAClosedWindowDoes) {
+  const Loss& loss = GetParam();
+  Launch("");
+  if (HasFatalFailure()) return;
+  GpuSetupRequest request{};
+  request.reason = 1;  // no image configured
+  ASSERT_TRUE(game_.Send(kGpuMsgSetup, game_.NewToken(), 0, &request, sizeof request));
+  ASSERT_TRUE(WaitFor([this] { return Log().find("setup screen: ") != std::string::npos; })) << Log();
+  ASSERT_TRUE(loss.act(xvfb_.Name(), mrvtest::kGpuWindowTitle));
+  ASSERT_EQ(game_.WaitExitFor(kAnswerMs), 0) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find(std::string("[mrv-gpu] ") + loss.line + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("CRASH"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByAnotherClient, WindowLoss,
+    ::testing::Values(Loss{"window_destroyed", "window destroyed", mrvtest::DestroyWindow},
+                      Loss{"x_connection_lost", "X connection lost", mrvtest::KillWindowClient}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A game that keeps counting vsyncs but sends nothing to draw: no vsync is presented (nothing
