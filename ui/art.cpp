@@ -56,7 +56,7 @@ constexpr size_t kMaxTexsets = 6;
 //   of each texture. A new one past that is not taken (those the game has stay); one taken
 //   again over the pages it holds always fits.
 constexpr uint64_t kSetMaxBytes = uint64_t{4} << 20;
-constexpr uint32_t kAreaSnapshots = 256;
+constexpr uint32_t kAreaSnapshots = kSnapshotNumbers;
 constexpr uint64_t kTextureSnapshotBudget = uint64_t{64} << 20;
 constexpr uint64_t kTextureRecordBytes = 64;
 // Texture snapshot bytes read in one vsync (each hashed, and copied when it changed, counted
@@ -216,8 +216,10 @@ void DoubleAlpha(std::vector<uint32_t>& pixels) {
   }
 }
 
-bool IsAreaSnapshot(uint32_t set) { return set >= kSnapshotSets && set <= kSnapshotSets + 0xFFFFFF; }
-bool IsSnapshot(uint32_t set) { return set >= kSnapshotSets && set <= kSnapshotTexSets + 0xFFFFFF; }
+bool IsAreaSnapshot(uint32_t set) { return set >= kSnapshotSets && set < kSnapshotSets + kSnapshotNumbers; }
+bool IsSnapshot(uint32_t set) {
+  return IsAreaSnapshot(set) || (set >= kSnapshotTexSets && set < kSnapshotTexSets + kSnapshotNumbers);
+}
 
 ArtSet* FindSet(uint32_t set) {
   auto it = g_sets.find(set);

@@ -12,11 +12,13 @@
 
 namespace mrvui {
 
-// Set ids: texture sets are any id the game picks; snapshots of the whole art area are
-// kSnapshotSets + n, of one texture kSnapshotTexSets + n; set 0 is the live GS memory.
+// Set ids: texture sets are any id the game picks but these; snapshots of the whole art area
+// are kSnapshotSets + n, of one texture kSnapshotTexSets + n, n below kSnapshotNumbers (the
+// marker's low byte); set 0 is the live GS memory.
 constexpr uint32_t kLiveSet = 0;
 constexpr uint32_t kSnapshotSets = 0x5A000000;
 constexpr uint32_t kSnapshotTexSets = 0x5B000000;
+constexpr uint32_t kSnapshotNumbers = 256;
 
 // Texture id of a game texture (0 when there is none); *width, *height: its decoded size.
 uint64_t ArtTexture(uint64_t tex0, uint64_t texa, uint32_t* width, uint32_t* height, uint32_t set);

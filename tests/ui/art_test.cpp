@@ -238,6 +238,32 @@ TEST_F(Art, TexsetsTouchOnlyTheTexturesOfTheirOwnSet) {
   }
 }
 
+// A snapshot's number is the marker's low byte: only those 256 ids of each range are a
+// snapshot's, every other id (the rest of both ranges among them) is a texture set's,
+// written, drawn and, unlike a snapshot of the art area, not upscaled.
+TEST_F(Art, OnlyTheSnapshotsOwnNumbersAreRefusedAsTextureSets) {
+  const struct {
+    uint32_t set;
+    bool snapshot;
+  } cases[] = {
+      {mrvui::kSnapshotSets, true},          {mrvui::kSnapshotSets + 0xFF, true},
+      {mrvui::kSnapshotTexSets, true},       {mrvui::kSnapshotTexSets + 0xFF, true},
+      {mrvui::kSnapshotSets - 1, false},     {mrvui::kSnapshotSets + 0x100, false},
+      {mrvui::kSnapshotSets + 0xFFFFFF, false}, {mrvui::kSnapshotTexSets + 0x100, false},
+      {mrvui::kSnapshotTexSets + 0xFFFFFF, false}, {mrvui::kSnapshotTexSets + 0x1000000, false},
+  };
+  const uint64_t tex0 = Tex0(0, 1, 0, 2, 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.set);
+    mrvui::test::ArtReset();
+    SendTexset(c.set, {{0, 1, 4, 4, 16, Pattern(16, 4)}});
+    EXPECT_EQ(mrvui::test::ArtSetMemory(c.set) == nullptr, c.snapshot);
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(mrvui::ArtTexture(tex0, 0, &w, &h, c.set) == 0, c.snapshot);
+    EXPECT_EQ(mrvui::test::ArtUpscalesPending(), 0);
+  }
+}
+
 TEST_F(Art, SnapshotKeepsTheMirrorAsItWasAtTheMarker) {
   // Art uploaded into the last 256 KiB, then the marker, then other art over it.
   const uint32_t area_bp = 0x3C0000 / 256;
