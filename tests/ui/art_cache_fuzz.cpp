@@ -4,11 +4,15 @@
 // After every UI frame each cache holds no more than its budget, and the textures alive (as
 // the stand-in texture table counts them) no more than the textures' and images' budgets
 // together. The input is a list of steps, each a step byte and its arguments; the art starts
-// anew with every input. The GS texture decoder, the mirror, the texture table and the
-// upscale pool are stand-ins here: decodes and upscales have their real sizes, and upscales
+// anew with every input. The GS texture decoder, the mirror, the sets' GS memory, the texture
+// table and the upscale pool are stand-ins here, so that an input costs what the art's own
+// bookkeeping costs, not megabytes of pixels: decodes and upscales have their real sizes,
+// which the texture table and the pool charge, but hold one pixel each; a set's memory counts
+// the pages written as the art's does, but keeps only the words the decoder reads; upscales
 // finish at the next frame.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -16,12 +20,14 @@
 
 #include "config/mrvcfg.h"
 #include "host/mrvprof.h"
+#include "native/gs_memory.h"
 #include "native/mrvnative.h"
 #include "native/ui_art_calls.h"
 #include "platform/gs/gs_interface.h"
 #include "ui/art.h"
 #include "ui/mrvui.h"
 #include "ui/png_read.h"
+#include "ui/sparse_gs_memory.h"
 #include "ui/texture_upload.h"
 #include "ui/upscale_pool.h"
 
@@ -41,13 +47,19 @@ void TextureSize(uint64_t tex0, uint32_t* width, uint32_t* height) {
   *height = 1u << std::min<uint32_t>((tex0 >> 30) & 0xF, 10);
 }
 
-// Pixels that follow the memory the texture starts at, so that changed memory is a changed
-// texture.
-std::vector<uint32_t> Decode(const uint8_t* memory, uint64_t tex0, uint32_t* width, uint32_t* height) {
+// Textures here start at multiples of 64 GS blocks (Tex0Of): of a set's memory the stand-in
+// keeps the word at each such start, all the stand-in decoder reads of it.
+constexpr uint64_t kTextureStartBytes = 64 * 256;
+
+uint64_t StartBytes(uint64_t tex0) { return (tex0 & 0x3FFF) * 256; }
+
+// A decode of the texture's full size that holds one pixel for all of them: the word the
+// texture starts at, so that changed memory is a changed texture.
+std::vector<uint32_t> Decode(const uint8_t* word, uint64_t tex0, uint32_t* width, uint32_t* height) {
   TextureSize(tex0, width, height);
   uint32_t seed;
-  std::memcpy(&seed, memory + (tex0 & 0x3FFF) * 256, 4);
-  return std::vector<uint32_t>(size_t{*width} * *height, seed);
+  std::memcpy(&seed, word, 4);
+  return {seed};
 }
 
 }  // namespace
@@ -59,11 +71,12 @@ uint32_t TextureGen(uint64_t) { return g_texture_gen; }
 uint32_t MirrorGen() { return g_texture_gen; }
 uint32_t PageGen(uint32_t) { return g_texture_gen; }
 std::vector<uint32_t> DecodeMirrorTexture(uint64_t tex0, uint64_t, uint32_t* width, uint32_t* height) {
-  return Decode(g_mirror.data(), tex0, width, height);
+  return Decode(g_mirror.data() + StartBytes(tex0), tex0, width, height);
 }
+// The art decodes from its sets' memory only: the GS's is never read here.
 std::vector<uint32_t> DecodeVramTexture(const uint8_t* memory, uint64_t tex0, uint64_t, uint32_t* width,
                                         uint32_t* height) {
-  return Decode(memory, tex0, width, height);
+  return Decode(memory + StartBytes(tex0) / kTextureStartBytes * 4, tex0, width, height);
 }
 }  // namespace mrvnative
 
@@ -79,6 +92,41 @@ const void* GSInterface::map_vram_read(size_t, size_t) { return nullptr; }
 }  // namespace ParallelGS
 
 namespace mrvui {
+
+SparseGsMemory::SparseGsMemory() : data_(static_cast<uint8_t*>(std::calloc(kBytes / kTextureStartBytes, 4))) {}
+SparseGsMemory::~SparseGsMemory() { std::free(data_); }
+
+void SparseGsMemory::Touch(uint64_t from, uint64_t to) {
+  for (uint64_t page = from / kPageBytes; page * kPageBytes < to; ++page) touched_.set(page);
+}
+
+uint64_t SparseGsMemory::NewBytes(uint64_t offset, uint64_t bytes) const {
+  if (offset >= kBytes) return 0;
+  const uint64_t end = offset + std::min(bytes, kBytes - offset);
+  uint64_t pages = 0;
+  for (uint64_t page = offset / kPageBytes; page * kPageBytes < end; ++page) pages += touched_[page] ? 0 : 1;
+  return pages * kPageBytes;
+}
+
+void SparseGsMemory::Copy(uint64_t offset, const uint8_t* src, uint64_t bytes) {
+  if (offset >= kBytes) return;
+  bytes = std::min(bytes, kBytes - offset);
+  if (bytes == 0) return;
+  for (uint64_t at = (offset + kTextureStartBytes - 1) / kTextureStartBytes * kTextureStartBytes;
+       at + 4 <= offset + bytes; at += kTextureStartBytes) {
+    std::memcpy(data_ + at / kTextureStartBytes * 4, src + (at - offset), 4);
+  }
+  Touch(offset, offset + bytes);
+}
+
+void SparseGsMemory::WriteCt32Row(uint32_t bp, uint32_t bw, uint32_t y, const uint32_t* src, uint32_t count) {
+  for (uint32_t x = 0; x < count; ++x) {
+    uint32_t nibble = 0;
+    const uint32_t a = ps2host::gs::Memory::Address(bp, bw, x, y, ps2host::gs::kPsmCt32, &nibble);
+    if (a % kTextureStartBytes == 0) std::memcpy(data_ + a / kTextureStartBytes * 4, src + x, 4);
+    touched_.set(a / kPageBytes);
+  }
+}
 
 bool ReadPng(const std::string&, std::vector<uint32_t>*, uint32_t*, uint32_t*) { return false; }
 
@@ -198,14 +246,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       }
-      case 1: {  // images of up to 1024 x 1024, their pixels given or as many as they need
+      case 1: {  // images of up to 2047 x 2047, their pixels given or as many as they need
         const uint32_t id = in.Byte(), width = in.Word() & 0x7FF, height = in.Word() & 0x7FF;
-        std::vector<uint8_t> pixels = in.Bytes(64);
-        if (in.Byte() & 1) pixels.resize(uint64_t{width} * height * 4, static_cast<uint8_t>(id));
+        const std::vector<uint8_t> given = in.Bytes(64);
+        const uint64_t bytes = in.Byte() & 1 ? uint64_t{width} * height * 4 : given.size();
+        // The given bytes, then zeros: one picture buffer for the run, not one made a step.
+        static std::vector<uint8_t> pixels(uint64_t{0x7FF} * 0x7FF * 4);
+        std::copy(given.begin(), given.end(), pixels.begin());
         for (uint32_t i = 0; i < times; ++i) {
-          if (!pixels.empty()) pixels[0] = static_cast<uint8_t>(pixels[0] + 1);  // each a new picture
-          mrvui::ArtImageSet(id + i, width, height, pixels.data(), static_cast<uint32_t>(pixels.size()));
+          if (bytes) pixels[0] = static_cast<uint8_t>(pixels[0] + 1);  // each a new picture
+          mrvui::ArtImageSet(id + i, width, height, pixels.data(), static_cast<uint32_t>(bytes));
         }
+        std::fill_n(pixels.begin(), std::max<size_t>(given.size(), 1), 0);
         break;
       }
       case 2: {  // the game writes GS memory, and snapshots of the art area are marked
