@@ -67,6 +67,11 @@ std::vector<std::pair<std::string, std::string>> g_boot_values;
 // The game's open request last seen (none before the first frame that reads it).
 bool g_request_seen = false;
 uint32_t g_request = 0;
+// The player's close wins: the game's requests open nothing until a second has passed
+// without one since the menu closed, so a game that asks at every vsync cannot take the
+// menu back (and the pad with it); one that asks once, later, still opens it.
+constexpr double kRequestQuietAfterClose = 1.0;
+double g_request_quiet_from = -1e9;  // clock of the last close or of the last request held
 
 void ForwardToImGui(const SDL_Event& e) {
   if (g_win) GlueEvent(e);
@@ -218,7 +223,13 @@ void CheckOpenRequest() {
   }
   if (r == g_request) return;
   g_request = r;
-  if (!g_open) SetOpen(true);
+  if (g_open) return;
+  const double now = Now();
+  if (now - g_request_quiet_from < kRequestQuietAfterClose) {
+    g_request_quiet_from = now;
+    return;
+  }
+  SetOpen(true);
 }
 
 // Vertices added since `first` take on the game's screen fade.
@@ -318,6 +329,9 @@ void SetOpen(bool open) {
   g_reset = true;
   if (!open) {
     g_cap = 0;
+    // What the game asked while the menu was open is answered: it opens nothing afterwards.
+    if (g_shared && g_request_seen) g_request = ReadOpenRequest(*g_shared);
+    g_request_quiet_from = Now();
     mrvcfg::SaveTick(true);
     mrvinput::SetMenuOpen(false);
     Publish(false);

@@ -30,11 +30,12 @@ std::vector<Case> Cases() {
   std::vector<Case> all(UiCases().begin(), UiCases().end());
   all.insert(all.end(), NativeCases().begin(), NativeCases().end());
   all.insert(all.end(), HostCases().begin(), HostCases().end());
+  all.insert(all.end(), MenuCases().begin(), MenuCases().end());
   return all;
 }
 
 const Case* FindCase(std::string_view name) {
-  for (std::span<const Case> table : {UiCases(), NativeCases(), HostCases()}) {
+  for (std::span<const Case> table : {UiCases(), NativeCases(), HostCases(), MenuCases()}) {
     for (const Case& c : table) {
       if (name == c.name) return &c;
     }

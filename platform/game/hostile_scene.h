@@ -2,8 +2,8 @@
 // (the menus scene's item list over the demo, drawn by the GS and published as the menu
 // block) with one hostile input added every vsync, chosen by name from a table of cases.
 // The rebuilt UI's cases are in hostile_ui.cpp, the native renderer's in hostile_native.cpp,
-// the renderer host's in hostile_host.cpp; tests and benchmarks play them against mrv-gpu
-// through Play.
+// the renderer host's in hostile_host.cpp, the settings menu's in hostile_menu.cpp; tests and
+// benchmarks play them against mrv-gpu through Play.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -43,6 +43,7 @@ constexpr uint32_t kSteadyVsyncs = 40;
 std::span<const Case> UiCases();      // hostile_ui.cpp
 std::span<const Case> NativeCases();  // hostile_native.cpp
 std::span<const Case> HostCases();    // hostile_host.cpp
+std::span<const Case> MenuCases();    // hostile_menu.cpp
 // Every case, the UI's first.
 std::vector<Case> Cases();
 const Case* FindCase(std::string_view name);

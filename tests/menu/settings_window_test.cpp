@@ -75,8 +75,8 @@ protected:
     std::string error;
     EXPECT_TRUE(game_.Create(&error)) << error;
     // What the game asked before mrv-gpu started: the first value read, which opens nothing
-    // (all ones, so the next request wraps to 0).
-    reinterpret_cast<GpuSettings*>(game_.Base() + kGpuSettingsOffset)->open_request = 0xFFFFFFFFu;
+    // (so high that the second request wraps to 0).
+    reinterpret_cast<GpuSettings*>(game_.Base() + kGpuSettingsOffset)->open_request = 0xFFFFFFFEu;
     std::vector<mrvgame::InputAction> actions;
     EXPECT_TRUE(mrvgame::ParseInput(input, &actions, &error)) << error;
     mrvgame::AddWindowInput(game_, std::move(actions));
@@ -171,26 +171,27 @@ protected:
 };
 
 // The swapchain pass under validation and synchronization validation; F1 and the game's open
-// request; a live setting (the CRT look) on screen at once; F11, which reaches the settings
-// file through the delayed save (the quit message at the end saves nothing).
+// request (which waits a quiet second after the player's close); a live setting (the CRT
+// look) on screen at once; F11, which reaches the settings file through the delayed save (the
+// quit message at the end saves nothing).
 TEST_F(MenuWindow, OpensByKeyAndRequestUnderValidationAndSavesF11) {
-  for (uint32_t v : {70u, 75u, 100u}) grabs_[v];
-  const int code = Run("[debug]\nvulkan_validation = 1\nmenu_test_set = 85:display.crt=pvm\n",
-                       "10:KEY:F1,30:KEY:F1,60:KEY:Escape,110:KEY:F11", 150, "45,50");
+  for (uint32_t v : {35u, 40u, 60u}) grabs_[v];
+  const int code = Run("[debug]\nvulkan_validation = 1\nmenu_test_set = 45:display.crt=pvm\n",
+                       "10:KEY:F1,20:KEY:F1,135:KEY:Escape,150:KEY:F11", 170, "25,120,125");
   const std::string log = Log();
   EXPECT_EQ(code, 0) << log;
   EXPECT_EQ(log.find("validation error"), std::string::npos) << log;
   EXPECT_FALSE(OpenAt(8)) << "the value the game left before the start opens nothing";
-  EXPECT_TRUE(OpenAt(20)) << log;
-  EXPECT_FALSE(OpenAt(40)) << log;
-  EXPECT_TRUE(OpenAt(48)) << "the request after all ones (wrapping to 0) opens the menu\n" << log;
-  EXPECT_TRUE(OpenAt(55)) << "a request while open changes nothing";
-  EXPECT_FALSE(OpenAt(65)) << log;
+  EXPECT_TRUE(OpenAt(15)) << log;
+  EXPECT_FALSE(OpenAt(30)) << "a request just after the player's close opens nothing\n" << log;
+  EXPECT_TRUE(OpenAt(123)) << "a request after a quiet second opens the menu (this one wraps to 0)\n" << log;
+  EXPECT_TRUE(OpenAt(130)) << "a request while open changes nothing";
+  EXPECT_FALSE(OpenAt(140)) << log;
   // Between two vsyncs the area changes little (about 3 of 255: the floor shimmers); the CRT
   // look changes it by tens.
-  EXPECT_LT(StaticAreaDifference(70, 75), 10.0);
-  EXPECT_GT(StaticAreaDifference(75, 100), 25.0) << "the CRT look shows without a restart";
-  EXPECT_NE(log.find("[mrv-gpu] quit after 150 vsyncs"), std::string::npos) << log;
+  EXPECT_LT(StaticAreaDifference(35, 40), 10.0);
+  EXPECT_GT(StaticAreaDifference(40, 60), 25.0) << "the CRT look shows without a restart";
+  EXPECT_NE(log.find("[mrv-gpu] quit after 170 vsyncs"), std::string::npos) << log;
   EXPECT_NE(mrvtest::ReadFile(Ini()).find("fullscreen = 1"), std::string::npos) << mrvtest::ReadFile(Ini()) << log;
 }
 
