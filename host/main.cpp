@@ -6,11 +6,13 @@
 #include <SDL.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "audio/mrvaudio.h"
 #include "config/mrvcfg.h"
+#include "config/settings_list.h"
 #include "host/gpu_shm.h"
 #include "host/host_log.h"
 #include "host/host_targets.h"
@@ -69,6 +71,10 @@ int main(int argc, char** argv) {
   mrvos::CatchStopSignals();
   PrepareLoaderEnvironment();
   CommandLine line = ParseCommandLine(argc, argv);
+  if (line.list_settings) {
+    fputs(mrvcfg::SettingsListMarkdown().c_str(), stdout);
+    return 0;
+  }
   WatchGame(line.parent);
 
   std::string why;

@@ -21,6 +21,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     const char* arg = argv[i];
     if (strncmp(arg, "--stream=", 9) == 0) {
       line.stream = arg + 9;
+    } else if (strcmp(arg, "--list-settings") == 0) {
+      line.list_settings = true;
     } else if (strncmp(arg, "--parent=", 9) == 0) {
       uint64_t pid = Number(arg + 9);
       line.parent = pid <= INT32_MAX ? static_cast<uint32_t>(pid) : 0;  // no such process id

@@ -13,6 +13,7 @@ struct CommandLine {
   uint64_t handle = 0;  // the mapping's descriptor; the last bare number wins
   uint32_t parent = 0;  // the game's process id from "--parent=", 0 when none
   std::string stream;   // "--stream=" (not supported)
+  bool list_settings = false;  // "--list-settings": print the settings keys and end
 };
 
 // Numbers take an automatic base (decimal, "0x" hexadecimal, leading "0" octal).

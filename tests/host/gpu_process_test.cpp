@@ -56,6 +56,21 @@ protected:
   GameSession game;
 };
 
+// docs/settings.md is what --list-settings prints from the key table: a key added, changed or
+// dropped without the page written again fails here.
+TEST(SettingsList, TheDocsPageIsWhatListSettingsPrints) {
+  FILE* out = popen(MRV_GPU_PATH " --list-settings", "r");
+  ASSERT_NE(out, nullptr);
+  std::string printed;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) printed.append(buffer, n);
+  EXPECT_EQ(pclose(out), 0);
+  EXPECT_NE(printed.find("| `native_scale` | `2` | `1` to `8` | live | `MRV_GPU_NATIVE_SCALE` |"), std::string::npos)
+      << printed;
+  EXPECT_EQ(printed, mrvtest::ReadFile(MRV_DOCS_DIR "/settings.md"))
+      << "write the page again: " MRV_GPU_PATH " --list-settings > docs/settings.md";
+}
+
 TEST_F(GpuProcessTest, HeadlessStartIsReadyAndQuitEndsWithZero) {
   ASSERT_EQ(StartGpu(Launch()), kGpuStatusReady) << Log();
   ASSERT_TRUE(game.Send(kGpuMsgVsync, 1, 0));

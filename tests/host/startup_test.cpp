@@ -30,6 +30,8 @@ TEST(CommandLine, HandleParentAndStream) {
   EXPECT_EQ(Parse({"abc"}).handle, 0u);
   EXPECT_EQ(Parse({"--parent=017"}).parent, 15u);
   EXPECT_EQ(Parse({"--parent=99999999999"}).parent, 0u);  // no process has such an id
+  EXPECT_FALSE(l.list_settings);
+  EXPECT_TRUE(Parse({"--list-settings"}).list_settings);
 }
 
 TEST(Header, MagicAndVersion) {
