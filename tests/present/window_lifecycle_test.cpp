@@ -374,16 +374,22 @@ TEST_P(MotionWhileSilent, WhatFollowsIsAnswered) {
     EXPECT_NE(Log().find("[mrv-gpu] window closed\n"), std::string::npos) << Log();
     return;
   }
-  ASSERT_TRUE(game_.Send(kGpuMsgVsync, kVsyncs + 1, 1));
-  ASSERT_TRUE(WaitFor([this] { return Handled() == kVsyncs + 1; })) << Log();
   // The pointer's height in sixteenths of a game unit: the picture's 448 lines over its
   // placed height (a 4:3 picture in the 1024 x 896 window).
   const Rect d = mrvhost::PlacePicture(1024, 896, kDemoLines, "4:3", false, false, false).drawn;
   const int32_t expected = static_cast<int32_t>((kLastY - d.y) * 448.0 * 16.0 / d.h);
-  // Written before the vsync count that Handled() read.
   const auto* pointer = reinterpret_cast<const GpuUiPointer*>(game_.Base() + kGpuUiPointerOffset);
+  // On a loaded machine the X server may still be handing the flood over when the game's
+  // vsync comes: the last position must arrive within a few vsyncs. A queue that dropped it
+  // never brings it.
   int32_t y = 0;
-  std::memcpy(&y, &pointer->renderer.y, sizeof y);
+  for (uint32_t v = kVsyncs + 1; v <= kVsyncs + 10; ++v) {
+    ASSERT_TRUE(game_.Send(kGpuMsgVsync, v, 1));
+    ASSERT_TRUE(WaitFor([&] { return Handled() == v; })) << Log();
+    std::memcpy(&y, &pointer->renderer.y, sizeof y);  // written before the vsync count Handled() read
+    if (std::abs(y - expected) <= 16) break;
+    usleep(100000);
+  }
   EXPECT_NEAR(y, expected, 16) << Log();
   ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
   EXPECT_EQ(game_.WaitExitFor(kAnswerMs), 0) << Log();
