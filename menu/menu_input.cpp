@@ -112,10 +112,15 @@ bool InputEndFrame() {
   // As ImGui's end of frame decides that a click fell on nothing.
   const bool keep = g.IO.MouseClicked[0] && g.ActiveId == 0 && g.HoveredId == 0 && g.NavWindow &&
                     g.NavId != 0 && !g.NavDisableHighlight;
+  // A left press or release on the item that the press gave the focus: ImGui hides the
+  // navigation cursor there, so the focus would be invisible and deaf to Enter and the pad.
+  const bool clicked_item = (g.IO.MouseClicked[0] || g.IO.MouseReleased[0]) && g.NavId != 0 &&
+                            (g.NavId == g.ActiveId || g.NavId == g.ActiveIdPreviousFrame);
   ImGuiWindow* const window = g.NavWindow;
   const ImGuiID id = g.NavId, scope = g.NavFocusScopeId;
   const ImGuiNavLayer layer = g.NavLayer;
   ImGui::EndFrame();
+  if (clicked_item) g.NavDisableHighlight = false;
   if (!keep) return false;
   ImGui::FocusWindow(window);
   g.NavId = id;

@@ -26,9 +26,11 @@ void AddKeyEvent(MenuKey key, bool down);
 void InputBeginFrame(float dt);
 // Every key counts as released until it is pressed again; ownership ends.
 void InputClear();
-// Ends ImGui's frame (before ImGui::Render). A left click on nothing (no item under the mouse)
-// makes ImGui focus the window there and hide the navigation cursor: the item that had the
-// keyboard focus keeps it instead, with the cursor shown. True when that happened.
+// Ends ImGui's frame (before ImGui::Render). A left click on an item gives it the focus with
+// the navigation cursor shown, so that Enter and the pad's confirm button act on it. A left
+// click on nothing (no item under the mouse) makes ImGui focus the window there and hide the
+// navigation cursor: the item that had the keyboard focus keeps it instead, with the cursor
+// shown. True when that happened.
 bool InputEndFrame();
 
 bool KeyDown(MenuKey key);

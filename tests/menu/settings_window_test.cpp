@@ -329,6 +329,23 @@ TEST_F(MenuWindow, ClickOnNothingKeepsTheFocusedRow) {
   EXPECT_EQ(file.find("master"), std::string::npos) << file << log;
 }
 
+// A click on a row (Master volume, the game tab's ninth, at 100: the click wraps it to 0)
+// gives it the focus, shown whatever the pointer does next, and Enter, then the pad's confirm
+// button, act on it (5, then 10).
+TEST_F(MenuWindow, ClickedRowTakesEnterAndThePad) {
+  grabs_[50];
+  const int code = Run("[debug]\ninput_test = 58:BUTTON:south:1\n",
+                       "20:KEY:F1,26:KEY:e,32:KEY:e,40:CLICK:200:665,46:MOVE:1000:880,52:KEY:Return,66:KEY:F1", 80);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(seen_.settings[38].master, 100) << log;
+  EXPECT_EQ(seen_.settings[48].master, 0) << log;
+  EXPECT_EQ(seen_.settings[56].master, 5) << "Enter after the click\n" << log;
+  EXPECT_EQ(seen_.settings[64].master, 10) << "the pad's confirm after the click\n" << log;
+  mrvtest::KeepScreen(grabs_[50], "clicked_row");
+  EXPECT_EQ(HotRowTop(50), 741) << "the clicked row (y 741 to 788 of the screen) stays highlighted";
+}
+
 // Keys typed into a text field stay there: Q and E switch no tab, a right click and Esc do
 // not close the menu (Esc leaves the field, storing nothing). Left by Esc or Enter, the field
 // hands the focus back to its row, so Enter opens it again at once.
