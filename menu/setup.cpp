@@ -294,6 +294,8 @@ void SetupQuit() { g_setup.result = -1; }
 
 void SetupFocusTaken() { g_setup.focus = -1; }
 
+void SetupFocus(int button) { g_setup.focus = button; }
+
 void SetupAction(const std::string& action) {
   if (!g_setup.active) return;
   if (action == "continue")

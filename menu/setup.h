@@ -19,7 +19,7 @@ struct SetupState {
   size_t name_at = 0;       // where the file name in it starts, and its length (0: none)
   size_t name_len = 0;
   std::string detail;       // the smaller line under it
-  int focus = -1;           // button to focus on the next frame: 0 CHOOSE, 1 CONTINUE, -1 none
+  int focus = -1;           // button to focus on the next frame: 0 CHOOSE, 1 CONTINUE, 2 QUIT, -1 none
   bool dialog_open = false; // the file dialog is showing
 };
 
@@ -43,6 +43,8 @@ void SetupContinue();
 void SetupQuit();
 // The button named by `focus` took the keyboard focus.
 void SetupFocusTaken();
+// The button (0 CHOOSE, 1 CONTINUE, 2 QUIT) takes the keyboard focus on the next frame.
+void SetupFocus(int button);
 // A scripted action of the menu's test hooks: "continue", "quit" or "choose".
 void SetupAction(const std::string& action);
 

@@ -98,6 +98,26 @@ bool Button(const char* id, const char* label, float width, bool enabled, bool p
   return clicked && enabled;
 }
 
+// The button the keyboard and the pad act on, kept at every moment: the one focused last
+// while it can act (Esc and the pad's cancel clear ImGui's focus; a refused file disables
+// CONTINUE), else CONTINUE when the candidate is usable, else CHOOSE. CHOOSE keeps it while
+// its dialog shows. -1 before the first.
+int g_focused = -1;
+
+void KeepAButtonFocused(const SetupState& st) {
+  if (st.focus >= 0) return;  // a button is about to take it
+  ImGuiContext& g = *GImGui;
+  const ImGuiID ids[3] = {ImGui::GetID("##choose"), ImGui::GetID("##continue"), ImGui::GetID("##quit")};
+  const bool can[3] = {true, st.state == 0, true};
+  const int at = static_cast<int>(std::find(ids, ids + 3, g.NavId) - ids);
+  if (g.NavId != 0 && at < 3 && can[at]) {
+    g_focused = at;
+    g.NavDisableHighlight = false;
+    return;
+  }
+  SetupFocus(g_focused >= 0 && can[g_focused] ? g_focused : st.state == 0 ? 1 : 0);
+}
+
 // Drops the last character (a whole UTF-8 sequence).
 void PopChar(std::string* text) {
   while (!text->empty()) {
@@ -269,13 +289,14 @@ void LayoutSetup(float s) {
   Status(st, s, buttons_y - hint_line - 18 * s - ImGui::GetCursorScreenPos().y);
   ImGui::SetCursorScreenPos(ImVec2(left, buttons_y));
 
+  KeepAButtonFocused(st);
   const int focus = st.focus;
   if (Button("##choose", "CHOOSE DISC IMAGE\xE2\x80\xA6", button_w[0], !st.dialog_open, false, focus == 0, s))
     SetupChoose();
   ImGui::SameLine();
   if (Button("##continue", "CONTINUE", button_w[1], st.state == 0, true, focus == 1, s)) SetupContinue();
   ImGui::SameLine();
-  if (Button("##quit", "QUIT", button_w[2], true, false, false, s)) SetupQuit();
+  if (Button("##quit", "QUIT", button_w[2], true, false, focus == 2, s)) SetupQuit();
   const ImVec2 hint_pos = hint_above ? ImVec2(right - hint_w, buttons_y - hint_line)
                                      : ImVec2(std::max(right - hint_w, after), buttons_y + (button_h - ss) / 2);
   dl->AddText(Font(g_small), ss, hint_pos, kBody, kHint);

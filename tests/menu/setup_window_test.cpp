@@ -342,5 +342,46 @@ TEST_F(SetupWindowTest, AnsweredWithTheGamepad) {
   EXPECT_NE(log.find("setup screen: continue"), std::string::npos) << log;
 }
 
+// Some button keeps the focus, so that a player with only a keyboard or only a pad can always
+// choose an image: Esc or the pad's cancel button (which clear ImGui's focus) leave CHOOSE
+// focused, and a refused file dropped while CONTINUE had the focus hands it to CHOOSE. In each
+// case the confirm button then opens the file dialog (a stand-in zenity that answers with the
+// good image) and, the image found, continues. (The script quits after 8 s should a confirm
+// do nothing.)
+struct FocusCase {
+  const char* name;
+  const char* script;  // the debug lines; BAD stands for a file that is no disc image
+  uint32_t reason;     // of the setup request; 2 with the good image as its path
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
+
+class SetupFocusTest : public SetupWindowTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(SetupFocusTest, AButtonKeepsTheFocus) {
+  const FocusCase& c = GetParam();
+  const std::string bad = dir_.File("bad.iso");
+  WriteFile(bad, std::string(40000, 'x'));
+  std::string script = c.script;
+  if (const size_t at = script.find("BAD"); at != std::string::npos) script.replace(at, 3, bad);
+  const std::string bin = dir_.File("bin");
+  std::filesystem::create_directory(bin);
+  WriteFile(bin + "/zenity", "#!/bin/sh\necho '" + good_ + "'\n");
+  chmod((bin + "/zenity").c_str(), 0755);
+  Start("[debug]\n" + script, {"PATH=" + bin + ":/usr/bin:/bin"}, c.reason, c.reason == 2 ? good_ : "");
+  const GpuSetupReply reply = Reply();
+  EXPECT_EQ(reply.result, kGpuSetupChosen) << Log();
+  EXPECT_STREQ(reply.path, good_.c_str());
+  EXPECT_NE(Log().find("setup: file dialog\n"), std::string::npos) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetupFocusTest,
+    ::testing::Values(
+        FocusCase{"Escape", "input_test = 30:KEY:Escape:1,60:KEY:Return:1,200:KEY:Return:1\nmenu_test_set = 480:SETUP=quit\n", 1},
+        FocusCase{"PadCancel", "input_test = 30:BUTTON:east:1,60:BUTTON:south:1,200:BUTTON:south:1\nmenu_test_set = 480:SETUP=quit\n", 1},
+        FocusCase{"RefusedDrop", "input_test = 60:KEY:Return:1,200:KEY:Return:1\nmenu_test_set = 30:SETUP_DROP=BAD;480:SETUP=quit\n", 2}),
+    [](const ::testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace mrvtest
