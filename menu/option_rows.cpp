@@ -53,6 +53,8 @@ bool g_edit_was_active = false;
 bool g_edit_refused = false;            // the settings store refused the text once
 bool g_edit_show_note = false;          // the list still has to scroll the reason into view
 int g_edit_frames = 0;
+ImVec2 g_list_size(-1.0f, -1.0f);      // the row list's size in the last frame
+bool g_list_resized = false;            // it changed in this frame: the focus is scrolled into view
 int g_edit_closed_frame = -1;           // frame in which a field closed (its keys are spent)
 std::string g_clicked_away_key;         // the row of the field a click closed in that frame
 
@@ -106,6 +108,14 @@ void TakeFocus(ImGuiID id, bool first) {
   if (first) ImGui::SetScrollY(0.0f);
   g_take_first = false;
   g_refocus_key.clear();
+}
+
+// After a resize the list keeps its scroll, which may leave the focused row out of view:
+// the row (or cell, or open field) with the focus scrolls back into it.
+void KeepFocusInView(ImGuiID id, ImVec2 min, ImVec2 max) {
+  if (g_list_resized && id != 0 && GImGui->NavId == id) {
+    ImGui::ScrollToBringRectIntoView(ImGui::GetCurrentWindow(), ImRect(min, max));
+  }
 }
 
 float TextWidth(float size, std::string_view text) {
@@ -210,6 +220,7 @@ int Row(const char* key, const char* label, const char* help, const RowView& vie
   } else if (!g_refocus_key.empty() && g_refocus_key == key) {
     TakeFocus(id, false);
   }
+  KeepFocusInView(id, p, ImVec2(p.x + w, p.y + h));
 
   int result = pressed && !disabled ? kRowActivate : kRowNone;
   g_held = false;
@@ -320,6 +331,7 @@ bool EditField(const char* key, const char* help) {
   }
   const bool enter = ImGui::InputText("##edit", &g_edit_buf, ImGuiInputTextFlags_EnterReturnsTrue);
   const bool active = ImGui::IsItemActive();
+  KeepFocusInView(ImGui::GetItemID(), p, ImVec2(p.x + w, p.y + h + note_h));
   std::string desc = help ? help : "";
   desc += "\n\nEnter keeps the text, Esc cancels. Empty: the default.";
   g_focus = DescText(desc.c_str(), Info(key) ? key : nullptr, nullptr);
@@ -400,6 +412,9 @@ void opt_begin(const char* id, float scale) {
   ImGui::PushID(id);
   ImGui::BeginChild("##rows", ImVec2(std::floor(0.6f * avail.x), avail.y - g_bottom), false,
                     ImGuiWindowFlags_NavFlattened);
+  const ImVec2 size = ImGui::GetWindowSize();
+  g_list_resized = g_list_size.x >= 0.0f && (size.x != g_list_size.x || size.y != g_list_size.y);
+  g_list_size = size;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6 * scale));
   ImGui::Dummy(ImVec2(0, 2 * scale));
 }
@@ -642,6 +657,7 @@ int opt_bind_row(const char* id, const char* label, const char* help, const char
     const ImGuiID cell = ImGui::GetItemID();
     ImGui::PopID();
     if (g_take_first) TakeFocus(cell, true);
+    KeepFocusInView(cell, min, max);
     if (clicked) result = i;
     const bool focused = NavFocused(cell);
     if (focused && (KeyPressed(kKeyDelete, false) || KeyPressed(kKeyBackspace, false) ||

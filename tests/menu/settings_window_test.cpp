@@ -146,6 +146,21 @@ protected:
     return -1;
   }
 
+  // Whether some row is highlighted anywhere on the screen: its solid accent bar, a column of
+  // at least 28 accent pixels, a row's height at the smallest scale (nothing else of the menu
+  // draws the accent that tall).
+  bool AnyHotRow(uint32_t v) {
+    const mrvtest::ScreenImage& shot = grabs_[v];
+    for (int x = 0; x < shot.width; ++x) {
+      int run = 0;
+      for (int y = 0; y < shot.height; ++y) {
+        run = shot.At(x, y) == 0x76D6FF ? run + 1 : 0;
+        if (run == 28) return true;
+      }
+    }
+    return false;
+  }
+
   // Mean difference of two grabs over the bottom of the window's picture (the demo's floor
   // under its text box, which hardly moves).
   double StaticAreaDifference(uint32_t a, uint32_t b) {
@@ -344,6 +359,23 @@ TEST_F(MenuWindow, ClickedRowTakesEnterAndThePad) {
   EXPECT_EQ(seen_.settings[64].master, 10) << "the pad's confirm after the click\n" << log;
   mrvtest::KeepScreen(grabs_[50], "clicked_row");
   EXPECT_EQ(HotRowTop(50), 741) << "the clicked row (y 741 to 788 of the screen) stays highlighted";
+}
+
+// The window made wide and low (1900 x 448), the list scrolled down to Memory card folder by
+// the keys, then made 1920 x 1080: the focused row is scrolled into view and highlighted
+// (the window overhangs the screen's right edge, the rows do not). The pointer is away,
+// beside the menu.
+TEST_F(MenuWindow, ResizeKeepsTheFocusedRowInView) {
+  for (uint32_t v : {96u, 120u}) grabs_[v];
+  std::string input = "10:RESIZE:1900:448,20:KEY:F1,26:KEY:e,32:KEY:e";
+  for (int i = 0; i < 12; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  input += ",90:MOVE:5:5,100:RESIZE:1920:1080";
+  const int code = Run("", input, 130);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  mrvtest::KeepScreen(grabs_[120], "resized_focus");
+  EXPECT_TRUE(AnyHotRow(96)) << "the focused row shows before the resize";
+  EXPECT_TRUE(AnyHotRow(120)) << "the focused row shows after the resize";
 }
 
 // Keys typed into a text field stay there: Q and E switch no tab, a right click and Esc do
