@@ -53,6 +53,7 @@ bool g_edit_was_active = false;
 bool g_edit_refused = false;            // the settings store refused the text once
 bool g_edit_show_note = false;          // the list still has to scroll the reason into view
 int g_edit_frames = 0;
+ImVector<ImWchar> g_edit_typed;         // typed since the field opened, before it took the keyboard
 ImVec2 g_list_size(-1.0f, -1.0f);      // the row list's size in the last frame
 bool g_list_resized = false;            // it changed in this frame: the focus is scrolled into view
 int g_edit_closed_frame = -1;           // frame in which a field closed (its keys are spent)
@@ -301,6 +302,22 @@ int DefaultInt(const mrvcfg::KeyInfo* info, int fallback) {
   return info ? static_cast<int>(strtol(info->def, nullptr, 10)) : fallback;
 }
 
+// The field takes the keyboard a few frames after the Enter that opened it (the focus asked
+// for is given on a later frame), and on the frame it does, ImGui drops what was typed. What
+// is typed before it has the keyboard is kept here and handed to it on its next frame.
+void PassTyped(bool active) {
+  ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+  if (!active) {
+    for (const ImWchar c : queue) g_edit_typed.push_back(c);
+    queue.resize(0);
+    return;
+  }
+  if (g_edit_typed.empty()) return;
+  for (const ImWchar c : queue) g_edit_typed.push_back(c);
+  queue.swap(g_edit_typed);
+  g_edit_typed.resize(0);
+}
+
 // The open text field of opt_edit over its row; under it, once Enter was refused, why the
 // settings file cannot keep the text.
 bool EditField(const char* key, const char* help) {
@@ -329,6 +346,7 @@ bool EditField(const char* key, const char* help) {
     ImGui::SetKeyboardFocusHere();
     g_edit_focus = false;
   }
+  PassTyped(GImGui->ActiveId != 0 && GImGui->ActiveId == ImGui::GetID("##edit"));
   const bool enter = ImGui::InputText("##edit", &g_edit_buf, ImGuiInputTextFlags_EnterReturnsTrue);
   const bool active = ImGui::IsItemActive();
   KeepFocusInView(ImGui::GetItemID(), p, ImVec2(p.x + w, p.y + h + note_h));
@@ -561,6 +579,8 @@ bool opt_edit(const char* key, const char* label, const char* help) {
   view.is_default = info && value == info->def;
   if (Row(key, label, help, view) != kRowActivate) return false;
   HoldBackActivateKeys();
+  // Typed right after the Enter, in the same frame.
+  g_edit_typed = ImGui::GetIO().InputQueueCharacters;
   g_edit_key = key;
   g_edit_buf = value;
   g_edit_start = value;

@@ -290,6 +290,20 @@ TEST_F(MenuWindow, EnterHeldOnATextRowOpensTheFieldOnly) {
   EXPECT_NE(file.find("iso = /tmp/i.iso\n"), std::string::npos) << file << log;
 }
 
+// Text typed at once after the Enter that opens Game folder reaches the field: keys that
+// arrive with the Enter itself (Q and E among them, which switch no tab), then one a vsync
+// while the field has yet to take the keyboard.
+TEST_F(MenuWindow, TextTypedRightAfterTheEnterReachesTheField) {
+  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
+  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  input += ",100:KEY:Return,100:KEY:slash,100:KEY:q,100:KEY:e,101:TYPE:d/xy,120:KEY:Return,126:KEY:F1";
+  const int code = Run("", input, 140);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  const std::string file = mrvtest::ReadFile(Ini());
+  EXPECT_NE(file.find("game_dir = /qed/xy\n"), std::string::npos) << file << log;
+}
+
 // A text settings.ini cannot keep (" #", a blank at an end) is not stored, and the field stays
 // open with the reason under it: the player mends the text there and Enter keeps it.
 TEST_F(MenuWindow, RefusedTextKeepsTheFieldOpenWithTheReason) {
