@@ -45,6 +45,7 @@ bool g_held = false;
 std::string g_hover, g_focus, g_first;  // description candidates of this frame
 std::string g_shown;                    // what the panel shows, kept across frames
 std::string g_edit_key;                 // key of the open text field, empty when none
+std::string g_edit_list;                // id of the row list the open field belongs to
 std::string g_edit_buf;                 // the text being edited, as long as it needs to be
 std::string g_edit_start;               // the value when the field opened
 std::string g_refocus_key;              // the row of a field left by key takes the focus back
@@ -54,7 +55,8 @@ bool g_edit_refused = false;            // the settings store refused the text o
 bool g_edit_show_note = false;          // the list still has to scroll the reason into view
 int g_edit_frames = 0;
 ImVector<ImWchar> g_edit_typed;         // typed since the field opened, before it took the keyboard
-ImVec2 g_list_size(-1.0f, -1.0f);      // the row list's size in the last frame
+std::string g_list;                     // id of the row list being drawn
+ImVec2 g_list_size(-1.0f, -1.0f);       // its size in the last frame
 bool g_list_resized = false;            // it changed in this frame: the focus is scrolled into view
 int g_edit_closed_frame = -1;           // frame in which a field closed (its keys are spent)
 std::string g_clicked_away_key;         // the row of the field a click closed in that frame
@@ -351,7 +353,8 @@ bool EditField(const char* key, const char* help) {
   const bool active = ImGui::IsItemActive();
   KeepFocusInView(ImGui::GetItemID(), p, ImVec2(p.x + w, p.y + h + note_h));
   std::string desc = help ? help : "";
-  desc += "\n\nEnter keeps the text, Esc cancels. Empty: the default.";
+  desc += "\n\nEnter keeps the text, Esc cancels. Closing the menu (F1) leaves the text here for when it "
+          "opens again. Empty: the default.";
   g_focus = DescText(desc.c_str(), Info(key) ? key : nullptr, nullptr);
   ImGui::SetCursorScreenPos(p);
   ImGui::Dummy(ImVec2(w, h + note_h));
@@ -399,8 +402,6 @@ bool EditField(const char* key, const char* help) {
 
 void opt_focus_first() {
   g_focus_req = true;
-  // A new tab or a new opening of the menu: a text field still open is left unstored.
-  g_edit_key.clear();
   g_refocus_key.clear();
 }
 
@@ -421,6 +422,19 @@ bool opt_editing() {
 void opt_begin(const char* id, float scale) {
   g_take_first = g_focus_req;
   g_focus_req = false;
+  g_list = id;
+  if (g_take_first && !g_edit_key.empty()) {
+    if (g_edit_list == g_list) {
+      // The menu opens again on the list of a field it closed over: the field, with the text
+      // it held, takes the focus instead of the first row.
+      g_take_first = false;
+      g_edit_focus = true;
+      g_edit_was_active = false;
+      g_edit_frames = 0;
+    } else {
+      g_edit_key.clear();  // another list: the field is left unstored
+    }
+  }
   g_scale = scale;
   if (g_take_first) ImGui::NavMoveRequestCancel();
   g_hover.clear();
@@ -582,6 +596,7 @@ bool opt_edit(const char* key, const char* label, const char* help) {
   // Typed right after the Enter, in the same frame.
   g_edit_typed = ImGui::GetIO().InputQueueCharacters;
   g_edit_key = key;
+  g_edit_list = g_list;
   g_edit_buf = value;
   g_edit_start = value;
   g_edit_focus = true;

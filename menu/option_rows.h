@@ -45,8 +45,9 @@ void opt_bind_header(const char* a, const char* b, const char* c);
 int opt_bind_row(const char* id, const char* label, const char* help, const char* const* values,
                  const bool* enabled);
 
-// The first row of the next list takes navigation focus; an open text field closes
-// without storing (the list is another tab's, or the menu's again after it closed).
+// The first row of the next list takes navigation focus (a tab just chosen, or the menu
+// opened again). An open text field of another list closes without storing; one of that list
+// (the menu closed over it) stays open with its text and takes the focus instead.
 void opt_focus_first();
 void opt_reserve_bottom(float height);
 // The next row is disabled and shows the note.

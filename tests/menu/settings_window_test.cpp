@@ -304,6 +304,22 @@ TEST_F(MenuWindow, TextTypedRightAfterTheEnterReachesTheField) {
   EXPECT_NE(file.find("game_dir = /qed/xy\n"), std::string::npos) << file << log;
 }
 
+// F1 closes the menu over an open text field (Game folder, "/tmp/ab" typed): opened again, the
+// field is still open with its text and the keyboard, so what is typed at once adds to it and
+// Enter keeps the whole.
+TEST_F(MenuWindow, TextFieldOutlivesClosingTheMenu) {
+  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
+  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  input += ",100:KEY:Return,110:TYPE:/tmp/ab,130:KEY:F1,150:KEY:F1,152:TYPE:cd,170:KEY:Return,180:KEY:F1";
+  const int code = Run("", input, 200);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_FALSE(OpenAt(140)) << log;
+  EXPECT_TRUE(OpenAt(160)) << log;
+  const std::string file = mrvtest::ReadFile(Ini());
+  EXPECT_NE(file.find("game_dir = /tmp/abcd\n"), std::string::npos) << file << log;
+}
+
 // A text settings.ini cannot keep (" #", a blank at an end) is not stored, and the field stays
 // open with the reason under it: the player mends the text there and Enter keeps it.
 TEST_F(MenuWindow, RefusedTextKeepsTheFieldOpenWithTheReason) {
