@@ -66,8 +66,42 @@ std::string PadLabel(int code) {
   return mrvinput::PadButtonName(code);
 }
 
-bool BindCaptured(CaptureKind kind, uint32_t mask, int old, int code) {
+namespace {
+
+// The inputs `code` is bound to now (0 when it is not bound).
+uint32_t BoundTo(CaptureKind kind, int code) {
+  for (const auto& [bound_code, bound] : kind == CaptureKind::kKey ? mrvinput::KeyBinds() : mrvinput::PadBinds()) {
+    if (bound_code == code) return bound;
+  }
+  return 0;
+}
+
+std::string CodeName(CaptureKind kind, int code) {
+  return kind == CaptureKind::kKey ? SDL_GetScancodeName(static_cast<SDL_Scancode>(code)) : PadLabel(code);
+}
+
+}  // namespace
+
+std::string ActionName(uint32_t mask) {
+  for (const BindAction& action : kActions) {
+    if (mrvinput::TargetMask(action.target) == mask) return action.label;
+  }
+  return mrvinput::TargetNames(mask);
+}
+
+std::string TakenNote(CaptureKind kind, int code, uint32_t from) {
+  const BindCells left = CellsFor(from);
+  const bool key = kind == CaptureKind::kKey;
+  const int keeps = key ? left.keys[0] : left.pad;
+  std::string note = CodeName(kind, code) + " moved here from " + ActionName(from) + ", which ";
+  note += keeps >= 0 ? "keeps " + CodeName(kind, keeps) : key ? "now has no key" : "now has no gamepad button";
+  return note + ".";
+}
+
+bool BindCaptured(CaptureKind kind, uint32_t mask, int old, int code, uint32_t* taken_from) {
   const std::string targets = mrvinput::TargetNames(mask);
+  const uint32_t from = BoundTo(kind, code);
+  *taken_from = from != mask ? from : 0;
   if (kind == CaptureKind::kKey) {
     const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
     // Checked first, so that the key the cell showed is not lost for nothing.

@@ -31,7 +31,14 @@ enum class CaptureKind { kKey = 1, kPad = 2 };
 // Writes the captured key or pad code as the binding of `mask` and saves the bindings:
 // a key replaces `old` (the key the cell showed, -1 for an empty cell) and leaves any
 // other action it had; a pad code replaces every pad binding of exactly `mask`. A key or
-// button the settings file cannot name changes nothing. True when the binding changed.
-bool BindCaptured(CaptureKind kind, uint32_t mask, int old, int code);
+// button the settings file cannot name changes nothing. True when the binding changed;
+// *taken_from is then the inputs the key or button was bound to before (0: none, or `mask`).
+bool BindCaptured(CaptureKind kind, uint32_t mask, int old, int code, uint32_t* taken_from);
+
+// The name of the action bound to exactly `mask` (its row's label), else the inputs' names.
+std::string ActionName(uint32_t mask);
+// What the player is told when a captured key or button was taken from the inputs `from`:
+// "K moved here from Cross (cancel), which now has no key." (or "..., which keeps J.").
+std::string TakenNote(CaptureKind kind, int code, uint32_t from);
 
 }  // namespace mrvmenu

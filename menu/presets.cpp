@@ -3,6 +3,8 @@
 #include "menu/presets.h"
 
 #include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 
@@ -22,6 +24,16 @@ constexpr int kTriggerPress = 16000;
 int g_cap_old = -1;           // the key or pad code the chosen cell showed, -1 when empty
 uint32_t g_cap_pad_prev = 0;  // pad buttons held at the start, then at the previous frame
 
+// A captured key or button that another action lost, told under the row that took it (and
+// in its description) until the bindings change again or the grid is left.
+struct Taken {
+  uint32_t mask = 0;  // the action that took it; 0: no note
+  std::string text;
+  int frame = -1;     // the ImGui frame that last showed it, -1 before the first
+  bool shown = false;  // the list has scrolled it into view
+};
+Taken g_taken;
+
 const char* KeyName(int scancode) {
   return scancode >= 0 ? SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)) : "";
 }
@@ -29,6 +41,7 @@ const char* KeyName(int scancode) {
 }  // namespace
 
 void StartCapture(int cell, uint32_t mask) {
+  g_taken = Taken{};
   const BindCells cells = CellsFor(mask);
   g_cap = cell < 2 ? 1 : 2;
   g_cap_mask = mask;
@@ -41,6 +54,7 @@ void StartCapture(int cell, uint32_t mask) {
 namespace {
 
 void ClearCell(int cell, const BindCells& cells) {
+  g_taken = Taken{};
   if (cell < 2 && cells.keys[cell] >= 0) {
     mrvinput::SetKeyBind(cells.keys[cell], 0);
   } else if (cell == 2 && cells.pad >= 0) {
@@ -73,6 +87,10 @@ void PresetRow() {
 }
 
 void BindingGrid() {
+  // A note from a grid left (another tab, the menu closed) is not shown again.
+  const int frame = ImGui::GetFrameCount();
+  if (g_taken.mask != 0 && g_taken.frame >= 0 && frame - g_taken.frame > 1) g_taken = Taken{};
+  g_taken.frame = frame;
   opt_bind_header("KEY 1", "KEY 2", "GAMEPAD");
   for (const BindAction& action : kActions) {
     const uint32_t mask = mrvinput::TargetMask(action.target);
@@ -80,10 +98,21 @@ void BindingGrid() {
     const std::string pad = cells.pad >= 0 ? PadLabel(cells.pad) : "";
     const char* values[3] = {KeyName(cells.keys[0]), KeyName(cells.keys[1]), pad.c_str()};
     const bool enabled[3] = {true, true, true};
-    const std::string help = std::string("DualShock 2 ") + action.label +
+    const bool taken = g_taken.mask != 0 && g_taken.mask == mask;
+    const std::string help = (taken ? g_taken.text + "\n\n" : std::string()) + "DualShock 2 " + action.label +
                              ".\n\nSelect a cell and press Enter / A, then the new key or button (Esc "
                              "cancels). Delete, Backspace or the gamepad's left face button clears a cell.";
+    const ImVec2 top = ImGui::GetCursorScreenPos();
     const int r = opt_bind_row(action.target, action.label, help.c_str(), values, enabled);
+    if (taken) {
+      opt_text(g_taken.text.c_str(), true);
+      if (!g_taken.shown) {
+        // The note under the row may fall below the list's edge: the list scrolls to it.
+        const ImVec2 end(top.x + ImGui::GetContentRegionAvail().x, ImGui::GetCursorScreenPos().y);
+        ImGui::ScrollToBringRectIntoView(ImGui::GetCurrentWindow(), ImRect(top, end));
+        g_taken.shown = true;
+      }
+    }
     if (r < 0) continue;
     if (r >= 10)
       ClearCell(r % 10, cells);
@@ -93,8 +122,17 @@ void BindingGrid() {
 }
 
 void FinishCapture(int code) {
-  if (g_cap != 0) BindCaptured(g_cap == 1 ? CaptureKind::kKey : CaptureKind::kPad, g_cap_mask, g_cap_old, code);
+  const CaptureKind kind = g_cap == 1 ? CaptureKind::kKey : CaptureKind::kPad;
+  uint32_t from = 0;
+  if (g_cap != 0 && BindCaptured(kind, g_cap_mask, g_cap_old, code, &from) && from != 0) {
+    g_taken = Taken{g_cap_mask, TakenNote(kind, code, from)};
+  }
   g_cap = 0;
+}
+
+void ResetBindings() {
+  g_taken = Taken{};
+  mrvinput::ResetBinds();
 }
 
 bool CapturePadStep(uint32_t buttons) {

@@ -1,4 +1,3 @@
-#include "input/mrvinput.h"
 #include "menu/presets.h"
 #include "menu/tabs.h"
 
@@ -58,7 +57,7 @@ void TabControls(float scale) {
                  "Back to the default keyboard and gamepad layout (port/docs/STAGE10_INPUT.md "
                  "section 2).",
                  "")) {
-    mrvinput::ResetBinds();
+    ResetBindings();
   }
   opt_end();
 }

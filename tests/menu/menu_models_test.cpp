@@ -185,27 +185,45 @@ TEST_F(MenuModelTest, CellsAndCaptures) {
   EXPECT_EQ(cells(kLsUp).pad, -1);
 
   using mrvmenu::CaptureKind;
-  // K (Cross's key) captured into Triangle's KEY 1 (I): it moves, I is unbound.
-  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, SDL_SCANCODE_I, SDL_SCANCODE_K));
+  uint32_t from = 99;
+  // K (Cross's key) captured into Triangle's KEY 1 (I): it moves, I is unbound, and Cross is
+  // named as the action that lost it.
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, SDL_SCANCODE_I, SDL_SCANCODE_K, &from));
   EXPECT_EQ(cells(kTriangle).keys[0], SDL_SCANCODE_K);
   EXPECT_EQ(cells(kCross).keys[0], -1);
   EXPECT_EQ(cells(kTriangle).keys[1], -1);
-  // An empty KEY 2 adds a second key.
-  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, -1, SDL_SCANCODE_RIGHTBRACKET));
+  EXPECT_EQ(from, kCross);
+  EXPECT_EQ(mrvmenu::TakenNote(CaptureKind::kKey, SDL_SCANCODE_K, from),
+            "K moved here from Cross (cancel), which now has no key.");
+  // An empty KEY 2 adds a second key (one no action had).
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, -1, SDL_SCANCODE_RIGHTBRACKET, &from));
   EXPECT_EQ(cells(kTriangle).keys[0], SDL_SCANCODE_K);
   EXPECT_EQ(cells(kTriangle).keys[1], SDL_SCANCODE_RIGHTBRACKET);
+  EXPECT_EQ(from, 0u);
+  // A key the action had already, captured into its other cell, is taken from nobody.
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, SDL_SCANCODE_K, SDL_SCANCODE_RIGHTBRACKET, &from));
+  EXPECT_EQ(from, 0u);
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, -1, SDL_SCANCODE_K, &from));
+  // Circle's first key taken: Circle keeps its second.
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kKey, kSquare, -1, SDL_SCANCODE_L, &from));
+  EXPECT_EQ(from, kCircle);
+  EXPECT_EQ(mrvmenu::TakenNote(CaptureKind::kKey, SDL_SCANCODE_L, from),
+            "L moved here from Circle (confirm), which keeps Space.");
   // A key the settings file cannot name leaves the cell as it was.
-  EXPECT_FALSE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, SDL_SCANCODE_K, SDL_SCANCODE_LEFTBRACKET));
+  EXPECT_FALSE(mrvmenu::BindCaptured(CaptureKind::kKey, kTriangle, SDL_SCANCODE_K, SDL_SCANCODE_LEFTBRACKET, &from));
   EXPECT_EQ(cells(kTriangle).keys[0], SDL_SCANCODE_K);
   // A pad capture replaces every pad binding of exactly that mask; the trigger counts too.
-  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kPad, kL2, mrvmenu::kPadLeftTrigger, 2));
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kPad, kL2, mrvmenu::kPadLeftTrigger, 2, &from));
   EXPECT_EQ(cells(kL2).pad, 2);
   EXPECT_EQ(mrvinput::LeftTriggerTargets(), 0u);
   EXPECT_EQ(cells(kSquare).pad, -1) << "west moved from Square to L2";
-  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kPad, kSquare, -1, mrvmenu::kPadRightTrigger));
+  EXPECT_EQ(from, kSquare);
+  EXPECT_EQ(mrvmenu::TakenNote(CaptureKind::kPad, 2, from), "X moved here from Square, which now has no gamepad button.");
+  EXPECT_TRUE(mrvmenu::BindCaptured(CaptureKind::kPad, kSquare, -1, mrvmenu::kPadRightTrigger, &from));
   EXPECT_EQ(cells(kSquare).pad, mrvmenu::kPadRightTrigger);
   EXPECT_EQ(cells(kR2).pad, -1);
-  EXPECT_FALSE(mrvmenu::BindCaptured(CaptureKind::kPad, kSquare, -1, 25));  // no name
+  EXPECT_EQ(from, kR2);
+  EXPECT_FALSE(mrvmenu::BindCaptured(CaptureKind::kPad, kSquare, -1, 25, &from));  // no name
   EXPECT_EQ(cells(kSquare).pad, mrvmenu::kPadRightTrigger);
 
   // Every change is saved into the settings at once.

@@ -320,6 +320,23 @@ TEST_F(MenuWindow, TextFieldOutlivesClosingTheMenu) {
   EXPECT_NE(file.find("game_dir = /tmp/abcd\n"), std::string::npos) << file << log;
 }
 
+// K, Cross's key, captured for Triangle (the controls tab's eleventh row, the grid's third):
+// the player is told, in amber under Triangle's row, that Cross lost it; the list scrolls so
+// that the line shows. No amber shows in the list before.
+TEST_F(MenuWindow, KeyTakenFromAnotherActionIsTold) {
+  for (uint32_t v : {72u, 95u}) grabs_[v];
+  std::string input = "20:KEY:F1,24:KEY:e,28:KEY:e,32:KEY:e";
+  for (int i = 0; i < 11; ++i) input += "," + std::to_string(36 + 3 * i) + ":KEY:Down";
+  input += ",75:KEY:Return,80:KEY:k,100:KEY:F1";
+  const int code = Run("", input, 110);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(log.find("menu: bind: key K -> TRIANGLE"), std::string::npos) << log;
+  mrvtest::KeepScreen(grabs_[95], "key_taken");
+  EXPECT_EQ(AmberInTheList(72), 0);
+  EXPECT_GT(AmberInTheList(95), 150) << "the note under the row";
+}
+
 // A text settings.ini cannot keep (" #", a blank at an end) is not stored, and the field stays
 // open with the reason under it: the player mends the text there and Enter keeps it.
 TEST_F(MenuWindow, RefusedTextKeepsTheFieldOpenWithTheReason) {
