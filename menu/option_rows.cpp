@@ -337,8 +337,24 @@ bool EditField(const char* key, const char* help) {
     note = std::string("Not stored: ") + refusal + ".";
     note_h = std::ceil(ImGui::GetFont()->CalcTextSizeA(note_fs, FLT_MAX, note_w, note.c_str()).y + 0.35f * fs);
   }
-  RowFrame(p, ImVec2(p.x + w, p.y + h + note_h), true, false);
-  if (refusal) {
+  // The row grows by the reason. Until the list has scrolled all of it into view the reason
+  // waits (the row keeps its place for it), so that it never shows cut; a list too short
+  // for it shows it at once, and no reason waits more than a few frames.
+  bool show_note = refusal != nullptr;
+  if (refusal && g_edit_show_note) {
+    ImGuiWindow* list = ImGui::GetCurrentWindow();
+    const ImRect whole(p, ImVec2(p.x + w, p.y + h + note_h));
+    ImRect view = list->InnerRect;
+    view.Expand(1.0f);
+    if (view.Contains(whole) || whole.GetHeight() > view.GetHeight() || g_edit_frames >= 4) {
+      g_edit_show_note = false;
+    } else {
+      ImGui::ScrollToBringRectIntoView(list, whole);
+      show_note = false;
+    }
+  }
+  RowFrame(p, ImVec2(p.x + w, p.y + h + (show_note ? note_h : 0.0f)), true, false);
+  if (show_note) {
     ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), note_fs, ImVec2(p.x + 16 * s, p.y + h - 0.1f * fs),
                                         kWarnAmber, note.c_str(), nullptr, note_w);
   }
@@ -358,11 +374,6 @@ bool EditField(const char* key, const char* help) {
   g_focus = DescText(desc.c_str(), Info(key) ? key : nullptr, nullptr);
   ImGui::SetCursorScreenPos(p);
   ImGui::Dummy(ImVec2(w, h + note_h));
-  if (refusal && g_edit_show_note) {
-    // The row has grown by the reason: the list scrolls so that all of it shows.
-    ImGui::ScrollToBringRectIntoView(ImGui::GetCurrentWindow(), ImRect(p, ImVec2(p.x + w, p.y + h + note_h)));
-    g_edit_show_note = false;
-  }
   ImGui::PopID();
   ReportDone("", p.x + w, p.x);
 

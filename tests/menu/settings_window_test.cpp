@@ -337,6 +337,26 @@ TEST_F(MenuWindow, KeyTakenFromAnotherActionIsTold) {
   EXPECT_GT(AmberInTheList(95), 150) << "the note under the row";
 }
 
+// A refused text in Game folder, the lowest row in view with rows below it: its reason shows
+// whole from the first frame that shows it, never cut by the list's edge (which it was for a
+// frame, or for as long as the game sent no vsync, before the list had scrolled).
+TEST_F(MenuWindow, RefusalReasonNeverShowsCut) {
+  for (uint32_t v = 119; v < 128; ++v) grabs_[v];
+  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
+  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  input += ",100:KEY:Return,105:TYPE:/a #b,120:KEY:Return,140:KEY:F1";
+  const int code = Run("", input, 150);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  const int whole = AmberInTheList(127);
+  EXPECT_GT(whole, 150) << "the reason shows";
+  for (uint32_t v = 119; v < 127; ++v) {
+    const int shown = AmberInTheList(v);
+    mrvtest::KeepScreen(grabs_[v], "refusal_" + std::to_string(v));
+    EXPECT_TRUE(shown == 0 || shown >= whole - 10) << "vsync " << v << ": " << shown << " of " << whole << " amber pixels";
+  }
+}
+
 // A text settings.ini cannot keep (" #", a blank at an end) is not stored, and the field stays
 // open with the reason under it: the player mends the text there and Enter keeps it.
 TEST_F(MenuWindow, RefusedTextKeepsTheFieldOpenWithTheReason) {
