@@ -8,7 +8,8 @@
 namespace mrvmenu::test {
 
 struct Placed {
-  std::string what;  // "panel", "title", "subtitle", "tab", "button", "hint", "headline", "detail"
+  std::string what;  // "panel", "title", "subtitle", "tab", "button", "hint", "headline", "detail",
+                     // "description" (the panel), "description text" (as drawn)
   std::string text;  // the text drawn (a button's label)
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // where it was drawn (window pixels)
 };

@@ -44,6 +44,7 @@ bool g_take_first = false;
 bool g_held = false;
 std::string g_hover, g_focus, g_first;  // description candidates of this frame
 std::string g_shown;                    // what the panel shows, kept across frames
+std::string g_desc_drawn;               // the description the panel drew last
 std::string g_edit_key;                 // key of the open text field, empty when none
 std::string g_edit_list;                // id of the row list the open field belongs to
 std::string g_edit_buf;                 // the text being edited, as long as it needs to be
@@ -462,6 +463,18 @@ void opt_begin(const char* id, float scale) {
   ImGui::Dummy(ImVec2(0, 2 * scale));
 }
 
+DescriptionFit FitDescription(const std::string& text, float width, float height) {
+  const float fs = ImGui::GetFontSize();
+  const auto fits = [&](float k) {
+    return ImGui::GetFont()->CalcTextSizeA(fs * k, FLT_MAX, std::max(width, 1.0f), text.c_str()).y <= height;
+  };
+  // Whole twentieths, so that the size does not wander with the pixel.
+  for (int twentieths = 20; twentieths / 20.0f >= kDescriptionMinScale; --twentieths) {
+    if (fits(twentieths / 20.0f)) return DescriptionFit{twentieths / 20.0f, true};
+  }
+  return DescriptionFit{kDescriptionMinScale, false};
+}
+
 void opt_end() {
   ImGui::PopStyleVar();
   ImGui::EndChild();
@@ -485,12 +498,25 @@ void opt_end() {
   Text(dl, 0.72f * ImGui::GetFontSize(), ImVec2(min.x + 14 * s, min.y + 8 * s), kHeadingGrey, "DESCRIPTION");
   ReportPlaced("description", g_shown.c_str(), min, max);
   ImGui::SetCursorScreenPos(ImVec2(min.x, min.y + 30 * s));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14 * s, 6 * s));
-  ImGui::BeginChild("##desc", ImVec2(max.x - min.x, avail.y - g_bottom - 32 * s), false,
-                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav |
-                        ImGuiWindowFlags_AlwaysUseWindowPadding);
+  // A description too long for the panel is set smaller, down to a floor that stays legible;
+  // what still does not fit scrolls (the wheel over the panel). A new description starts at
+  // its top.
+  const ImVec2 pad(14 * s, 6 * s);
+  const ImVec2 size(max.x - min.x, avail.y - g_bottom - 32 * s);
+  const DescriptionFit fit = FitDescription(g_shown, size.x - 2 * pad.x, size.y - 2 * pad.y);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pad);
+  ImGui::BeginChild("##desc", size, false,
+                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_AlwaysUseWindowPadding |
+                        (fit.fits ? ImGuiWindowFlags_NoScrollbar : 0));
+  if (g_shown != g_desc_drawn) {
+    ImGui::SetScrollY(0.0f);
+    g_desc_drawn = g_shown;
+  }
+  ImGui::SetWindowFontScale(fit.scale);
   ImGui::PushTextWrapPos(0.0f);
+  const ImVec2 text_at = ImGui::GetCursorScreenPos();
   ImGui::TextUnformatted(g_shown.c_str());
+  ReportPlaced("description text", g_shown.c_str(), text_at, ImGui::GetItemRectMax());
   ImGui::PopTextWrapPos();
   ImGui::EndChild();
   ImGui::PopStyleVar();

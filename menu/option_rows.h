@@ -12,6 +12,7 @@
 // Keys, labels, help texts and values are the caller's strings and must live through the
 // call. Main thread, inside the menu's ImGui frame.
 #pragma once
+#include <string>
 
 namespace mrvmenu {
 
@@ -44,6 +45,17 @@ int opt_info(const char* id, const char* label, const char* value, const char* h
 void opt_bind_header(const char* a, const char* b, const char* c);
 int opt_bind_row(const char* id, const char* label, const char* help, const char* const* values,
                  const bool* enabled);
+
+// The description panel sets its text at the body size, or smaller where the panel is too
+// short for it: the largest size, in twentieths of the body size down to a floor, at which the
+// text wrapped at `width` is at most `height` high. Where none is, the floor, and the text
+// scrolls.
+constexpr float kDescriptionMinScale = 0.8f;
+struct DescriptionFit {
+  float scale = 1.0f;  // of the current font size
+  bool fits = true;
+};
+DescriptionFit FitDescription(const std::string& text, float width, float height);
 
 // The first row of the next list takes navigation focus (a tab just chosen, or the menu
 // opened again). An open text field of another list closes without storing; one of that list

@@ -226,6 +226,49 @@ TEST_F(LayoutFit, MenuAtEverySize) {
   }
 }
 
+// From the window's smallest size (the game's picture at 1x, 512 x 448) up, every row's
+// description fits its panel, at a size no smaller than the floor: the one each tab shows
+// first is drawn inside the panel, and every other fits at the panel's size.
+TEST_F(LayoutFit, DescriptionsFitFromTheSmallestWindowUp) {
+  for (float w : kWidths) {
+    for (float h : kHeights) {
+      if (w < 512 || h < 448) continue;
+      for (int tab = 0; tab < mrvmenu::kTabCount; ++tab) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " tab " << mrvmenu::kTabNames[tab]);
+        Frame(tab, w, h);
+        const Placed panel = One("description"), text = One("description text");
+        EXPECT_TRUE(Inside(text, panel)) << Where(text) << " in " << Where(panel);
+        // The text's box inside the panel: below the heading, within the paddings.
+        const float width = panel.x1 - panel.x0 - 2 * 14 * scale_;
+        const float height = panel.y1 - panel.y0 - 32 * scale_ - 2 * 6 * scale_;
+        for (const RowRecord& r : g_rows) {
+          const std::string desc = mrvmenu::DescText(r.help.c_str(), mrvcfg::Find(r.key) ? r.key.c_str() : nullptr, nullptr);
+          const mrvmenu::DescriptionFit fit = mrvmenu::FitDescription(desc, width, height);
+          EXPECT_TRUE(fit.fits) << r.key;
+          EXPECT_GE(fit.scale, mrvmenu::kDescriptionMinScale) << r.key;
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Below the window's smallest size (where a window manager allows it) the preset's
+// description does not fit even at the floor: the wheel over the panel scrolls it.
+TEST_F(LayoutFit, DescriptionScrollsWhereItCannotFit) {
+  Frame(0, 480, 240);
+  const Placed panel = One("description"), before = One("description text");
+  ASSERT_GT(before.y1, panel.y1) << Where(before);
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2((panel.x0 + panel.x1) / 2, (panel.y0 + panel.y1) / 2);
+  io.MouseWheel = -5.0f;
+  Frame(0, 480, 240);
+  io.MouseWheel = 0.0f;
+  Frame(0, 480, 240);
+  const Placed after = One("description text");
+  EXPECT_LT(after.y0, before.y0) << Where(after);
+}
+
 class SetupFit : public LayoutFit {
 protected:
   void SetUp() override {
