@@ -2,18 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace mrvmenu {
 
@@ -71,6 +72,83 @@ std::string DisplayError(const std::string& errors) {
   return errors.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// The program `name` as a search of PATH finds it (PATH unset: /bin and /usr/bin); empty with
+// *error set when there is none to run.
+std::string FindProgram(const std::string& name, int* error) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/bin:/usr/bin";
+  *error = ENOENT;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    start = end + 1;
+    const std::string file = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (access(file.c_str(), X_OK) == 0) return file;
+    *error = EACCES;
+  }
+  return "";
+}
+
+// Starts the dialog with its standard output and error on these pipes and nothing else of
+// this process (the game's mapping above all). It is killed when this process ends, however
+// it ends (a quit, the window closed, the game gone, a signal, a crash): the thread that
+// started it waits for it until then. The process id, or -1 with *error.
+pid_t StartDialog(const std::string& program, const std::vector<std::string>& args, int out, int err, int* error) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The child reports a failed exec through this pipe, which the exec itself closes.
+  int status[2];
+  if (pipe2(status, O_CLOEXEC) != 0) {
+    *error = errno;
+    return -1;
+  }
+  const int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only calls that are safe in the child of a threaded process, up to the exec.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // this process ended before the line above
+    if (null_in >= 0) dup2(null_in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    dup2(status[1], 3);
+    fcntl(3, F_SETFD, FD_CLOEXEC);
+    closefrom(4);
+    execv(program.c_str(), argv.data());
+    const int failed = errno;
+    ssize_t ignored = write(3, &failed, sizeof failed);
+    (void)ignored;
+    _exit(127);
+  }
+  const int forked = errno;
+  close(status[1]);
+  if (null_in >= 0) close(null_in);
+  if (pid < 0) {
+    close(status[0]);
+    *error = forked;
+    return -1;
+  }
+  int failed = 0;
+  ssize_t n;
+  while ((n = read(status[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
+  }
+  close(status[0]);
+  if (n == static_cast<ssize_t>(sizeof failed)) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    *error = failed;
+    return -1;
+  }
+  return pid;
+}
+
 Answer RunZenity(const std::vector<std::string>& args) {
   Answer answer;
   int out[2], err[2];
@@ -86,19 +164,13 @@ Answer RunZenity(const std::vector<std::string>& args) {
     close(out[1]);
     return answer;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  // Nothing else of this process (the game's mapping above all) reaches the dialog.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  int spawned = 0;
   pid_t pid = -1;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const std::string program = FindProgram(args[0], &spawned);
+  if (!program.empty()) {
+    pid = StartDialog(program, args, out[1], err[1], &spawned);
+    if (pid >= 0) spawned = 0;
+  }
   close(out[1]);
   close(err[1]);
 

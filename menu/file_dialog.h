@@ -1,6 +1,7 @@
 // The desktop's open-file dialog, shown without blocking the caller. SDL2 has none, so it is
 // zenity's file chooser run on a worker thread; its answer arrives through a completion
-// callback with the contract of SDL's file-dialog callback.
+// callback with the contract of SDL's file-dialog callback. Like a dialog of the process's
+// own, it does not outlive the process: zenity is killed when the process ends.
 #pragma once
 #include <functional>
 #include <string>

@@ -3,6 +3,8 @@
 // dialog answered by a stand-in zenity), and the reply and settings file the game gets.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,11 +13,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "iso_image.h"
 #include "platform/game/game_session.h"
+#include "platform/game/window_input.h"
 #include "screen_image.h"
 #include "screen_input.h"
 #include "screen_window.h"
@@ -89,12 +94,15 @@ protected:
 
   // Starts mrv-gpu with these settings lines and sends the setup request (by default: no
   // image configured) from a thread of the game's own, which then waits for the reply.
+  // parent: the process mrv-gpu watches as the game's (0: this one).
   void Start(const std::string& settings, const std::vector<std::string>& env = {}, uint32_t reason = 1,
-             const std::string& path = "") {
+             const std::string& path = "", pid_t parent = 0) {
     WriteFile(dir_.File("settings.ini"), settings);
     std::string error;
     ASSERT_TRUE(game_.Create(&error)) << error;
-    ASSERT_TRUE(game_.Start(WindowLaunch(dir_, env), &error)) << error;
+    mrvgame::LaunchOptions launch = WindowLaunch(dir_, env);
+    launch.parent = parent;
+    ASSERT_TRUE(game_.Start(launch, &error)) << error;
     ASSERT_EQ(game_.WaitReady(), kGpuStatusReady) << Log();
     reply_ = std::async(std::launch::async, [this, reason, path] {
       GpuSetupRequest request{};
@@ -382,6 +390,99 @@ INSTANTIATE_TEST_SUITE_P(
         FocusCase{"PadCancel", "input_test = 30:BUTTON:east:1,60:BUTTON:south:1,200:BUTTON:south:1\nmenu_test_set = 480:SETUP=quit\n", 1},
         FocusCase{"RefusedDrop", "input_test = 60:KEY:Return:1,200:KEY:Return:1\nmenu_test_set = 30:SETUP_DROP=BAD;480:SETUP=quit\n", 2}),
     [](const ::testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
+
+// The file dialog ends with mrv-gpu, however mrv-gpu ends while it shows: Ctrl+O starts a
+// stand-in zenity that becomes a long sleep (keeping its process), then mrv-gpu ends; the
+// dialog's process is gone within a few seconds.
+enum class Ending { kWindowClosed, kQuit, kGameGone, kSignal, kKilled };
+
+struct DialogEnd {
+  const char* name;
+  Ending ending;
+  const char* line;  // mrv-gpu's log line for that end (none when it is killed)
+};
+
+void PrintTo(const DialogEnd& e, std::ostream* os) { *os << e.name; }
+
+// A process gone, or left a zombie by a parent that does not reap.
+bool ProcessGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+class DialogEndTest : public SetupWindowTest, public ::testing::WithParamInterface<DialogEnd> {
+protected:
+  void TearDown() override {
+    if (dialog_ > 0 && !ProcessGone(dialog_)) kill(dialog_, SIGKILL);
+    if (parent_ > 0) {
+      kill(parent_, SIGKILL);
+      waitpid(parent_, nullptr, 0);
+    }
+    SetupWindowTest::TearDown();
+  }
+  pid_t dialog_ = -1, parent_ = -1;
+};
+
+TEST_P(DialogEndTest, DialogEndsWithMrvGpu) {
+  const DialogEnd& end = GetParam();
+  const std::string bin = dir_.File("bin"), pid_file = dir_.File("dialog.pid");
+  std::filesystem::create_directory(bin);
+  WriteFile(bin + "/zenity", "#!/bin/sh\necho $$ > '" + pid_file + "'\nexec sleep 600\n");
+  chmod((bin + "/zenity").c_str(), 0755);
+  parent_ = fork();
+  ASSERT_GE(parent_, 0);
+  if (parent_ == 0) {
+    pause();
+    _exit(0);
+  }
+  Start("[debug]\ninput_test = 30:KEY:Left Ctrl:10,35:KEY:O:1\n", {"PATH=" + bin + ":/usr/bin:/bin"}, 1, "", parent_);
+  for (int i = 0; i < 3000 && dialog_ <= 0; ++i) {
+    std::ifstream in(pid_file);
+    if (!(in >> dialog_)) dialog_ = -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(dialog_, 0) << "no dialog started\n" << Log();
+  ASSERT_FALSE(ProcessGone(dialog_));
+  switch (end.ending) {
+    case Ending::kWindowClosed: {
+      mrvgame::InputAction close;
+      close.kind = mrvgame::InputAction::kClose;
+      ASSERT_TRUE(mrvgame::SendWindowInput({close}));
+      break;
+    }
+    case Ending::kQuit:
+      // QUIT where the layout puts it in the 1024 x 896 window, centred on the screen; the
+      // game then sends its quit message.
+      ClickQuit((kScreenW - 1024) / 2 + 590, (kScreenH - 896) / 2 + 605);
+      break;
+    case Ending::kGameGone:
+      kill(parent_, SIGKILL);
+      waitpid(parent_, nullptr, 0);
+      break;
+    case Ending::kSignal:
+      kill(game_.GpuPid(), SIGTERM);
+      break;
+    case Ending::kKilled:
+      kill(game_.GpuPid(), SIGKILL);
+      break;
+  }
+  game_.WaitExitFor(30000);
+  EXPECT_FALSE(game_.Alive()) << Log();
+  for (int i = 0; i < 500 && !ProcessGone(dialog_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ProcessGone(dialog_)) << "the dialog outlived mrv-gpu\n" << Log();
+  EXPECT_NE(Log().find(end.line), std::string::npos) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DialogEndTest,
+                         ::testing::Values(DialogEnd{"WindowClosed", Ending::kWindowClosed, "setup: window closed"},
+                                           DialogEnd{"Quit", Ending::kQuit, "setup screen: quit"},
+                                           DialogEnd{"GameGone", Ending::kGameGone, "game went away"},
+                                           DialogEnd{"Signal", Ending::kSignal, "asked to stop (signal 15)"},
+                                           DialogEnd{"Killed", Ending::kKilled, ""}),
+                         [](const ::testing::TestParamInfo<DialogEnd>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mrvtest
