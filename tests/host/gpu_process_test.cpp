@@ -41,6 +41,15 @@ protected:
     EXPECT_TRUE(game.Start(o, &error)) << error;
     return game.WaitReady();
   }
+  // A process that waits until it is killed: the game process the renderer watches.
+  static pid_t StandIn() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      pause();
+      _exit(0);
+    }
+    return pid;
+  }
   std::string Log() { return mrvtest::ReadFile(dir.File("gpu.log")); }
   // Whether the log holds line within ms milliseconds.
   bool LogShowsWithin(const std::string& line, int ms) {
@@ -95,12 +104,8 @@ TEST_F(GpuProcessTest, NoVulkanDeviceReportsStatusTwoAndExitsWithOne) {
 }
 
 TEST_F(GpuProcessTest, GameGoneEndsTheRendererWithZeroWithinASecond) {
-  pid_t stand_in = fork();  // the game process the renderer watches
+  const pid_t stand_in = StandIn();
   ASSERT_GE(stand_in, 0);
-  if (stand_in == 0) {
-    pause();
-    _exit(0);
-  }
   LaunchOptions o = Launch();
   o.parent = stand_in;
   ASSERT_EQ(StartGpu(o), kGpuStatusReady) << Log();
@@ -119,12 +124,8 @@ TEST_F(GpuProcessTest, GameGoneEndsTheRendererWithZeroWithinASecond) {
 // A game that dies with a long stream in the ring: the renderer ends at the next vsync it
 // takes, not once the backlog is played.
 TEST_F(GpuProcessTest, GameGoneWithABacklogEndsTheRendererAtTheNextVsync) {
-  pid_t stand_in = fork();  // the game process the renderer watches
+  const pid_t stand_in = StandIn();
   ASSERT_GE(stand_in, 0);
-  if (stand_in == 0) {
-    pause();
-    _exit(0);
-  }
   LaunchOptions o = Launch();
   o.parent = stand_in;
   std::string error;

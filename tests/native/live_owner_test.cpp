@@ -131,13 +131,8 @@ TEST_F(OwnedScene, OutlinesAgainstWhatTheGsDrewShowWhatLiesBehindThem) {
     // The planes as the composite reads them.
     const int w = static_cast<int>(region.width), h = static_cast<int>(region.height);
     const size_t n = size_t(w) * h;
-    std::vector<uint32_t> planes;
-    gs.flush();
-    mrvnative::DecodeGs(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)), region, planes);
-    const mrvfx::Surface surface{region.fbp,  region.fbw,   region.psm,   region.zbp,
-                                 region.zpsm, region.width, region.height};
-    ASSERT_TRUE(mrvfx::OwnerPlane(surface, planes));
-    mrvfx::OverlayColour(surface, planes);
+    const std::vector<uint32_t> planes = CompositePlanes(region);
+    ASSERT_FALSE(HasFailure());
     const uint32_t* owner = planes.data() + 2 * n;
 
     // The deferred draws' boxes at 1x, three pixels to spare.

@@ -9,6 +9,7 @@
 
 #include "config/mrvcfg.h"
 #include "native/gif_tracker.h"
+#include "native/mrvfx.h"
 #include "native/mrvnative.h"
 #include "native/native_gpu.h"
 #include "platform/game/demo_scene.h"
@@ -99,6 +100,18 @@ class LiveSceneTest : public NativeGpuTest {
     mrvtest::Png png{static_cast<int>(r.width), static_cast<int>(r.height), {}};
     png.pixels.assign(planes.begin(), planes.begin() + r.width * r.height);
     return png;
+  }
+  // The planes of region as the composite reads them: the GS colour, its depth, and the
+  // ownership plane with the deferred draws' overlay in it.
+  std::vector<uint32_t> CompositePlanes(const mrvnative::Region& region) {
+    std::vector<uint32_t> planes;
+    gs.flush();
+    mrvnative::DecodeGs(static_cast<const uint8_t*>(gs.map_vram_read(0, mrvnative::kGsMemoryBytes)), region, planes);
+    const mrvfx::Surface surface{region.fbp,  region.fbw,   region.psm,   region.zbp,
+                                 region.zpsm, region.width, region.height};
+    EXPECT_TRUE(mrvfx::OwnerPlane(surface, planes));
+    mrvfx::OverlayColour(surface, planes);
+    return planes;
   }
   // The live image as it is now (null when there is none), and its pixels.
   static const Vulkan::Image* LiveHandle() { return mrvnative::LiveImage(nullptr, nullptr, nullptr)->get(); }
