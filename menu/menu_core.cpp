@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -281,6 +282,8 @@ float SetDisplay(double now) {
   io.DeltaTime = last > 0.0 ? static_cast<float>(std::clamp(now - last, 0.0001, 0.1)) : 1.0f / 60.0f;
   last = now;
   GlueApplyInput();
+  // A page shot shows the menu as it opens, not what the pointer happens to lie over.
+  if (TestPageRunning()) io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
   return 1.0f;
 }
 

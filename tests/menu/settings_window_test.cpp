@@ -6,13 +6,17 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "../input/gamesim_run.h"
 #include "input/gpu_pad.h"
 #include "menu/gpu_settings.h"
 #include "platform/game/demo_play.h"
@@ -460,6 +464,33 @@ TEST_F(MenuWindow, TextFieldKeepsTheMenusKeysAndHandsTheFocusBack) {
   EXPECT_FALSE(OpenAt(145)) << log;
   const std::string file = mrvtest::ReadFile(Ini());
   EXPECT_NE(file.find("screenshot_dir = /tmp/shots2\n"), std::string::npos) << file << log;
+}
+
+// The README's page shots (debug.menu_test = 20:30, then mrv-gamesim --scene demo --vsyncs
+// 260) come out the same wherever the X pointer lies: once on the row in the middle of the
+// window, once at its top-left corner, over nothing. The six tab pages are the same byte for
+// byte; the overlay page is not compared, as it shows the frame times its run measured.
+TEST_F(MenuWindow, PageShotsAreTheSameWhereverThePointerIs) {
+  std::ofstream(Ini()) << "[debug]\nmenu_test = 20:30\nmenu_test_dir = " << dir_.Path() << "\n";
+  const char* kPages[] = {"menu_0_display.png", "menu_1_renderer.png", "menu_2_game.png",
+                          "menu_3_controls.png", "menu_4_info.png", "menu_5_debug.png"};
+  std::vector<std::string> first;
+  for (const char* pointer : {"5:MOVE:512:448", "5:MOVE:2:2"}) {
+    for (const char* page : kPages) std::remove(dir_.File(page).c_str());
+    const mrvtest::RunResult run = mrvtest::RunGamesim(
+        {"--scene", "demo", "--vsyncs", "260", "--input", pointer},
+        {{"MRV_CONFIG", Ini()}, {"HOME", dir_.Path()}, {"LOCALAPPDATA", dir_.Path()}, {"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_EQ(run.code, 0) << run.output;
+    for (size_t i = 0; i < std::size(kPages); ++i) {
+      const std::string bytes = mrvtest::ReadFile(dir_.File(kPages[i]));
+      ASSERT_FALSE(bytes.empty()) << kPages[i] << "\n" << run.output;
+      if (first.size() < std::size(kPages)) {
+        first.push_back(bytes);
+      } else {
+        EXPECT_TRUE(bytes == first[i]) << kPages[i] << " differs with the pointer at " << pointer;
+      }
+    }
+  }
 }
 
 }  // namespace
