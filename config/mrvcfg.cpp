@@ -162,11 +162,14 @@ void CollectIgnoredEnv() {
 
 }  // namespace
 
-void Load() {
-  const std::string dir = ConfigDir();
+std::string FilePath() {
   const char* config = Env("MRV_CONFIG");
-  g_path = config ? std::string(config) : dir + "/settings.ini";
-  const std::string legacy = dir + "/input.ini";
+  return config ? std::string(config) : ConfigDir() + "/settings.ini";
+}
+
+void Load() {
+  g_path = FilePath();
+  const std::string legacy = ConfigDir() + "/input.ini";
 
   int entries = ReadInto(g_path);
   if (entries >= 0) {

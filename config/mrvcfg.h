@@ -29,6 +29,9 @@ using Section = std::map<std::string, std::string, std::less<>>;
 // Locates and reads the settings file, merges the older bindings file and the old [video]
 // section, and collects the ignored environment entries. Called once at start.
 void Load();
+// The file Load reads: the one MRV_CONFIG names, else settings.ini in the settings folder.
+// The game process reads the same file.
+std::string FilePath();
 
 // The row whose key equals `key` exactly (case-sensitive), or null.
 const KeyInfo* Find(std::string_view key);

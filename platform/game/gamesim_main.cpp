@@ -12,6 +12,7 @@
 #include "platform/game/scenes.h"
 #include "platform/game/settings_watch.h"
 #include "platform/game/shots.h"
+#include "platform/game/stream_file.h"
 #include "platform/game/window_input.h"
 
 using namespace mrvgame;
@@ -41,6 +42,15 @@ int main(int argc, char** argv) {
   }
   if (!options.scene.empty() && !(scene = FindScene(options.scene))) {
     fprintf(stderr, "mrv-gamesim: no scene \"%s\" (see --help)\n", options.scene.c_str());
+    return kUsageError;
+  }
+  if (scene && scene->check && !scene->check(options, &error)) {
+    fprintf(stderr, "mrv-gamesim: %s\n", error.c_str());
+    return kUsageError;
+  }
+  StreamFile stream;
+  if (!options.play.empty() && !stream.Open(options.play, &error)) {
+    fprintf(stderr, "mrv-gamesim: --play FILE: %s\n", error.c_str());
     return kUsageError;
   }
   std::vector<InputAction> input;
@@ -85,7 +95,7 @@ int main(int argc, char** argv) {
 
   bool quit_sent = false;
   bool ok = scene ? scene->run(game, options)
-                  : PlayStream(game, options.play, options.out, &quit_sent);
+                  : PlayStream(game, stream, options.play, options.out, &quit_sent);
   if (!ok && !game.Alive()) return game.WaitExit();  // mrv-gpu ended first: its status
   int code = -1;  // mrv-gpu still runs
   if (ok && options.silence_ms > 0 && !quit_sent) {

@@ -1,7 +1,6 @@
 #include "platform/game/options.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 
 #include "platform/game/scenes.h"
 
@@ -14,7 +13,24 @@ struct OptionRow {
   const char* value;  // the value's name in the help, null for a switch
   const char* help;
   void (*set)(GameOptions& o, const char* value);
+  uint32_t GameOptions::*count = nullptr;  // instead of set: a number read by ReadCount
 };
+
+constexpr const char* kCountRule = "a whole number from 0 to 4294967295";
+
+// Decimal digits only: a sign, a blank, another base or a value past 32 bits is refused
+// rather than read as something else.
+bool ReadCount(const char* text, uint32_t* out) {
+  uint64_t v = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(*c - '0');
+    if (v > UINT32_MAX) return false;
+  }
+  if (!*text) return false;
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
 
 const OptionRow kOptions[] = {
     {"--play", "FILE", "play a stream file (GpuMsg records as in the ring, no Wrap records)",
@@ -33,7 +49,7 @@ const OptionRow kOptions[] = {
     {"--gpu", "PATH", "the mrv-gpu program (default: the one of this build)",
      [](GameOptions& o, const char* v) { o.gpu = v; }},
     {"--vsyncs", "N", "play a scene for N vsyncs (default: the scene's own length)",
-     [](GameOptions& o, const char* v) { o.vsyncs = static_cast<uint32_t>(strtoul(v, nullptr, 10)); }},
+     nullptr, &GameOptions::vsyncs},
     {"--setup-path", "PATH", "scene setup: the disc image the game found unusable",
      [](GameOptions& o, const char* v) { o.setup_path = v; }},
     {"--setup-folder", "DIR", "scene setup: the folder the game searched for an image",
@@ -53,7 +69,7 @@ const OptionRow kOptions[] = {
      [](GameOptions& o, const char* v) { o.hostile = v; }},
     {"--silence", "MS", "after the scene (or stream) send nothing for MS milliseconds, as a hung "
      "game or a long load would, then quit; if mrv-gpu ends meanwhile, its status",
-     [](GameOptions& o, const char* v) { o.silence_ms = static_cast<uint32_t>(strtoul(v, nullptr, 10)); }},
+     nullptr, &GameOptions::silence_ms},
     {"--help", nullptr, "show this help", [](GameOptions& o, const char*) { o.help = true; }},
 };
 
@@ -75,18 +91,24 @@ bool ParseOptions(int argc, char** argv, GameOptions* options, std::string* erro
       *error = "unknown option " + arg;
       return false;
     }
+    const char* value = nullptr;
     if (!row->value) {
       if (name != arg) {
         *error = name + " takes no value";
         return false;
       }
-      row->set(*options, nullptr);
     } else if (name != arg) {
-      row->set(*options, arg.c_str() + name.size() + 1);
+      value = argv[i] + name.size() + 1;
     } else if (i + 1 < argc) {
-      row->set(*options, argv[++i]);
+      value = argv[++i];
     } else {
       *error = name + " needs " + row->value;
+      return false;
+    }
+    if (!row->count) {
+      row->set(*options, value);
+    } else if (!ReadCount(value, &(options->*row->count))) {
+      *error = name + " " + row->value + ": \"" + value + "\" is not " + kCountRule;
       return false;
     }
   }

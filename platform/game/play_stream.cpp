@@ -51,15 +51,10 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
   return (fclose(f) == 0) && ok;
 }
 
-bool PlayStream(GameSession& game, const std::string& path, const std::string& out_dir,
-                bool* quit_sent) {
+bool PlayStream(GameSession& game, StreamFile& file, const std::string& path,
+                const std::string& out_dir, bool* quit_sent) {
   *quit_sent = false;
-  StreamFile file;
   std::string error;
-  if (!file.Open(path, &error)) {
-    Log("cannot open the stream: %s", error.c_str());
-    return false;
-  }
   if (!MakeDirs(out_dir)) {
     Log("cannot create %s", out_dir.c_str());
     return false;

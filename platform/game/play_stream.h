@@ -5,14 +5,16 @@
 #include <string>
 
 #include "platform/game/game_session.h"
+#include "platform/game/stream_file.h"
 
 namespace mrvgame {
 
-// False, with the reason logged, on a bad file, a reply that cannot be written, a request
-// whose token would be mistaken for the last answer, or when mrv-gpu ended. *quit_sent
-// tells whether the file's Quit went out (playing stops there).
-bool PlayStream(GameSession& game, const std::string& path, const std::string& out_dir,
-                bool* quit_sent);
+// Plays `file`, opened from `path` (which the log lines name). False, with the reason
+// logged, on a bad record, a reply that cannot be written, a request whose token would be
+// mistaken for the last answer, or when mrv-gpu ended. *quit_sent tells whether the file's
+// Quit went out (playing stops there).
+bool PlayStream(GameSession& game, StreamFile& file, const std::string& path,
+                const std::string& out_dir, bool* quit_sent);
 
 // Creates dir and its parents; false when that fails.
 bool MakeDirs(const std::string& dir);

@@ -3,6 +3,7 @@
 #include "platform/game/game_log.h"
 #include "platform/game/game_pad.h"
 #include "platform/game/scenes.h"
+#include "platform/game/settings_watch.h"
 
 namespace mrvgame {
 
@@ -20,11 +21,20 @@ Expected ExpectedAt(uint32_t vsync) {
   return {vsync >= 10 && vsync < 15 ? kCross : 0u, vsync >= 20 && vsync < 23 ? 0u : 128u};
 }
 
+// Nothing else presses these keys at these vsyncs: without the script every check fails.
+bool CheckPad(const GameOptions&, std::string* error) {
+  std::string path;
+  if (SettingsFileValue("debug.input_test", &path) == kPadSceneScript) return true;
+  *error = std::string("scene pad needs mrv-gpu's scripted input: input_test = ") + kPadSceneScript +
+           " under [debug] in " + path;
+  return false;
+}
+
 }  // namespace
 
-MRV_GAMESIM_SCENE(ScenePad, "pad",
-                  "reads the pad record back each vsync; checks the presses of mrv-gpu's "
-                  "debug.input_test = 10:KEY:K:5,20:AXIS:leftx:-32768:3") {
+MRV_GAMESIM_SCENE_CHECKED(ScenePad, CheckPad, "pad",
+                          "reads the pad record back each vsync; checks the presses of mrv-gpu's "
+                          "debug.input_test = 10:KEY:K:5,20:AXIS:leftx:-32768:3") {
   bool ok = true;
   GpuPad last{};
   for (uint32_t v = 1; v <= kVsyncs; ++v) {

@@ -14,9 +14,10 @@ std::vector<Scene>& Registry() {
 
 }  // namespace
 
-SceneRegistration::SceneRegistration(const char* name, const char* help, SceneFn run) {
+SceneRegistration::SceneRegistration(const char* name, const char* help, SceneFn run,
+                                     SceneCheck check) {
   std::vector<Scene>& scenes = Registry();
-  scenes.push_back({name, help, run});
+  scenes.push_back({name, help, run, check});
   std::sort(scenes.begin(), scenes.end(),
             [](const Scene& a, const Scene& b) { return strcmp(a.name, b.name) < 0; });
 }

@@ -6,6 +6,11 @@
 //     ... game.Send(...) ...
 //     return true;  // false: the scene failed (it logged why)
 //   }
+//
+// A scene that needs something of the command line or of the settings file names it before
+// mrv-gpu starts, through a check declared above it:
+//
+//   MRV_GAMESIM_SCENE_CHECKED(ScenePad, CheckPad, "pad", "what it shows") { ... }
 #pragma once
 #include <string>
 #include <vector>
@@ -16,24 +21,29 @@
 namespace mrvgame {
 
 using SceneFn = bool (*)(GameSession& game, const GameOptions& options);
+// False with *error (one line: what the scene needs) when it cannot play as asked.
+using SceneCheck = bool (*)(const GameOptions& options, std::string* error);
 
 struct Scene {
   const char* name;
   const char* help;
   SceneFn run;
+  SceneCheck check = nullptr;
 };
 
 const std::vector<Scene>& Scenes();
 const Scene* FindScene(const std::string& name);
 
 struct SceneRegistration {
-  SceneRegistration(const char* name, const char* help, SceneFn run);
+  SceneRegistration(const char* name, const char* help, SceneFn run, SceneCheck check = nullptr);
 };
 
-#define MRV_GAMESIM_SCENE(fn, name, help)                                   \
+#define MRV_GAMESIM_SCENE_CHECKED(fn, check, name, help)                     \
   static bool fn(::mrvgame::GameSession& game, const ::mrvgame::GameOptions& options); \
-  static const ::mrvgame::SceneRegistration fn##Registration(name, help, fn); \
+  static const ::mrvgame::SceneRegistration fn##Registration(name, help, fn, check); \
   static bool fn([[maybe_unused]] ::mrvgame::GameSession& game,            \
                  [[maybe_unused]] const ::mrvgame::GameOptions& options)
+
+#define MRV_GAMESIM_SCENE(fn, name, help) MRV_GAMESIM_SCENE_CHECKED(fn, nullptr, name, help)
 
 }  // namespace mrvgame

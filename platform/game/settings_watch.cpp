@@ -6,8 +6,11 @@
 #include <memory>
 #include <sstream>
 
+#include "config/ini.h"
+#include "config/mrvcfg.h"
 #include "menu/gpu_settings.h"
 #include "platform/game/game_log.h"
+#include "platform/os/read_file.h"
 #include "platform/os/shared_word.h"
 
 namespace mrvgame {
@@ -51,6 +54,19 @@ void LogSettingsFile() {
   while (std::getline(in, line)) {
     if (!line.empty() && line[0] != '#') Log("settings file: %s", line.c_str());
   }
+}
+
+std::string SettingsFileValue(const std::string& key, std::string* path) {
+  *path = mrvcfg::FilePath();
+  std::string text;
+  if (mrvos::ReadWholeFile(*path, &text).status != mrvos::ReadStatus::Ok) return {};
+  mrvcfg::ini::Store store;
+  mrvcfg::ini::Parse(text, store);
+  const size_t dot = key.find('.');
+  mrvcfg::Section* section = mrvcfg::ini::FindSection(store, mrvcfg::ini::Lower(key.substr(0, dot)));
+  if (!section || dot == std::string::npos) return {};
+  auto entry = mrvcfg::ini::FindEntry(*section, key.substr(dot + 1));
+  return entry == section->end() ? std::string() : entry->second;
 }
 
 bool AddOpenRequests(GameSession& game, const std::string& list, std::string* error) {

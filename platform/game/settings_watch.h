@@ -15,6 +15,9 @@ namespace mrvgame {
 
 void AddSettingsWatch(GameSession& game);
 void LogSettingsFile();
+// A key's value ("section.name") as the settings file mrv-gpu will read holds it (*path:
+// that file); empty when the file or the key is not there.
+std::string SettingsFileValue(const std::string& key, std::string* path);
 // False with *error when the list does not parse.
 bool AddOpenRequests(GameSession& game, const std::string& list, std::string* error);
 // The game asks for the menu once: open_request + 1. Returns the new count.

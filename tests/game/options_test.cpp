@@ -35,6 +35,11 @@ TEST(GamesimOptions, ValuesSwitchesAndTheRestForMrvGpu) {
   GameOptions q;
   ASSERT_TRUE(Parse({"--scene", "demo", "--silence", "20000"}, &q, &error));
   EXPECT_EQ(q.silence_ms, 20000u);
+
+  GameOptions e;
+  ASSERT_TRUE(Parse({"--vsyncs=4294967295", "--silence", "0"}, &e, &error)) << error;
+  EXPECT_EQ(e.vsyncs, 4294967295u);
+  EXPECT_EQ(e.silence_ms, 0u);
 }
 
 TEST(GamesimOptions, MistakesAreNamed) {
@@ -42,6 +47,15 @@ TEST(GamesimOptions, MistakesAreNamed) {
       {{"--bogus"}, "unknown option --bogus"},
       {{"--play"}, "--play needs FILE"},
       {{"--headless=1"}, "--headless takes no value"},
+      {{"--vsyncs", "-5"}, "--vsyncs N: \"-5\" is not a whole number from 0 to 4294967295"},
+      {{"--vsyncs", "abc"}, "--vsyncs N: \"abc\" is not a whole number from 0 to 4294967295"},
+      {{"--vsyncs", "12x"}, "--vsyncs N: \"12x\" is not a whole number from 0 to 4294967295"},
+      {{"--vsyncs", "4294967296"}, "--vsyncs N: \"4294967296\" is not a whole number from 0 to 4294967295"},
+      {{"--vsyncs", "0x10"}, "--vsyncs N: \"0x10\" is not a whole number from 0 to 4294967295"},
+      {{"--vsyncs", " 5"}, "--vsyncs N: \" 5\" is not a whole number from 0 to 4294967295"},
+      {{"--vsyncs="}, "--vsyncs N: \"\" is not a whole number from 0 to 4294967295"},
+      {{"--silence", "abc"}, "--silence MS: \"abc\" is not a whole number from 0 to 4294967295"},
+      {{"--silence=+20"}, "--silence MS: \"+20\" is not a whole number from 0 to 4294967295"},
   };
   for (const auto& [args, message] : cases) {
     GameOptions o;
