@@ -4,6 +4,7 @@
 
 #include "platform/game/game_log.h"
 #include "platform/game/scenes.h"
+#include "platform/game/window_input.h"
 
 namespace mrvgame {
 
@@ -28,7 +29,7 @@ const char* ResultName(uint32_t result) {
 MRV_GAMESIM_SCENE(SceneSetup, "setup",
                   "asks for a disc image (--setup-path: the configured one is unusable, "
                   "--setup-folder: none found there, neither: none configured) and prints the "
-                  "answer") {
+                  "answer (in a window, the player's)") {
   GpuSetupRequest request{};
   request.reason = !options.setup_path.empty()     ? kReasonUnusable
                    : !options.setup_folder.empty() ? kReasonNotFound
@@ -42,6 +43,10 @@ MRV_GAMESIM_SCENE(SceneSetup, "setup",
   memcpy(request.folder, options.setup_folder.data(), options.setup_folder.size());
   Log("setup: asking (reason %u, path '%s', folder '%s')", request.reason, request.path,
       request.folder);
+  int x, y, width, height;
+  if (!options.headless && FindGpuWindow(&x, &y, &width, &height)) {
+    Log("setup: the setup screen waits for the player's answer (an image, or QUIT)");
+  }
 
   uint32_t token = game.NewToken();
   if (!game.Send(kGpuMsgSetup, token, 0, &request, sizeof request) || !game.WaitReply(token)) {
