@@ -2,11 +2,10 @@
 // setup screen runs in a 60 Hz loop of its own until the player has chosen a disc image or
 // quit. No other message is read meanwhile; the window's close, the game's end and a stop
 // signal end the process from here.
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <time.h>
+#include <thread>
 
 #include "config/mrvcfg.h"
 #include "host/host_log.h"
@@ -20,12 +19,7 @@ namespace mrvhost {
 
 namespace {
 
-constexpr int64_t kSetupFrameNs = 16667000;
-
-void SleepUntil(const timespec& t) {
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-  }
-}
+constexpr std::chrono::nanoseconds kSetupFrame{16667000};
 
 }  // namespace
 
@@ -46,13 +40,7 @@ void HostTargets::Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
   std::string chosen;
   int result = 0;
   for (uint32_t n = 1; result == 0; ++n) {
-    timespec next;
-    clock_gettime(CLOCK_MONOTONIC, &next);
-    next.tv_nsec += kSetupFrameNs;
-    if (next.tv_nsec >= 1000000000) {
-      next.tv_nsec -= 1000000000;
-      next.tv_sec += 1;
-    }
+    const auto next = std::chrono::steady_clock::now() + kSetupFrame;
     mrvinput::BeginFrame(n);
     if (!r_.PollWindow()) {
       Log("setup: window closed");
@@ -70,7 +58,7 @@ void HostTargets::Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
     mrvmenu::Frame(n, stats);
     result = mrvmenu::SetupResult(&chosen);
     r_.Present(ParallelGS::ScanoutResult{}, true);
-    SleepUntil(next);
+    std::this_thread::sleep_until(next);
   }
   if (result > 0) {
     reply->result = kGpuSetupChosen;

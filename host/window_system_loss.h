@@ -1,8 +1,7 @@
-// The X server under the window. A window another client destroyed (as xdotool's windowclose
-// does) makes SDL's next request on it fail, and a connection the server dropped fails every
-// request; Xlib ends the process for either with exit(), in the middle of whatever SDL was
-// doing. Here both end mrv-gpu as a closed window does: a log line, pending settings saved,
-// code 0, at once.
+// The window system failing under the window (platform/os/window_system_loss.h): a window
+// another client destroyed, or the connection to the display lost, ends mrv-gpu as a closed
+// window does: a log line, pending settings saved, code 0, at once. Any other failed request
+// of the window system ends it with code 1.
 #pragma once
 
 namespace mrvhost {

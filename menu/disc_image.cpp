@@ -1,14 +1,10 @@
 #include "menu/disc_image.h"
 
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/os/file_reader.h"
 
 namespace mrvmenu {
 
@@ -21,32 +17,18 @@ constexpr uint64_t kRawPvdOffset = 16 * 2352;
 constexpr uint32_t kMaxRootBytes = 0x100000;
 constexpr size_t kMaxBootName = 63;
 
-class File {
-public:
-  explicit File(int fd) : fd_(fd) {}
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int fd() const { return fd_; }
+using mrvos::FileReader;
 
-  // Bytes read at `offset`, fewer than `count` only at the end of the file or on an error.
-  size_t ReadAt(uint64_t offset, void* out, size_t count) const {
-    size_t done = 0;
-    while (done < count) {
-      ssize_t n = pread(fd_, static_cast<char*>(out) + done, count - done,
-                        static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
+// ASCII letters compared without regard to case.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-private:
-  int fd_;
-};
+bool SameTextIgnoringCase(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (a[i] == '\0') return true;
+  }
+  return true;
+}
 
 uint32_t U32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -57,7 +39,7 @@ bool IsVolumeId(const uint8_t* p) { return memcmp(p, "CD001", 5) == 0; }
 // A directory record's name is `want`, alone or followed by ";" and a version.
 bool NameIs(const uint8_t* name, size_t length, const char* want) {
   size_t n = strlen(want);
-  if (length < n || strncasecmp(reinterpret_cast<const char*>(name), want, n) != 0) return false;
+  if (length < n || !SameTextIgnoringCase(reinterpret_cast<const char*>(name), want, n)) return false;
   return length == n || name[n] == ';';
 }
 
@@ -103,7 +85,7 @@ bool BootName(const std::string& cnf, std::string* name) {
   if (eq == std::string::npos) return false;
   size_t at = eq + 1;
   while (at < cnf.size() && (cnf[at] == ' ' || cnf[at] == '\t')) ++at;
-  if (cnf.size() - at >= 7 && strncasecmp(cnf.c_str() + at, "cdrom0:", 7) == 0) at += 7;
+  if (cnf.size() - at >= 7 && SameTextIgnoringCase(cnf.c_str() + at, "cdrom0:", 7)) at += 7;
   while (at < cnf.size() && (cnf[at] == '\\' || cnf[at] == '/')) ++at;
   name->clear();
   while (at < cnf.size() && name->size() < kMaxBootName) {
@@ -114,7 +96,7 @@ bool BootName(const std::string& cnf, std::string* name) {
   return true;
 }
 
-DiscCode CheckVolume(const File& file, uint64_t file_size, DiscVerdict* verdict) {
+DiscCode CheckVolume(const FileReader& file, uint64_t file_size, DiscVerdict* verdict) {
   uint8_t pvd[kSector];
   if (file.ReadAt(kPvdOffset, pvd, sizeof pvd) != sizeof pvd || pvd[0] != 1 ||
       !IsVolumeId(pvd + 1) || pvd[6] != 1) {
@@ -143,7 +125,9 @@ DiscCode CheckVolume(const File& file, uint64_t file_size, DiscVerdict* verdict)
   size_t got = file.ReadAt(files.cnf_extent * kSector, cnf, std::min<uint64_t>(files.cnf_bytes, kSector));
   cnf[got] = '\0';
   if (!BootName(cnf, &verdict->boot)) return kDiscNotPs2;
-  if (strcasecmp(verdict->boot.c_str(), kGameBootFile) != 0) return kDiscOtherGame;
+  if (verdict->boot.size() != strlen(kGameBootFile) ||
+      !SameTextIgnoringCase(verdict->boot.c_str(), kGameBootFile, verdict->boot.size()))
+    return kDiscOtherGame;
   if (files.boot_bytes == 0 || file_size < volume_sectors * kSector) return kDiscIncomplete;
   return kDiscUsable;
 }
@@ -153,31 +137,24 @@ DiscCode CheckVolume(const File& file, uint64_t file_size, DiscVerdict* verdict)
 DiscVerdict CheckDiscImage(const std::string& path) {
   DiscVerdict verdict;
   if (path.empty()) return verdict;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    int error = errno;
-    verdict.code = error == ENOENT || error == ENOTDIR ? kDiscMissing : kDiscUnreadable;
-    verdict.error = strerror(error);
-    return verdict;
+  FileReader file;
+  switch (file.Open(path)) {
+    case mrvos::OpenStatus::kOk:
+      break;
+    case mrvos::OpenStatus::kMissing:
+      verdict.code = kDiscMissing;
+      verdict.error = file.Error();
+      return verdict;
+    case mrvos::OpenStatus::kFailed:
+      verdict.code = kDiscUnreadable;
+      verdict.error = file.Error();
+      return verdict;
+    case mrvos::OpenStatus::kNotAFile:
+      verdict.code = kDiscNotAFile;
+      return verdict;
   }
-  if (!S_ISREG(st.st_mode)) {
-    verdict.code = kDiscNotAFile;
-    return verdict;
-  }
-  // Without blocking, and checked again once open: the path may have been swapped for a
-  // FIFO or a device since the stat.
-  File file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.fd() < 0) {
-    verdict.code = kDiscUnreadable;
-    verdict.error = strerror(errno);
-    return verdict;
-  }
-  if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    verdict.code = kDiscNotAFile;
-    return verdict;
-  }
-  verdict.size = st.st_size;
-  verdict.code = CheckVolume(file, static_cast<uint64_t>(st.st_size), &verdict);
+  verdict.size = static_cast<int64_t>(file.Size());
+  verdict.code = CheckVolume(file, file.Size(), &verdict);
   return verdict;
 }
 

@@ -1,17 +1,15 @@
-// The desktop's open-file dialog, shown without blocking the caller. SDL2 has none, so it is
-// zenity's file chooser run on a worker thread; its answer arrives through a completion
-// callback with the contract of SDL's file-dialog callback. Like a dialog of the process's
-// own, it does not outlive the process: zenity is killed when the process ends.
+// The desktop's open-file dialog (platform/os/file_dialog.h), shown without blocking the
+// caller; its answer arrives through a completion callback with the contract of SDL's
+// file-dialog callback.
 #pragma once
 #include <functional>
 #include <string>
 
+#include "platform/os/file_dialog.h"
+
 namespace mrvmenu {
 
-struct DialogFilter {
-  const char* name;     // "Disc images (*.iso, *.bin, *.img)"
-  const char* pattern;  // extensions separated by ";" ("iso;bin;img"), or "*"
-};
+using DialogFilter = mrvos::FileFilter;
 
 // Called once, on a thread of the dialog's own: `files` is the chosen file list, empty
 // (files[0] null) when the player cancelled; null when the dialog failed, with the reason
@@ -28,7 +26,7 @@ void SetFileDialogError(const std::string& error);
 void ShowOpenFileDialog(DialogCallback callback, void* userdata, const DialogFilter* filters,
                         int filter_count, const char* folder);
 
-// Replaces the dialog, for tests; an empty function restores zenity. The runner is
+// Replaces the dialog, for tests; an empty function restores the desktop's. The runner is
 // called on the caller's thread and must answer through the callback exactly once, at once
 // or later from any thread.
 using DialogRunner = std::function<void(DialogCallback callback, void* userdata,

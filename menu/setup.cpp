@@ -1,10 +1,10 @@
 #include "menu/setup.h"
 
-#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "config/ini.h"
@@ -174,8 +174,8 @@ std::string StartFolder() {
     folder = mrvos::UserProfileDir() + "/";
   if (folder == "/") folder.clear();  // no user folder is known
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  struct stat st;
-  if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) return "";
   return folder;
 }
 

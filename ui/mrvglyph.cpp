@@ -4,11 +4,11 @@
 // rebuilt UI; nothing depends on it, and with the setting off it records nothing.
 #include "ui/mrvglyph.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -182,7 +182,8 @@ void Init() {
   const std::string dir = mrvcfg::Get("debug.glyph_dir");
   g_dir = dir.empty() ? "/tmp/mrv_glyphs" : dir;
   if (!g_log) return;
-  mkdir(g_dir.c_str(), 0755);  // one level; a failure shows as missing files
+  std::error_code error;
+  std::filesystem::create_directory(g_dir, error);  // one level; a failure shows as missing files
   Log("logging small uploads to %s", g_dir.c_str());
 }
 

@@ -1,10 +1,10 @@
 #include "ui/prompts.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -68,8 +68,8 @@ bool g_dir_found = false;
 std::string g_dir;
 
 bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  std::error_code error;
+  return std::filesystem::exists(path, error);
 }
 
 // APPDIR's share folder when the variable is set; else the first prompts folder beside the

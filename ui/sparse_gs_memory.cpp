@@ -1,27 +1,20 @@
 #include "ui/sparse_gs_memory.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "native/gs_memory.h"
+#include "platform/os/shared_memory.h"
 
 namespace mrvui {
 
 namespace gs = ps2host::gs;
 static_assert(SparseGsMemory::kBytes == gs::kMemoryBytes);
 
-// Anonymous pages are zero until written and take no memory before: reads of a page never
-// written see the kernel's shared zero page.
-SparseGsMemory::SparseGsMemory() {
-  void* p = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p != MAP_FAILED) data_ = static_cast<uint8_t*>(p);
-}
+// Zero pages take no memory until written.
+SparseGsMemory::SparseGsMemory() : data_(mrvos::MapZeroPages(kBytes)) {}
 
-SparseGsMemory::~SparseGsMemory() {
-  if (data_) munmap(data_, kBytes);
-}
+SparseGsMemory::~SparseGsMemory() { mrvos::UnmapZeroPages(data_, kBytes); }
 
 void SparseGsMemory::Copy(uint64_t offset, const uint8_t* src, uint64_t bytes) {
   if (offset >= kBytes) return;

@@ -60,4 +60,13 @@ void UnmapSharedMemory(void* base, uint64_t size) {
   if (base) munmap(base, size);
 }
 
+uint8_t* MapZeroPages(uint64_t size) {
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+void UnmapZeroPages(uint8_t* base, uint64_t size) {
+  if (base) munmap(base, size);
+}
+
 }  // namespace mrvos
