@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-constexpr size_t kGpuAudioRingOffset = 0x4440000;
+#include "platform/os/shared_word.h"
+
+constexpr size_t kGpuAudioRingOffset = 0x4440000;  // writer: both (samples the game, counters the renderer)
 constexpr size_t kGpuAudioRingArea = 0x40000;
 constexpr uint32_t kGpuAudioRingFrames = 32768;
 
@@ -28,9 +30,13 @@ static_assert(offsetof(GpuAudioRing, frames) == 0x14);
 static_assert(offsetof(GpuAudioRing, samples) == 0x40);
 static_assert(sizeof(GpuAudioRing) <= kGpuAudioRingArea);
 
-// `frames` sits at 0x14, inside one cache line of the 64-byte header, so a single 8-byte
-// move is atomic on x86-64: the reader never sees one half of an update. Both sides use
-// these two functions.
+// `frames` sits at 0x14, inside the header's 64-byte cache line: one 8-byte move of it is
+// atomic on x86 (an access within one cache line is), and the renderer, a 64-bit program,
+// stores it with one. A 64-bit reader loads it the same way. A 32-bit reader (the game is a
+// 32-bit program) has no 8-byte move of a general register, and a compiler splits the load
+// into two; it reads the halves as high, low, high again and keeps the pair once both highs
+// agree. That is exact because the count only grows and is stored whole: while the high half
+// holds, the low half read between belongs to it.
 inline void StoreAudioFrames(GpuAudioRing* ring, uint64_t value) {
   unsigned char* at = reinterpret_cast<unsigned char*>(ring) + offsetof(GpuAudioRing, frames);
 #if defined(__x86_64__)
@@ -40,14 +46,25 @@ inline void StoreAudioFrames(GpuAudioRing* ring, uint64_t value) {
 #endif
 }
 
+// The 32-bit reader's load; also what LoadAudioFrames is on every machine but x86-64.
+inline uint64_t LoadAudioFramesByHalves(const GpuAudioRing* ring) {
+  const uint32_t* half = reinterpret_cast<const uint32_t*>(
+      reinterpret_cast<const unsigned char*>(ring) + offsetof(GpuAudioRing, frames));
+  for (;;) {
+    const uint32_t high = mrvos::LoadAcquire(half + 1);
+    const uint32_t low = mrvos::LoadAcquire(half);
+    if (mrvos::LoadAcquire(half + 1) == high) return uint64_t{high} << 32 | low;
+  }
+}
+
 inline uint64_t LoadAudioFrames(const GpuAudioRing* ring) {
+#if defined(__x86_64__)
   const unsigned char* at =
       reinterpret_cast<const unsigned char*>(ring) + offsetof(GpuAudioRing, frames);
   uint64_t value;
-#if defined(__x86_64__)
   asm volatile("movq %1, %0" : "=r"(value) : "m"(*reinterpret_cast<const uint64_t*>(at)) : "memory");
-#else
-  std::memcpy(&value, at, sizeof value);
-#endif
   return value;
+#else
+  return LoadAudioFramesByHalves(ring);
+#endif
 }

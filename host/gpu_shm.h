@@ -9,22 +9,23 @@
 #include <cstddef>
 #include <cstdint>
 
-// The blocks of the mapping (byte offsets from its base).
+// The blocks of the mapping (byte offsets from its base) and who writes each: the game, the
+// renderer, or both (each its own words).
 constexpr uint64_t kGpuShmSize = 0x4480000;
-constexpr uint64_t kGpuHeaderOffset = 0x0;
-constexpr uint64_t kGpuPadOffset = 0x400;          // GpuPad, 128 bytes, written by input
-constexpr uint64_t kGpuUiPointerOffset = 0x600;    // GpuUiPointer, 416 bytes
-constexpr uint64_t kGpuSettingsOffset = 0x800;     // GpuSettings, 44 bytes, written by the menu
-constexpr uint64_t kGpuUiDialogOffset = 0xA00;     // GpuUiDialog, 672 bytes
-constexpr uint64_t kGpuUiBattleOffset = 0xD00;     // GpuUiBattle, 212 bytes
-constexpr uint64_t kGpuUiCommandsOffset = 0xE00;   // GpuUiCommands, 128 bytes
-constexpr uint64_t kGpuUiDamageOffset = 0xE80;     // GpuUiDamage, 340 bytes
-constexpr uint64_t kGpuUiKeyGuideOffset = 0x1000;  // four GpuUiKeyGuide tables
+constexpr uint64_t kGpuHeaderOffset = 0x0;         // GpuHeader; writer: both
+constexpr uint64_t kGpuPadOffset = 0x400;          // GpuPad, 128 bytes; writer: renderer (input)
+constexpr uint64_t kGpuUiPointerOffset = 0x600;    // GpuUiPointer, 416 bytes; writer: both (a half each)
+constexpr uint64_t kGpuSettingsOffset = 0x800;     // GpuSettings, 44 bytes; writer: both (the menu; open_request the game)
+constexpr uint64_t kGpuUiDialogOffset = 0xA00;     // GpuUiDialog, 672 bytes; writer: game
+constexpr uint64_t kGpuUiBattleOffset = 0xD00;     // GpuUiBattle, 212 bytes; writer: game
+constexpr uint64_t kGpuUiCommandsOffset = 0xE00;   // GpuUiCommands, 128 bytes; writer: game
+constexpr uint64_t kGpuUiDamageOffset = 0xE80;     // GpuUiDamage, 340 bytes; writer: game
+constexpr uint64_t kGpuUiKeyGuideOffset = 0x1000;  // four GpuUiKeyGuide tables; writer: game
 constexpr uint64_t kGpuUiKeyGuideStride = 0x1110;
-constexpr uint64_t kGpuUiMenuOffset = 0x8000;      // GpuUiMenu, 172,064 bytes
-constexpr uint64_t kGpuRingOffset = 0x40000;
+constexpr uint64_t kGpuUiMenuOffset = 0x8000;      // GpuUiMenu, 172,064 bytes; writer: game
+constexpr uint64_t kGpuRingOffset = 0x40000;       // the message ring; writer: game
 constexpr uint64_t kGpuRingSize = 0x4000000;       // 64 MiB, a power of two
-constexpr uint64_t kGpuReplyOffset = 0x4040000;
+constexpr uint64_t kGpuReplyOffset = 0x4040000;    // the reply area; writer: renderer
 constexpr uint64_t kGpuReplySize = 0x400000;       // 4 MiB
 // GpuAudioRing follows at 0x4440000 (256 KiB): audio/gpu_audio_ring.h.
 
@@ -74,7 +75,7 @@ enum GpuMsgType : uint32_t {
   kGpuMsgReadFifo = 5,     // a = reply token, b = quadwords wanted
   kGpuMsgQuit = 6,
   kGpuMsgNativeBatch = 7,  // a = GpuNativeKind, b = kind argument; payload = batch record
-  kGpuMsgArtTexset = 8,    // payload = GpuUiTexsetRecord runs
+  kGpuMsgArtTexset = 8,    // a = set, b = record count; payload = GpuUiTexsetRecord runs (ui/gpu_ui_art.h)
   kGpuMsgArtImageSet = 9,  // b = width | height << 16; payload = image data
   kGpuMsgSetup = 10,       // a = reply token; payload = GpuSetupRequest
 };

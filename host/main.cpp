@@ -27,6 +27,7 @@
 #include "menu/mrvmenu.h"
 #include "native/mrvnative.h"
 #include "platform/os/cpu_cores.h"
+#include "platform/os/display_and_sound.h"
 #include "platform/os/crash_report.h"
 #include "platform/os/futex.h"
 #include "platform/os/shared_memory.h"
@@ -86,11 +87,11 @@ int main(int argc, char** argv) {
     mrvos::ExitNow(1);
   }
   mrvos::PreferPerformanceCores(LogText);
-  if (!line.stream.empty()) Log("[debug] stream is not supported on Windows");
+  if (!line.stream.empty()) Log("[debug] stream is not supported on %s", mrvos::OsName(mrvos::kThisOs));
 
   auto* header = static_cast<GpuHeader*>(view);
-  if (!HeaderValid(*header)) {
-    Log("bad shm header");
+  if (const std::string fault = HeaderFault(*header); !fault.empty()) {
+    Log("bad shm header: %s", fault.c_str());
     mrvos::ExitNow(1);
   }
   g_shm = static_cast<uint8_t*>(view);

@@ -1,5 +1,6 @@
 #include "host/startup.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,8 +40,16 @@ void PrepareLoaderEnvironment() {
   setenv("DISABLE_VK_LAYER_bandicam_helper_1", "1", 1);
 }
 
-bool HeaderValid(const GpuHeader& header) {
-  return header.magic == kGpuMagic && header.version == kGpuVersion;
+bool HeaderValid(const GpuHeader& header) { return HeaderFault(header).empty(); }
+
+std::string HeaderFault(const GpuHeader& header) {
+  char text[96] = "";
+  if (header.magic != kGpuMagic) {
+    snprintf(text, sizeof text, "magic 0x%08X, not 0x%08X (\"MGPU\")", header.magic, kGpuMagic);
+  } else if (header.version != kGpuVersion) {
+    snprintf(text, sizeof text, "version %u, not %u", header.version, kGpuVersion);
+  }
+  return text;
 }
 
 GsStartOptions ChooseGsOptions(const char* ssaa, bool ssaa_textures, bool hires_scanout) {

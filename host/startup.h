@@ -24,6 +24,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 void PrepareLoaderEnvironment();
 
 bool HeaderValid(const GpuHeader& header);
+// What is wrong with the header, for the log line after "bad shm header": the first word
+// that differs, what it holds and what it must hold. Empty when the header is valid.
+std::string HeaderFault(const GpuHeader& header);
 
 struct GsStartOptions {
   uint32_t rate = 1;      // super-sampling: 1, 2, 4, 8 or 16

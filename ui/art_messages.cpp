@@ -21,7 +21,7 @@ void WriteTexset(SparseGsMemory& mem, uint32_t count, const uint8_t* data, uint3
   uint64_t at = uint64_t{count} * kTexsetRecordBytes;  // the current record's pixel words
   std::array<uint32_t, kMaxRunPixels> run;
   for (uint32_t i = 0; i < count; ++i) {
-    TexsetRecord r;
+    GpuUiTexsetRecord r;
     std::memcpy(&r, data + uint64_t{i} * kTexsetRecordBytes, sizeof r);
     const uint64_t end = at + uint64_t{r.words} * 4;
     if (end > bytes) return;

@@ -4,20 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/gpu_ui_art.h"
 #include "ui/sparse_gs_memory.h"
 
 namespace mrvui {
 
-// One run record (little-endian u32 fields).
-struct TexsetRecord {
-  uint32_t bp;              // block pointer, 256-byte units
-  uint32_t bw;              // buffer width, 64-pixel units
-  uint32_t pixels_per_row;
-  uint32_t rows;
-  uint32_t words;           // pixel words of this record (rows x pixels per row at least)
-};
-constexpr uint32_t kTexsetRecordBytes = 20;
-static_assert(sizeof(TexsetRecord) == kTexsetRecordBytes);
+constexpr uint32_t kTexsetRecordBytes = sizeof(GpuUiTexsetRecord);
 
 // Whether a payload of bytes can hold count records.
 bool TexsetFits(uint32_t count, uint32_t bytes);

@@ -12,6 +12,7 @@
 #include "platform/game/game_ui.h"
 #include "platform/game/gs_values.h"
 #include "platform/gs/gs_registers.h"
+#include "ui/gpu_ui_art.h"
 
 namespace mrvgame::art {
 
@@ -121,9 +122,9 @@ std::vector<uint32_t> CrestClut() {
 
 std::vector<uint8_t> IconTexset() {
   const std::vector<uint32_t> px = IconSheet();
-  const uint32_t record[5] = {kIconTbp, 1, kIconWidth, kIconHeight, kIconWidth * kIconHeight};
+  const GpuUiTexsetRecord record{kIconTbp, 1, kIconWidth, kIconHeight, kIconWidth * kIconHeight};
   std::vector<uint8_t> out(sizeof record + px.size() * 4);
-  std::memcpy(out.data(), record, sizeof record);
+  std::memcpy(out.data(), &record, sizeof record);
   std::memcpy(out.data() + sizeof record, px.data(), px.size() * 4);
   return out;
 }

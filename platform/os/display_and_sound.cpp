@@ -44,6 +44,15 @@ bool LinuxSound(const SoundPlaces& p) {
 
 }  // namespace
 
+const char* OsName(OsKind os) {
+  switch (os) {
+    case OsKind::kLinux: return "Linux";
+    case OsKind::kWindows: return "Windows";
+    case OsKind::kOther: break;
+  }
+  return "this system";
+}
+
 bool WindowWorthTrying(OsKind os, const DisplayPlaces& p) {
   if (os != OsKind::kLinux) return true;
   return Set(p.video_driver) || Set(p.display) || Set(p.wayland_display);

@@ -19,6 +19,9 @@ constexpr OsKind kThisOs = OsKind::kLinux;
 constexpr OsKind kThisOs = OsKind::kOther;
 #endif
 
+// "Linux", "Windows", or "this system", for log lines.
+const char* OsName(OsKind os);
+
 // Where Linux offers a window (each counts when set and not empty): a driver the player
 // chose in SDL_VIDEODRIVER, an X display, a Wayland display.
 struct DisplayPlaces {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "audio/ring_reader.h"
@@ -193,6 +195,30 @@ TEST_F(RingReaderTest, FrameCounterIsOneUnalignedWord) {
   const uint8_t expected[8] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
   EXPECT_EQ(std::memcmp(bytes, expected, 8), 0);
   EXPECT_EQ(ring_->underruns, 1u);  // the counter next to it is its own word
+}
+
+// The 32-bit game's read of the counter while the renderer stores it: every value read is
+// one that was stored whole. Each stored value carries its count in both halves, so a read
+// that took one half of one value and the other half of another shows two different halves.
+TEST_F(RingReaderTest, FrameCounterReadByHalvesIsNeverTorn) {
+  constexpr uint64_t kStores = 300000;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (uint64_t k = 1; k <= kStores; ++k) StoreAudioFrames(ring_.get(), k << 32 | k);
+    done = true;
+  });
+  uint64_t reads = 0, torn = 0, last = 0, backwards = 0;
+  while (!done || reads == 0) {
+    const uint64_t v = LoadAudioFramesByHalves(ring_.get());
+    torn += (v >> 32) != (v & 0xFFFFFFFF);
+    backwards += v < last;
+    last = v;
+    ++reads;
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0u) << "of " << reads << " reads";
+  EXPECT_EQ(backwards, 0u);
+  EXPECT_EQ(LoadAudioFramesByHalves(ring_.get()), kStores << 32 | kStores);
 }
 
 TEST(PlaybackRate, OutOfRangeFallsBack) {

@@ -226,14 +226,18 @@ TEST_F(GpuProcessTest, StartFailuresEndWithOneAndLeaveTheStatusAlone) {
     EXPECT_NE(Log().find("mapping of handle"), std::string::npos) << Log();
     EXPECT_EQ(small.Header()->status, 0u);
   }
-  {  // a header of another version
+  {  // a header of another version; a stream file named, which this system cannot take
     GameSession old;
     std::string error;
     ASSERT_TRUE(old.Create(&error));
     old.Header()->version = 8;
-    ASSERT_TRUE(old.Start(Launch(), &error));
+    LaunchOptions o = Launch();
+    o.args.push_back("--stream=/tmp/stream.bin");
+    ASSERT_TRUE(old.Start(o, &error));
     EXPECT_EQ(old.WaitExit(), 1);
-    EXPECT_EQ(Log(), "[mrv-gpu] bad shm header\n");
+    EXPECT_EQ(Log(),
+              "[mrv-gpu] [debug] stream is not supported on Linux\n"
+              "[mrv-gpu] bad shm header: version 8, not 9\n");
     EXPECT_EQ(old.Header()->status, 0u);
   }
 }

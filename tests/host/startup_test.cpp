@@ -46,6 +46,25 @@ TEST(Header, MagicAndVersion) {
   EXPECT_FALSE(mrvhost::HeaderValid(h));
 }
 
+// The log line names the word that is wrong, what it holds and what it must hold.
+TEST(Header, TheFaultNamesTheWord) {
+  const struct {
+    uint32_t magic, version;
+    const char* fault;
+  } cases[] = {
+      {kGpuMagic, kGpuVersion, ""},
+      {kGpuMagic, 8, "version 8, not 9"},
+      {0, 0, "magic 0x00000000, not 0x5550474D (\"MGPU\")"},
+      {0x4D475055, kGpuVersion, "magic 0x4D475055, not 0x5550474D (\"MGPU\")"},  // bytes reversed
+  };
+  for (const auto& c : cases) {
+    GpuHeader h{};
+    h.magic = c.magic;
+    h.version = c.version;
+    EXPECT_EQ(mrvhost::HeaderFault(h), c.fault);
+  }
+}
+
 TEST(GsOptions, SuperSamplingFromTheSettings) {
   struct Case {
     const char* ssaa;
