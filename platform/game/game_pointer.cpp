@@ -40,7 +40,7 @@ RendererInput ReadRendererInput(GameSession& game, uint32_t n) {
   // The renderer counts a vsync after publishing for it; a headless one publishes no pad, so
   // its count is what is waited for, not the pad's.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (mrvos::LoadAcquire(&game.Header()->renderer_vsync) < n && game.Alive() &&
+  while (!RendererReached(mrvos::LoadAcquire(&game.Header()->renderer_vsync), n) && game.Alive() &&
          std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }

@@ -2,6 +2,7 @@
 // and the game's answer (hover, outlines, the skip prompt word, the caption) written under
 // the answer's own.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "input/gpu_pad.h"
@@ -13,6 +14,12 @@ class GameSession;
 
 // A consistent copy of the renderer's half; false when every attempt met a write.
 bool ReadPointer(GameSession& game, GpuUiPointerRenderer* out);
+// Whether the renderer has handled `sent` Vsync messages, from its renderer_vsync count; both
+// wrap at 2^32, so they are compared by their difference.
+inline bool RendererReached(uint32_t renderer_vsync, uint32_t sent) {
+  return static_cast<int32_t>(renderer_vsync - sent) >= 0;
+}
+
 // What the renderer published once it has handled n vsyncs (waited for, up to 10 s): its pad
 // record and its half of the pointer record. Read before the game steps frame n, so that these and the
 // answer the renderer reads for frame n belong to the same moment.

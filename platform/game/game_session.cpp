@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/game/exit_status.h"
 #include "platform/os/futex.h"
 #include "platform/os/shared_memory.h"
 #include "platform/os/shared_word.h"
@@ -105,7 +106,7 @@ bool GameSession::Start(const LaunchOptions& options, std::string* error) {
     const char msg[] = "[gamesim] cannot start mrv-gpu\n";
     ssize_t ignored = write(STDERR_FILENO, msg, sizeof msg - 1);
     (void)ignored;
-    _exit(127);
+    _exit(kExitCannotRun);
   }
   if (err_fd >= 0) close(err_fd);
   pid_ = pid;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/game/exit_status.h"
 #include "platform/game/game_audio.h"
 #include "platform/game/game_log.h"
 #include "platform/game/game_session.h"
@@ -17,19 +18,12 @@
 
 using namespace mrvgame;
 
-namespace {
-
-constexpr int kUsageError = 2;
-constexpr int kOwnError = 3;
-
-}  // namespace
-
 int main(int argc, char** argv) {
   GameOptions options;
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) {
     fprintf(stderr, "mrv-gamesim: %s (see --help)\n", error.c_str());
-    return kUsageError;
+    return kExitUsage;
   }
   if (options.help) {
     PrintHelp(stdout);
@@ -38,44 +32,44 @@ int main(int argc, char** argv) {
   const Scene* scene = nullptr;
   if (options.play.empty() == options.scene.empty()) {
     fprintf(stderr, "mrv-gamesim: give one of --play FILE or --scene NAME (see --help)\n");
-    return kUsageError;
+    return kExitUsage;
   }
   if (!options.scene.empty() && !(scene = FindScene(options.scene))) {
     fprintf(stderr, "mrv-gamesim: no scene \"%s\" (see --help)\n", options.scene.c_str());
-    return kUsageError;
+    return kExitUsage;
   }
   if (scene && scene->check && !scene->check(options, &error)) {
     fprintf(stderr, "mrv-gamesim: %s\n", error.c_str());
-    return kUsageError;
+    return kExitUsage;
   }
   StreamFile stream;
   if (!options.play.empty() && !stream.Open(options.play, &error)) {
     fprintf(stderr, "mrv-gamesim: --play FILE: %s\n", error.c_str());
-    return kUsageError;
+    return kExitUsage;
   }
   std::vector<InputAction> input;
   if (!ParseInput(options.input, &input, &error)) {
     fprintf(stderr, "mrv-gamesim: %s (see --help)\n", error.c_str());
-    return kUsageError;
+    return kExitUsage;
   }
   if (!options.shots.empty()) {
     if (!MakeDirs(options.shots)) {
       Log("cannot create %s", options.shots.c_str());
-      return kOwnError;
+      return kExitOwnError;
     }
   }
 
   GameSession game;
   if (!game.Create(&error)) {
     Log("cannot create the shared mapping: %s", error.c_str());
-    return kOwnError;
+    return kExitOwnError;
   }
   if (!options.shots.empty()) AddShots(game, options.shots);
   if (!input.empty()) AddWindowInput(game, std::move(input));
   if (options.settings) AddSettingsWatch(game);
   if (!options.open_menu.empty() && !AddOpenRequests(game, options.open_menu, &error)) {
     fprintf(stderr, "mrv-gamesim: %s (see --help)\n", error.c_str());
-    return kUsageError;
+    return kExitUsage;
   }
   if (options.audio) AttachAudio(game);
   LaunchOptions launch;
@@ -84,7 +78,7 @@ int main(int argc, char** argv) {
   launch.headless = options.headless;
   if (!game.Start(launch, &error)) {
     Log("cannot start %s: %s", launch.gpu_path.c_str(), error.c_str());
-    return kOwnError;
+    return kExitOwnError;
   }
   uint32_t status = game.WaitReady();
   if (status != kGpuStatusReady) {
@@ -107,5 +101,5 @@ int main(int argc, char** argv) {
     code = game.WaitExit();
   }
   if (options.settings) LogSettingsFile();
-  return ok ? code : kOwnError;
+  return ok ? code : kExitOwnError;
 }
