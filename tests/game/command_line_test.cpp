@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../input/gamesim_run.h"
+#include "platform/game/exit_status.h"
 #include "platform/game/game_pad.h"
 #include "temp_dir.h"
 
@@ -47,6 +48,29 @@ TEST(GamesimCommandLine, EachMistakeIsOneLineAndStatus2) {
     if (c.names_file) {
       EXPECT_EQ(run.output, c.line + dir.File("settings.ini") + "\n");
     }
+  }
+}
+
+// Its own statuses once the command line is good (those the porting guide lists): 127 when
+// the program named as mrv-gpu cannot be run, 3 when it cannot do its own part.
+TEST(GamesimCommandLine, ItsOwnFailuresHaveTheirOwnStatus) {
+  mrvtest::TempDir dir;
+  std::ofstream(dir.File("settings.ini")) << "";
+  std::ofstream(dir.File("a_file")) << "not a folder";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  } cases[] = {
+      {{"--scene", "messages", "--headless", "--gpu", dir.File("no-such-program")}, mrvgame::kExitCannotRun,
+       "mrv-gpu did not start (status 0, exit code 127)"},
+      {{"--scene", "messages", "--headless", "--shots", dir.File("a_file") + "/shots"}, mrvgame::kExitOwnError,
+       "cannot create " + dir.File("a_file") + "/shots"},
+  };
+  for (const auto& c : cases) {
+    const mrvtest::RunResult run = mrvtest::RunGamesim(c.args, {{"MRV_CONFIG", dir.File("settings.ini")}});
+    EXPECT_EQ(run.code, c.code) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
   }
 }
 
