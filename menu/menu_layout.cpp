@@ -248,7 +248,8 @@ void LayoutMenu(float scale) {
   ImGui::Begin("##menu", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus);  // the overlay stays in front of it
   const ImVec2 wpos = ImGui::GetWindowPos();
   // The window's contents are clipped inside its padding; its frame and brackets are not.
   ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -61,15 +61,15 @@ void PerfPanel(float s, float width) {
                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs |
                    ImGuiWindowFlags_NoNavFocus);
   ImGuiWindow* window = ImGui::GetCurrentWindow();
-  // Behind the open menu, in front of everything otherwise.
-  if (g_open)
-    ImGui::BringWindowToDisplayBack(window);
-  else
-    ImGui::BringWindowToDisplayFront(window);
+  // In front of everything, the open menu too: behind it the panel could hardly be seen.
+  ImGui::BringWindowToDisplayFront(window);
   // The frame and its brackets lie on and outside the window's edge, past its content clip.
+  // Over the open menu the panel has a solid backing, or the menu's texts show through its
+  // rows.
   ImGui::PushClipRect(ImVec2(0, 0), ImGui::GetIO().DisplaySize, false);
-  Panel(ImGui::GetWindowDrawList(), window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y),
-        0.6f * s, 0.9f, false);
+  const ImVec2 min = window->Pos, max(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
+  if (g_open) ImGui::GetWindowDrawList()->AddRectFilled(min, max, Rgba(14, 13, 40, 255));
+  Panel(ImGui::GetWindowDrawList(), min, max, 0.6f * s, 0.9f, false);
   ImGui::PopClipRect();
   if (g_small) ImGui::PushFont(g_small);
 
@@ -100,7 +100,7 @@ void OverlaySample() { FrameTimeSample(Now()); }
 void OverlayDraw(float scale) {
   const float width = ImGui::GetIO().DisplaySize.x;
   if (g_overlay == 1) {
-    FpsBox(g_open ? ImGui::GetBackgroundDrawList() : ImGui::GetForegroundDrawList(), scale, width);
+    FpsBox(ImGui::GetForegroundDrawList(), scale, width);
   } else if (g_overlay == 2) {
     PerfPanel(scale, width);
   }

@@ -156,6 +156,40 @@ TEST_F(MenuWindowTest, OverlayCyclesWithF10) {
   EXPECT_TRUE(band(plan_.grabs[140]).Empty());
 }
 
+// F10 with the menu open shows the full panel in front of the menu, where the two overlap: the
+// panel (420 x scale wide, its top-right corner 14 x scale in from the window's) reaches from
+// the black band above the picture down over the menu's window, which starts 74 rows down.
+// Below the band, against the open menu without the panel, its rows change thousands of
+// pixels there; behind the menu they would change none.
+TEST_F(MenuWindowTest, OverlayShowsInFrontOfTheOpenMenu) {
+  plan_.grabs = {{10, {}}, {40, {}}, {70, {}}};
+  Play("[debug]\ninput_test = 20:KEY:F1:1,45:KEY:F10:1,50:KEY:F10:1\n", 80);
+  const ScreenImage& closed = plan_.grabs[10];
+  ASSERT_FALSE(closed.pixels.empty());
+  const Box picture = Find(closed, 0, closed.height, Lit);
+  ASSERT_EQ(picture.x1 - picture.x0 + 1, 1024);
+  const int left = picture.x0, top = picture.y0 - 64;
+  const double s = 896.0 / 1080.0;
+  const int x0 = left + static_cast<int>(1024 - 14 * s - 420 * s) + 4, x1 = left + static_cast<int>(1024 - 14 * s) - 4;
+  const ScreenImage& menu = plan_.grabs[40];
+  const ScreenImage& panel = plan_.grabs[70];
+  KeepScreen(panel, "overlay_over_menu");
+  int changed = 0;
+  for (int y = top + 80; y < top + 200; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t a = menu.At(x, y), b = panel.At(x, y);
+      for (int c = 0; c < 24; c += 8) {
+        if (std::abs(int(a >> c & 0xFF) - int(b >> c & 0xFF)) > 60) {
+          ++changed;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(changed, 2000) << "the panel's rows over the menu";
+  EXPECT_NE(Settings().find("mode = full"), std::string::npos) << Settings();
+}
+
 // F1 opens the menu on the display tab with the preset row focused; Right steps to the next
 // preset, which stores its keys; F1 closes the menu and saves them.
 TEST_F(MenuWindowTest, PresetRowAppliesThePreset) {
