@@ -514,7 +514,8 @@ FrameStart BeginImGuiFrame(double now, float* scale, float* fb) {
   }
   PadFrame();
   g_reset = false;
-  InputBeginFrame(io.DeltaTime);
+  // A text field or a capture keeps the focus wherever the pointer goes.
+  InputBeginFrame(io.DeltaTime, g_cap == 0 && !opt_editing());
   ImGui::NewFrame();
   return FrameStart::kDrawn;
 }

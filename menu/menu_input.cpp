@@ -20,6 +20,7 @@ struct KeyState {
 };
 
 KeyState g_key[kMenuKeyCount];
+bool g_pointer_focus = true;  // a pointer moving onto an item may give it the focus this frame
 
 // The scancode of a keyboard key, -1 for gamepad keys.
 int Scancode(MenuKey key) {
@@ -78,8 +79,9 @@ void AddKeyEvent(MenuKey key, bool down) {
   if (key >= 0 && key < kMenuKeyCount && Scancode(key) < 0) g_key[key].pad_down = down;
 }
 
-void InputBeginFrame(float dt) {
+void InputBeginFrame(float dt, bool pointer_focus) {
   ImGuiIO& io = ImGui::GetIO();
+  g_pointer_focus = pointer_focus;
   for (int k = 0; k < kMenuKeyCount; ++k) {
     KeyState& s = g_key[k];
     const MenuKey key = static_cast<MenuKey>(k);
@@ -152,6 +154,10 @@ void SetKeyOwner(MenuKey key) {
 bool NavFocused(ImGuiID id) {
   const ImGuiContext& g = *GImGui;
   return id != 0 && g.NavId == id && !g.NavDisableHighlight;
+}
+
+void PointerTakesFocus(ImGuiID id) {
+  if (g_pointer_focus && GluePointerMoved() && ImGui::IsItemHovered() && !NavFocused(id)) NavFocus(id);
 }
 
 void NavFocus(ImGuiID id) {

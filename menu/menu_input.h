@@ -22,8 +22,10 @@ enum MenuKey {
 void AddKeyEvent(MenuKey key, bool down);
 // Once per ImGui frame, before ImGui::NewFrame and after the glue: advances the held times
 // by dt seconds, hands ImGui the keys nobody owns (gamepad keys as navigation inputs, Enter
-// also as activation) and keeps owned keys from it.
-void InputBeginFrame(float dt);
+// also as activation) and keeps owned keys from it. pointer_focus: a pointer that moves onto
+// an item may give it the focus in this frame (not while a text field or a capture has the
+// keys).
+void InputBeginFrame(float dt, bool pointer_focus);
 // Every key counts as released until it is pressed again; ownership ends.
 void InputClear();
 // Ends ImGui's frame (before ImGui::Render). A left click on an item gives it the focus with
@@ -43,6 +45,10 @@ void SetKeyOwner(MenuKey key);
 
 // The item has navigation focus and the navigation cursor shows (keyboard or pad in use).
 bool NavFocused(ImGuiID id);
+// Right after an item: when the pointer moved in this frame and lies on it, the item takes
+// the focus with the navigation cursor shown, so that the one item that looks selected is
+// the one Enter and the pad's confirm button act on.
+void PointerTakesFocus(ImGuiID id);
 // The item of the current window takes navigation focus, with the navigation cursor shown;
 // it wins over the first item a window that has just appeared asks ImGui for.
 void NavFocus(ImGuiID id);

@@ -125,9 +125,10 @@ bool FooterButton(const char* id, const char* text, bool highlight, float s, ImG
   const ImVec2 max(min.x + size.x, min.y + size.y);
   const bool pressed = ImGui::InvisibleButton(id, size);
   *item = ImGui::GetItemID();
+  PointerTakesFocus(*item);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   uint32_t colour;
-  if (ImGui::IsItemHovered() || NavFocused(*item)) {
+  if (NavFocused(*item)) {
     dl->AddRectFilled(min, max, Rgba(60, 76, 150, 200));
     dl->AddRect(min, max, kAccent, 0.0f, 0, 1.0f);
     DrawBrackets(dl, ImVec2(min.x - 3, min.y - 3), ImVec2(max.x + 3, max.y + 3), kAccent, 7 * s, 1.5f * s);

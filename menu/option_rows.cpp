@@ -42,7 +42,7 @@ const char* g_disable_note = nullptr;
 bool g_focus_req = false;
 bool g_take_first = false;
 bool g_held = false;
-std::string g_hover, g_focus, g_first;  // description candidates of this frame
+std::string g_focus, g_first;          // description candidates of this frame
 std::string g_shown;                    // what the panel shows, kept across frames
 std::string g_desc_drawn;               // the description the panel drew last
 std::string g_edit_key;                 // key of the open text field, empty when none
@@ -218,12 +218,13 @@ int Row(const char* key, const char* label, const char* help, const RowView& vie
   ImGui::SetCursorScreenPos(p);
   const bool pressed = ImGui::InvisibleButton("##row", ImVec2(std::max(w, 1.0f), h));
   const ImGuiID id = ImGui::GetItemID();
-  const bool hovered = ImGui::IsItemHovered();
+  const bool hovered = ImGui::IsItemHovered();  // where a click on the value's arrows fell
   if (g_take_first) {
     TakeFocus(id, true);
   } else if (!g_refocus_key.empty() && g_refocus_key == key) {
     TakeFocus(id, false);
   }
+  PointerTakesFocus(id);
   KeepFocusInView(id, p, ImVec2(p.x + w, p.y + h));
 
   int result = pressed && !disabled ? kRowActivate : kRowNone;
@@ -234,10 +235,11 @@ int Row(const char* key, const char* label, const char* help, const RowView& vie
     if (!disabled) StepKeys(&result);
     g_focus = DescText(help, desc_key, note);
   }
-  if (hovered) g_hover = DescText(help, desc_key, note);
   if (g_first.empty()) g_first = DescText(help, desc_key, note);
 
-  const bool hot = hovered || focused;
+  // The focused row alone looks selected: a pointer resting on another row has not moved
+  // onto it, and Enter would not act on it.
+  const bool hot = focused;
   RowFrame(p, ImVec2(p.x + w, p.y + h), hot, disabled);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -449,7 +451,6 @@ void opt_begin(const char* id, float scale) {
   }
   g_scale = scale;
   if (g_take_first) ImGui::NavMoveRequestCancel();
-  g_hover.clear();
   g_focus.clear();
   g_first.clear();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -478,9 +479,7 @@ DescriptionFit FitDescription(const std::string& text, float width, float height
 void opt_end() {
   ImGui::PopStyleVar();
   ImGui::EndChild();
-  if (!g_hover.empty()) {
-    g_shown = g_hover;
-  } else if (!g_focus.empty()) {
+  if (!g_focus.empty()) {
     g_shown = g_focus;
   } else if (g_shown.empty()) {
     g_shown = g_first;
@@ -714,7 +713,7 @@ int opt_bind_row(const char* id, const char* label, const char* help, const char
   ImDrawList* dl = ImGui::GetWindowDrawList();
   FitText(dl, p.x + 12 * s, cols.cell[0] - 0.3f * fs, p.y, h, kLightText, label, false);
   int result = -1;
-  bool any_focus = false, any_hover = false;
+  bool any_focus = false;
   for (int i = 0; i < 3; ++i) {
     const char* text = values[i] && *values[i] ? values[i] : "-";
     const ImVec2 min(cols.cell[i], p.y), max(cols.cell[i] + cols.width, p.y + h);
@@ -729,6 +728,7 @@ int opt_bind_row(const char* id, const char* label, const char* help, const char
     const ImGuiID cell = ImGui::GetItemID();
     ImGui::PopID();
     if (g_take_first) TakeFocus(cell, true);
+    PointerTakesFocus(cell);
     KeepFocusInView(cell, min, max);
     if (clicked) result = i;
     const bool focused = NavFocused(cell);
@@ -736,16 +736,13 @@ int opt_bind_row(const char* id, const char* label, const char* help, const char
                     KeyPressed(kPadFaceLeft, false))) {
       result = 10 + i;
     }
-    const bool hovered = ImGui::IsItemHovered();
     any_focus = any_focus || focused;
-    any_hover = any_hover || hovered;
-    RowFrame(min, max, hovered || focused, false);
+    RowFrame(min, max, focused, false);
     FitText(dl, min.x + 6 * s, max.x - 6 * s, p.y, h, *text == '-' && !text[1] ? kDisabledText : kLightText,
             text, true);
   }
   const std::string desc = help ? help : "";
   if (any_focus) g_focus = desc;
-  if (any_hover) g_hover = desc;
   if (g_first.empty()) g_first = desc;
   ImGui::SetCursorScreenPos(p);
   ImGui::Dummy(ImVec2(aw, h));

@@ -23,6 +23,8 @@ Uint16 g_mods = 0;
 bool g_held[kButtons] = {};
 bool g_clicked[kButtons] = {};  // a press since the last frame, so a click inside one frame counts
 ImVec2 g_mouse(-FLT_MAX, -FLT_MAX);
+bool g_moved = false;        // the pointer moved since the last frame
+bool g_moved_frame = false;  // ... before this frame
 char* g_clipboard = nullptr;
 
 // ImGui's button slots: left 0, right 1, middle 2, then the two side buttons.
@@ -115,9 +117,12 @@ void GlueEvent(const SDL_Event& e) {
       g_mouse = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       break;
     }
-    case SDL_MOUSEMOTION:
-      g_mouse = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+    case SDL_MOUSEMOTION: {
+      const ImVec2 at(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      if (at.x != g_mouse.x || at.y != g_mouse.y) g_moved = true;
+      g_mouse = at;
       break;
+    }
     case SDL_TEXTINPUT:
       io.AddInputCharactersUTF8(e.text.text);
       break;
@@ -173,6 +178,8 @@ void GlueApplyInput() {
     g_clicked[i] = false;
   }
   io.MousePos = g_mouse;
+  g_moved_frame = g_moved;
+  g_moved = false;
   // A key pressed and released within one frame still counts as down for that frame.
   g_frame = g_keys | g_pressed;
   g_pressed.reset();
@@ -199,11 +206,14 @@ void GlueClearMouse() {
     io.MouseDownDuration[i] = io.MouseDownDurationPrev[i] = -1.0f;
   }
   io.MouseWheel = io.MouseWheelH = 0.0f;
+  g_moved = g_moved_frame = false;
 }
 
 bool GlueKeyDown(int scancode) {
   return scancode >= 0 && scancode < SDL_NUM_SCANCODES && g_frame[scancode];
 }
+
+bool GluePointerMoved() { return g_moved_frame; }
 
 void GlueHideKey(int scancode, bool hidden) {
   if (scancode >= 0 && scancode < SDL_NUM_SCANCODES) g_hidden[scancode] = hidden;

@@ -22,6 +22,9 @@ void GlueClearKeys();
 void GlueClearMouse();
 // A keyboard key (by scancode) is down in this frame: held, or pressed since the last frame.
 bool GlueKeyDown(int scancode);
+// The pointer moved in the window since the frame before this one (a pointer resting there,
+// whatever moves under it, did not).
+bool GluePointerMoved();
 // While hidden, ImGui sees the key as up (the menu's input layer owns it).
 void GlueHideKey(int scancode, bool hidden);
 

@@ -69,7 +69,7 @@ bool Button(const char* id, const char* label, float width, bool enabled, bool p
   ImGui::BeginDisabled(!enabled);
   const bool clicked = ImGui::InvisibleButton(id, ImVec2(width, h));
   const ImGuiID item = ImGui::GetItemID();
-  const bool hovered = ImGui::IsItemHovered();
+  PointerTakesFocus(item);  // a disabled button is never hovered
   ImGui::EndDisabled();
   // Asked again every frame until the button has the focus: on the window's first frame
   // ImGui gives it to the first button once the frame ends.
@@ -82,7 +82,7 @@ bool Button(const char* id, const char* label, float width, bool enabled, bool p
   }
   ImDrawList* dl = ImGui::GetWindowDrawList();
   uint32_t text = enabled ? kTitle : kDisabledLabel;
-  if (enabled && (hovered || NavFocused(item))) {
+  if (enabled && NavFocused(item)) {
     dl->AddRectFilled(min, max, kHotFill);
     dl->AddRect(min, max, kMark, 0, 0, 1.0f);
     DrawBrackets(dl, ImVec2(min.x - 3, min.y - 3), ImVec2(max.x + 3, max.y + 3), kMark, 7 * s, 1.5f * s);

@@ -114,7 +114,7 @@ protected:
     if (mrvmenu::g_reset) mrvmenu::InputClear();
     mrvmenu::PadFrame();
     mrvmenu::g_reset = false;
-    mrvmenu::InputBeginFrame(dt);
+    mrvmenu::InputBeginFrame(dt, true);
   }
 
   static constexpr uint32_t kGuideBit = 1u << SDL_CONTROLLER_BUTTON_GUIDE;

@@ -4,6 +4,7 @@
 // is read during and after the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -137,17 +138,38 @@ protected:
     return n;
   }
 
-  // The top of the highlighted row: a highlighted row has a solid accent bar along its left
-  // edge, as tall as the row (47 pixels here), at x 490 to 492 of the screen; -1 for none.
-  int HotRowTop(uint32_t v) {
+  // The tops of the highlighted rows: a highlighted row has a solid accent bar along its left
+  // edge, as tall as the row (47 pixels here), at x 490 to 492 of the screen.
+  std::vector<int> HotRowTops(uint32_t v) {
     const mrvtest::ScreenImage& shot = grabs_[v];
-    if (shot.pixels.empty()) return -2;
+    std::vector<int> tops;
     int run = 0;
-    for (int y = 92; y < 988; ++y) {
+    for (int y = 92; !shot.pixels.empty() && y < 988; ++y) {
       run = shot.At(491, y) == 0x76D6FF ? run + 1 : 0;
-      if (run == 40) return y - 39;
+      if (run == 40) tops.push_back(y - 39);
     }
-    return -1;
+    return tops;
+  }
+
+  // The top of the highlighted row; -1 for none, -2 without a grab.
+  int HotRowTop(uint32_t v) {
+    if (grabs_[v].pixels.empty()) return -2;
+    const std::vector<int> tops = HotRowTops(v);
+    return tops.empty() ? -1 : tops.front();
+  }
+
+  // The description panel's text, as the pixels of its light text (the body text colour,
+  // anti-aliased over the dark panel) in x 1080 to 1440, y 300 to 840 of the screen.
+  std::vector<bool> DescriptionText(uint32_t v) {
+    const mrvtest::ScreenImage& shot = grabs_[v];
+    std::vector<bool> lit;
+    for (int y = 300; !shot.pixels.empty() && y < 840; ++y) {
+      for (int x = 1080; x < 1440; ++x) {
+        const uint32_t p = shot.At(x, y);
+        lit.push_back((p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200);
+      }
+    }
+    return lit;
   }
 
   // Whether some row is highlighted anywhere on the screen: its solid accent bar, a column of
@@ -430,6 +452,50 @@ TEST_F(MenuWindow, ClickedRowTakesEnterAndThePad) {
   EXPECT_EQ(seen_.settings[64].master, 10) << "the pad's confirm after the click\n" << log;
   mrvtest::KeepScreen(grabs_[50], "clicked_row");
   EXPECT_EQ(HotRowTop(50), 741) << "the clicked row (y 741 to 788 of the screen) stays highlighted";
+}
+
+// A pointer moved onto a row (Master volume, the game tab's ninth, at 100) gives it the focus:
+// it alone is highlighted, Enter acts on it (wrapping it to 0), then the pad's confirm button
+// (5). The game tab's first row, FPS limit, which had the focus, is left as it was.
+TEST_F(MenuWindow, PointerMovedOntoARowTakesEnterAndThePad) {
+  grabs_[50];
+  const int code = Run("[debug]\ninput_test = 58:BUTTON:south:1\n",
+                       "20:KEY:F1,26:KEY:e,32:KEY:e,40:MOVE:200:665,46:KEY:Return,66:KEY:F1", 80);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(seen_.settings[38].master, 100) << log;
+  EXPECT_EQ(seen_.settings[56].master, 0) << "Enter on the row under the pointer\n" << log;
+  EXPECT_EQ(seen_.settings[64].master, 5) << "the pad's confirm on it\n" << log;
+  EXPECT_EQ(seen_.settings[64].frame_us, 16666) << "FPS limit is untouched\n" << log;
+  mrvtest::KeepScreen(grabs_[50], "pointer_row");
+  EXPECT_EQ(HotRowTops(50), std::vector<int>{741}) << "only the row under the pointer (y 741 to 788) is highlighted";
+}
+
+// The pointer resting over a row of the display tab (Aspect ratio) while F1 opens the menu
+// takes nothing: the first row, which has the focus, alone is highlighted and described (its
+// description stays as it is once the pointer has gone from the menu, where the row under a
+// resting pointer had won), and Enter acts on it (the preset, Original to Original + CRT,
+// which keeps the aspect at 4:3).
+TEST_F(MenuWindow, PointerRestingWhenTheMenuOpensTakesNothing) {
+  for (uint32_t v : {34u, 44u}) grabs_[v];
+  const int code = Run("", "5:MOVE:200:511,20:KEY:F1,38:MOVE:1010:880,48:KEY:Return,56:KEY:F1", 70);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  mrvtest::KeepScreen(grabs_[34], "pointer_resting");
+  mrvtest::KeepScreen(grabs_[44], "pointer_gone");
+  EXPECT_EQ(HotRowTops(34), std::vector<int>{318}) << "the first row (y 318 to 365) alone looks selected";
+  EXPECT_EQ(HotRowTops(44), std::vector<int>{318});
+  // The texts differ in thousands of pixels; the same text in a few edge pixels, where the
+  // game's picture shows through the panel.
+  const std::vector<bool> resting = DescriptionText(34), gone = DescriptionText(44);
+  ASSERT_EQ(resting.size(), gone.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < resting.size(); ++i) differ += resting[i] != gone[i];
+  EXPECT_GT(std::count(resting.begin(), resting.end(), true), 2000) << "a description shows";
+  EXPECT_LT(differ, 40u) << "the focused row's description, not the resting pointer's row's";
+  const std::string file = mrvtest::ReadFile(Ini());
+  EXPECT_NE(file.find("crt = consumer"), std::string::npos) << file << log;
+  EXPECT_NE(file.find("aspect = 4:3"), std::string::npos) << file << log;
 }
 
 // The window made wide and low (1900 x 448), the list scrolled down to Memory card folder by
