@@ -125,7 +125,7 @@ struct GpuPrim {
   float fog[3];
   uint32_t fogcol;
   uint32_t z[3];
-  uint32_t pad1;
+  uint32_t stretched;  // of a widened list: kStretchedLeft, kStretchedRight (0 in a recorded one)
   uint32_t kind;     // 3 triangle, 6 sprite
   uint32_t prim;     // PRIM bits 0-10
   uint32_t texkind;  // 0 untextured, 1 a texture of its own, 2 the frame itself
@@ -145,6 +145,8 @@ struct GpuPrim {
   uint32_t w, h;
 };
 static_assert(sizeof(GpuPrim) == 240);
+constexpr uint32_t kStretchedLeft = 1;   // the sprite reaches over the left margin
+constexpr uint32_t kStretchedRight = 2;  // over the right one
 static_assert(offsetof(GpuPrim, colour) == 48 && offsetof(GpuPrim, q) == 96 && offsetof(GpuPrim, fog) == 112);
 static_assert(offsetof(GpuPrim, fogcol) == 124 && offsetof(GpuPrim, z) == 128 && offsetof(GpuPrim, kind) == 144);
 static_assert(offsetof(GpuPrim, texkind) == 152 && offsetof(GpuPrim, tex0) == 160 && offsetof(GpuPrim, clamp) == 168);

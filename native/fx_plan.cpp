@@ -381,7 +381,7 @@ PixelRect PrimRect(const GpuPrim& p, int s, uint32_t width, uint32_t height, uin
 }
 
 bool ReadsCopyMargins(const GpuPrim& p) {
-  return p.kind == 6 && p.texkind == 1 && p.frame_copy && (p.prim & kPrimTme) && p.scissor[0] < 0;
+  return p.kind == 6 && p.texkind == 1 && p.frame_copy && (p.prim & kPrimTme) && p.stretched != 0;
 }
 
 bool PrimsOverlap(const GpuPrim& a, const GpuPrim& b) {
@@ -395,21 +395,34 @@ std::vector<GpuPrim> WidenPrims(const std::vector<GpuPrim>& prims, uint32_t widt
   std::vector<GpuPrim> wide = prims;
   const float w = static_cast<float>(width), m = static_cast<float>(margin);
   for (GpuPrim& p : wide) {
-    if (p.kind != 6 || p.scissor[0] >= 1 || p.scissor[2] < static_cast<int32_t>(width) - 1) continue;
+    if (p.kind != 6) continue;
     const int l = p.vertex[0][0] <= p.vertex[1][0] ? 0 : 1, r = 1 - l;
-    if (p.vertex[l][0] > 0 || p.vertex[r][0] < w - 1) continue;
     const float xl = p.vertex[l][0], xr = p.vertex[r][0];
-    if ((p.texkind == 2 || (p.texkind == 1 && p.frame_copy)) && xl < xr) {
-      // A picture of the frame keeps each texel where it was: its texture coordinates go on
-      // at the same rate over the margins.
+    // An edge of the frame the sprite and its scissor reach: the sprite goes on over that
+    // side's margin (a copy of the frame shifted a few pixels reaches one edge only).
+    const bool left = p.scissor[0] < 1 && xl <= 0;
+    const bool right = p.scissor[2] >= static_cast<int32_t>(width) - 1 && xr >= w - 1;
+    if (!left && !right) continue;
+    // A picture of the frame keeps each texel where it was: its texture coordinates go on at
+    // the same rate over the margins. So does every texture of a sprite that reaches one
+    // edge, whose part in the frame stays as drawn; one spanning the frame (a vignette) is
+    // stretched over the margins with it.
+    const bool picture = p.texkind == 2 || (p.texkind == 1 && p.frame_copy);
+    if ((picture || !left || !right) && xl < xr) {
       const float ul = p.vertex[l][2], ur = p.vertex[r][2], rate = (ur - ul) / (xr - xl);
-      p.vertex[l][2] = ul + rate * (-m - xl);
-      p.vertex[r][2] = ur + rate * (w + m - xr);
+      if (left) p.vertex[l][2] = ul + rate * (-m - xl);
+      if (right) p.vertex[r][2] = ur + rate * (w + m - xr);
     }
-    p.vertex[l][0] = -m;
-    p.vertex[r][0] = w + m;
-    p.scissor[0] = -static_cast<int32_t>(margin);
-    p.scissor[2] = static_cast<int32_t>(width + margin) - 1;
+    if (left) {
+      p.vertex[l][0] = -m;
+      p.scissor[0] = -static_cast<int32_t>(margin);
+      p.stretched |= kStretchedLeft;
+    }
+    if (right) {
+      p.vertex[r][0] = w + m;
+      p.scissor[2] = static_cast<int32_t>(width + margin) - 1;
+      p.stretched |= kStretchedRight;
+    }
   }
   return wide;
 }

@@ -54,9 +54,10 @@ struct PlanStats {
   size_t dispatches = 0, barriers = 0, frame_reads = 0, textured = 0;
 };
 
-// The widened copy of a list for a picture with side margins: full-width sprites stretched
-// over the margins; those that read the frame or a copy of it with their texture
-// coordinates extrapolated, so that the frame's picture stays where it is.
+// The widened copy of a list for a picture with side margins: sprites that reach an edge of
+// the frame stretched over that side's margin (both for a full-width one); those that read
+// the frame or a copy of it, and those that reach one edge only, with their texture
+// coordinates extrapolated, so that what they draw in the frame stays where it is.
 std::vector<GpuPrim> WidenPrims(const std::vector<GpuPrim>& prims, uint32_t width, uint32_t margin);
 
 // A sprite of a widened list that reads a copy of the frame: past the frame's edges, where

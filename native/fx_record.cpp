@@ -202,7 +202,7 @@ void CopyClutPages(uint32_t fbp, uint64_t tex0) {
 }
 
 // The tiles the replay may dispatch for p: its rectangle at the scale in the largest
-// target the frame can have, as a full-width sprite is widened over both margins.
+// target the frame can have, as a sprite reaching an edge is widened over its margin.
 uint64_t ReplayTiles(const GpuPrim& p, const PostFrame& pf) {
   const int s = mrvnative::ScaleSetting();
   const uint32_t width = pf.fbw * 64, margin = width == 512 ? kWideMargin : 0;

@@ -23,7 +23,7 @@ struct GpuPrim {
   float fog[3];
   uint fogcol;
   uint z[3];
-  uint pad1;
+  uint stretched;  // bit 0: stretched over the left margin, bit 1: over the right one
   uint kind;       // 3 triangle, 6 sprite
   uint prim;
   uint texkind;    // 0 none, 1 texture, 2 the frame
@@ -641,8 +641,7 @@ void ShadePrim(ivec2 corner, ivec2 lo, ivec2 hi, uint depth_mask) {
     else ShadeBox(corner, lo, hi, depth_mask, true, kFiltered, kCoordsAny);
   } else if (S.kind == 6) {
     // A sprite's filtering for STQ is decided per pixel: nearest-only prims never filter.
-    // Only the margins' stretched sprites have a scissor left of the frame.
-    bool copy_margins = S.prim.texkind == 1u && S.prim.frame_copy != 0u && S.prim.scissor[0] < 0;
+    bool copy_margins = S.prim.texkind == 1u && S.prim.frame_copy != 0u && S.prim.stretched != 0u;
     if (texturing == kUntextured) ShadeBox(corner, lo, hi, depth_mask, false, kUntextured, kCoordsAny);
     else if (copy_margins) ShadeBox(corner, lo, hi, depth_mask, false, kFrameCopy, kCoordsAny);
     else if (!uv) ShadeBox(corner, lo, hi, depth_mask, false, kFiltered, kCoordsStq);

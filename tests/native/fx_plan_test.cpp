@@ -106,18 +106,67 @@ TEST(FxPlan, OnlyAnUnblendedFullFrameCopyInPlaceIsSkipped) {
   EXPECT_FALSE(Make({blended}).ops.empty());
 }
 
-TEST(FxPlan, FullWidthSpritesStretchOverTheMargins) {
-  GpuPrim full = Sprite(0, 0, 512, 448, 2);
-  full.vertex[0][2] = 10, full.vertex[1][2] = 522;
-  const GpuPrim part = Sprite(10, 0, 512, 448);
-  const std::vector<GpuPrim> wide = mrvfx::WidenPrims({full, part}, 512, 86);
-  EXPECT_EQ(wide[0].vertex[0][0], -86);
-  EXPECT_EQ(wide[0].vertex[1][0], 598);
-  EXPECT_EQ(wide[0].scissor[0], -86);
-  EXPECT_EQ(wide[0].scissor[2], 597);
-  EXPECT_EQ(wide[0].vertex[0][2], 10 - 86);  // the frame's texels go on at the same rate
-  EXPECT_EQ(wide[0].vertex[1][2], 522 + 86);
-  EXPECT_EQ(wide[1].vertex[0][0], 10);  // not full width
+// A sprite that reaches an edge of the frame (and whose scissor does) goes on over that
+// side's margin: a copy of the frame shifted a few pixels reaches one edge only, and the
+// floor it draws must run on across both 4:3 edges. Texels keep their place (the texture
+// coordinates go on at the same rate) for a picture of the frame and for any sprite that
+// reaches one edge; a texture of its own over the whole width is stretched with it.
+TEST(FxPlan, SpritesReachingAnEdgeStretchOverThatSidesMargin) {
+  struct Case {
+    const char* name;
+    GpuPrim sprite;
+    float x0, x1;          // widened, 1x pixels
+    float u0, u1;          // its texture coordinates there
+    int32_t scax0, scax1;  // and its scissor
+    uint32_t stretched;
+  };
+  auto copy = [](float x0, float y0, float x1, float y1, float u0) {
+    GpuPrim p = Sprite(x0, y0, x1, y1, 1);
+    p.frame_copy = 1;
+    p.vertex[0][2] = u0, p.vertex[1][2] = u0 + (x1 - x0);
+    return p;
+  };
+  auto own = [](float x0, float x1, float u0, float u1) {
+    GpuPrim p = Sprite(x0, 0, x1, 448, 1);
+    p.vertex[0][2] = u0, p.vertex[1][2] = u1;
+    return p;
+  };
+  GpuPrim frame_read = Sprite(0, 0, 512, 448, 2);
+  frame_read.vertex[0][2] = 10, frame_read.vertex[1][2] = 522;
+  GpuPrim scissored = Sprite(0, 0, 512, 448);
+  scissored.scissor[2] = 400;
+  GpuPrim reversed = copy(3, 2, 512, 448, 0);  // the right vertex first
+  std::swap(reversed.vertex[0], reversed.vertex[1]);
+  constexpr uint32_t kL = mrvfx::kStretchedLeft, kR = mrvfx::kStretchedRight;
+  const Case cases[] = {
+      {"reading the frame, full width", frame_read, -86, 598, 10 - 86, 522 + 86, -86, 597, kL | kR},
+      {"a copy shifted right and down, as the glow draws it", copy(3, 2, 512, 448, 0), 3, 598, 0, 509 + 86, 0, 597,
+       kR},
+      {"the same, its right vertex first", reversed, 3, 598, 0, 509 + 86, 0, 597, kR},
+      {"a copy shifted left", copy(0, 0, 509, 448, 3), -86, 509, 3 - 86, 512, -86, 511, kL},
+      {"a copy shifted down", copy(0, 2, 512, 448, 0), -86, 598, -86, 512 + 86, -86, 597, kL | kR},
+      {"untextured, at the right edge", Sprite(10, 0, 512, 448), 10, 598, 10, 598, 0, 597, kR},
+      {"a texture of its own at one edge keeps its texels", own(0, 256, 0, 64), -86, 256, -21.5f, 64, -86, 511, kL},
+      {"a texture of its own over the width is stretched", own(0, 512, 0, 64), -86, 598, 0, 64, -86, 597, kL | kR},
+      {"reaching no edge", Sprite(10, 0, 500, 448), 10, 500, 10, 500, 0, 511, 0},
+      {"its scissor short of the right edge", scissored, -86, 512, -86, 512, -86, 400, kL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GpuPrim p = mrvfx::WidenPrims({c.sprite}, 512, 86)[0];
+    const int l = p.vertex[0][0] <= p.vertex[1][0] ? 0 : 1, r = 1 - l;
+    EXPECT_EQ(p.vertex[l][0], c.x0);
+    EXPECT_EQ(p.vertex[r][0], c.x1);
+    EXPECT_EQ(p.vertex[l][2], c.u0);
+    EXPECT_EQ(p.vertex[r][2], c.u1);
+    EXPECT_EQ(p.vertex[0][1], c.sprite.vertex[0][1]);  // rows as drawn
+    EXPECT_EQ(p.vertex[1][3], c.sprite.vertex[1][3]);
+    EXPECT_EQ(p.scissor[0], c.scax0);
+    EXPECT_EQ(p.scissor[2], c.scax1);
+    EXPECT_EQ(p.stretched, c.stretched);
+    // A stretched copy of the frame reads the target past the frame's edges.
+    EXPECT_EQ(mrvfx::ReadsCopyMargins(p), c.sprite.frame_copy && c.stretched);
+  }
 }
 
 TEST(FxPlan, FullWidthSpritesFromACopyOfTheFrameKeepTheirTexelsInPlace) {

@@ -567,6 +567,95 @@ TEST_F(Replay, WidenedGlowReadsTheCompositesMarginsBesideTheFrame) {
   }
 }
 
+// A copy of the frame shifted a few pixels reaches one edge of the frame only, or two
+// (UV has no sign: the copy that moves right is drawn from x = 3 and reads from texel 0).
+// Widened, it goes on over the margin of every edge it reaches, its texels at the same
+// rate, so that the picture runs on across the 4:3 edges as it does under a copy over the
+// whole width: every margin sample it reaches is the composite's own plus, at the glow's
+// rate, the texel it reads there (the copy's inside the frame, the composite's margins
+// beside it), every other margin sample stays, and the 4:3 area is what the 4:3 replay
+// draws. The margins hold a pattern unlike any column of the frame.
+TEST_F(Replay, ShiftedCopiesGoOnOverTheMarginOfEveryEdgeTheyReach) {
+  constexpr uint32_t kFix = 0x30, kMargin = 86;
+  struct Case {
+    const char* name;
+    float x0, y0, x1, y1;  // the sprite, 1x pixels
+    float u0, v0;          // the texel at its corner
+  };
+  const Case cases[] = {
+      {"right", 3, 0, 512, 440, 0, 0},
+      {"left", 0, 0, 509, 440, 3, 0},
+      {"down", 0, 2, 512, 448, 0, 0},
+      {"up", 0, 0, 512, 440, 0, 2},
+      {"right and down, as the glow draws it", 3, 2, 512, 448, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig("0", "1", &Device());
+    Packet glow;
+    Copy(glow, kFbp * 32, kWork * 32, 512, 448);
+    glow.Ad({{0x06, TexRegister(kWork * 32, 8, 0, 9, 9, false)}, {0x08, 1 | 1 << 2}, {0x14, 0},
+             {0x42, Alpha(0, 2, 2, 1, kFix)}});
+    TexSprite(glow, kAbe, c.x0, c.y0, c.x1, c.y1, c.u0, c.v0, c.u0 + c.x1 - c.x0, c.v0 + c.y1 - c.y0, 0x80808080);
+    for (uint32_t v = 1; v <= 2; ++v) {
+      Scene(rig);
+      rig.Send(glow);
+      rig.Vsync(v);
+    }
+    ASSERT_EQ(mrvfx::PostState(kFbp, nullptr), 1);
+    const int32_t du = static_cast<int32_t>(c.u0 - c.x0), dv = static_cast<int32_t>(c.v0 - c.y0);
+    // The columns the widened sprite covers, 1x pixels of the frame.
+    const int32_t cx0 = c.x0 <= 0 ? -int32_t(kMargin) : int32_t(c.x0);
+    const int32_t cx1 = c.x1 >= 512 ? int32_t(512 + kMargin) : int32_t(c.x1);
+    for (const int32_t s : {2, 3}) {
+      SCOPED_TRACE(testing::Message() << "scale " << s);
+      const Composite narrow = Upscaled(mrvfx::PreVram(kFbp), s), comp = Upscaled(mrvfx::PreVram(kFbp), s, kMargin);
+      const int32_t w = s * (512 + 2 * kMargin), h = s * 448, m = s * int32_t(kMargin);
+      std::vector<uint32_t> pre = Read(*comp.colour);
+      auto in_margin = [&](int32_t x) { return x < m || x >= m + s * 512; };
+      for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          if (in_margin(x)) pre[size_t(y) * w + x] = 0x80400000u | uint32_t(x * 5 % 199) | uint32_t(y * 3 % 211) << 8;
+        }
+      }
+      const Vulkan::ImageHandle colour = Image(w, h, VK_FORMAT_R8G8B8A8_UNORM, pre);
+      Submit([&](Vulkan::CommandBuffer& cmd) {
+        mrvfx::Replay(cmd, kFbp, s, 512, 448, *narrow.colour, *narrow.depth, 0);
+        mrvfx::Replay(cmd, kFbp, s, 512, 448, *colour, *comp.depth, kMargin);
+      });
+      const std::vector<uint32_t> px = Read(*colour), four_three = Read(*narrow.colour);
+      uint64_t moved = 0, wrong = 0, reached = 0;
+      for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          const uint32_t got = px[size_t(y) * w + x] & 0xFFFFFF;
+          if (!in_margin(x)) {
+            moved += got != (four_three[size_t(y) * s * 512 + (x - m)] & 0xFFFFFF);
+            continue;
+          }
+          uint32_t expected = pre[size_t(y) * w + x];
+          const int32_t x1 = x / s - int32_t(kMargin), y1 = y / s;
+          if (x1 >= cx0 && x1 < cx1 && y1 >= int32_t(c.y0) && y1 < int32_t(c.y1)) {
+            ++reached;
+            // The texel under the sample, whole texels from it: s samples in the composite.
+            const uint32_t src = pre[size_t(y + s * dv) * w + std::clamp(x + s * du, 0, w - 1)];
+            uint32_t sum = 0;
+            for (int ch = 0; ch < 24; ch += 8) {
+              sum |= std::min(255u, ((expected >> ch) & 0xFF) + (((src >> ch) & 0xFF) * kFix >> 7)) << ch;
+            }
+            expected = sum;
+          }
+          wrong += got != (expected & 0xFFFFFF);
+        }
+      }
+      EXPECT_EQ(moved, 0u);
+      EXPECT_EQ(wrong, 0u) << "of " << reached << " margin samples reached";
+      // Both margins for a copy over the width, one for a copy that reaches one edge.
+      const int32_t sides = (c.x0 <= 0) + (c.x1 >= 512);
+      EXPECT_EQ(reached, uint64_t(sides) * m * s * uint64_t(c.y1 - c.y0));
+    }
+  }
+}
+
 struct MergeCase {
   const char* name;
   uint64_t pmode;
