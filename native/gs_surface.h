@@ -95,14 +95,29 @@ inline float SurfaceTolerance(float z, DepthSlope slope) {
 
 // Whether a native sample of depth d (native units; inv_zscale turns them into GS units) at
 // offset (dx, dy) shows instead of the GS surface (depth z at the sampling point). On a
-// native-owned pixel it does unless the GS surface is in front of it. Beside one it does
-// only where it is nearer than the GS surface by more than the tolerance: a line the GS drew
-// over the redrawn floor keeps the floor's depth there, and must stay.
-inline bool TakesNative(Ownership ownership, float z, DepthSlope slope, float dx, float dy, float d, float inv_zscale) {
+// native-owned pixel it does unless the GS surface is in front of it; but when that surface
+// is the redraw's own (`redrawn`: some sample of the pixel lies on it, see OnGsSurface), the
+// redraw's samples decide: the GS keeps one surface per pixel, so where redrawn geometry
+// meets redrawn geometry in front of it, the GS's surface steps in whole pixels and the
+// redraw's does not. Beside an owned pixel it does only where it is nearer than the GS
+// surface by more than the tolerance: a line the GS drew over the redrawn floor keeps the
+// floor's depth there, and must stay.
+inline bool TakesNative(Ownership ownership, float z, DepthSlope slope, float dx, float dy, float d, float inv_zscale,
+                        bool redrawn = false) {
   if (ownership == Ownership::kGsOnly || d <= 0.0f) return false;
   const float gs = z + (slope.gx * dx + slope.gy * dy), native = d * inv_zscale;
   const float tolerance = SurfaceTolerance(z, slope);
-  return ownership == Ownership::kNativeOwned ? gs <= native + tolerance : native > gs + tolerance;
+  if (ownership == Ownership::kNativeOwned) return redrawn || gs <= native + tolerance;
+  return native > gs + tolerance;
+}
+
+// Whether a native sample of depth d at offset (dx, dy) lies on the GS surface: within the
+// tolerance of the GS depth, widened by what the slope makes of the offset either way. The
+// slope of a feature a pixel thin is the jump to what lies beside it, not its own: carried
+// along it, the feature's own samples would lie off it.
+inline bool OnGsSurface(float z, DepthSlope slope, float dx, float dy, float d, float inv_zscale) {
+  const float reach = std::fabs(slope.gx * dx) + std::fabs(slope.gy * dy);
+  return d > 0.0f && std::fabs(d * inv_zscale - z) <= SurfaceTolerance(z, slope) + reach;
 }
 
 }  // namespace mrvnative

@@ -127,7 +127,8 @@ const uint8_t* GsMemory(ParallelGS::GSInterface& gs) {
 
 KeptImages g_composites, g_composite_depths;
 // Per GS pixel whose colour holds the deferred draws, the samples the composite gave the
-// redraw (two words: up to 8 x 8 samples), for the restore after the replay.
+// redraw and those it gave a pixel around that holds them too (two words each: up to 8 x 8
+// samples), for the restore after the replay.
 Vulkan::BufferHandle g_taken;
 Vulkan::BufferHandle g_depth_ranges;
 
@@ -444,7 +445,7 @@ Composed Compose(ParallelGS::GSInterface& gs, const std::vector<const Stored*>& 
                          VK_IMAGE_USAGE_STORAGE_BIT);
   Vulkan::ImageHandle composite_depth =
       CompositeImage(device, g_composite_depths, w, h, VK_FORMAT_R32_UINT, VK_IMAGE_USAGE_STORAGE_BIT);
-  const Vulkan::Buffer* taken = KeptBuffer(g_taken, device, std::max<VkDeviceSize>(8 * n, 8),
+  const Vulkan::Buffer* taken = KeptBuffer(g_taken, device, std::max<VkDeviceSize>(16 * n, 16),
                                           VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
   const int strength = mrvcfg::GetInt("renderer.shadows");
   const bool shadowing = strength > 0 && ShadowProgram();

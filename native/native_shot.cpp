@@ -172,9 +172,21 @@ std::vector<uint32_t> ReferenceComposite(const ShotRender& rs, const ShotRender&
   const size_t n = size_t{W} * H;
   const float z = 1.0f / region.zscale;
   std::vector<uint32_t> out(size_t{rs.width} * rs.height);
+  auto pixel = [&](uint32_t x, uint32_t y) { return std::min(y / s, H - 1) * W + std::min(x / s, W - 1); };
+  // Owned pixels whose GS surface the redraw has: some sample of the pixel lies on it.
+  std::vector<uint8_t> redrawn(owner ? n : 0, 0);
+  for (uint32_t y = 0; owner && y < rs.height; ++y) {
+    for (uint32_t x = 0; x < rs.width; ++x) {
+      const uint32_t i = pixel(x, y), x1 = i % W, y1 = i / W;
+      if (redrawn[i] || !(gs[2 * n + i] & 1u)) continue;
+      redrawn[i] = OnGsSurface(static_cast<float>(gs[n + i]), GsSlope(gs.data() + n, W, H, x1, y1),
+                               SampleOffset(x - x1 * s, s), SampleOffset(y - y1 * s, s),
+                               rs.depth[size_t{y} * rs.width + x], z);
+    }
+  }
   for (uint32_t y = 0; y < rs.height; ++y) {
     for (uint32_t x = 0; x < rs.width; ++x) {
-      const uint32_t x1 = std::min(x / s, W - 1), y1 = std::min(y / s, H - 1), i = y1 * W + x1;
+      const uint32_t i = pixel(x, y), x1 = i % W, y1 = i / W;
       const uint32_t c = gs[i], zg = gs[n + i];
       const float d = rs.depth[size_t{y} * rs.width + x];
       uint32_t v = c;
@@ -191,7 +203,7 @@ std::vector<uint32_t> ReferenceComposite(const ShotRender& rs, const ShotRender&
         }
         const DepthSlope slope = GsSlope(gs.data() + n, W, H, x1, y1);
         const bool take = TakesNative(ownership, static_cast<float>(zg), slope, SampleOffset(x - x1 * s, s),
-                                      SampleOffset(y - y1 * s, s), d, z);
+                                      SampleOffset(y - y1 * s, s), d, z, owner && redrawn[i]);
         if (take) {
           v = rs.colour[size_t{y} * rs.width + x] | 0xFF000000;
           *takes += 1;

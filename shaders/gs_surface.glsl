@@ -81,11 +81,34 @@ float SurfaceTolerance(float z, vec2 slope) { return max(64.0, 0.0002 * z) + (ab
 
 // Whether a native sample of depth d (native units; inv_zscale turns them into GS units) at
 // `offset` shows instead of the GS surface (depth z at the sampling point, slope as above).
-// On a native-owned pixel it does unless the GS surface is in front of it. Beside one it
-// does only where it is nearer than the GS surface by more than the tolerance: a line the GS
-// drew over the redrawn floor keeps the floor's depth there, and must stay.
+// On a native-owned pixel it does unless the GS surface is in front of it (but see
+// native_composite.comp: not where that surface is the redraw's own). Beside one it does
+// only where it is nearer than the GS surface by more than the tolerance: a line the GS drew
+// over the redrawn floor keeps the floor's depth there, and must stay.
 bool TakesNative(int ownership, float z, vec2 slope, vec2 offset, float d, float inv_zscale) {
   float gs = z + dot(slope, offset), native = d * inv_zscale, tolerance = SurfaceTolerance(z, slope);
   bool takes = ownership == kNativeOwned ? gs <= native + tolerance : native > gs + tolerance;
   return ownership != kGsOnly && d > 0.0 && takes;  // comparisons only: no branch per sample
+}
+
+// Whether a native sample of depth d at `offset` lies on the GS surface: within the
+// tolerance of the GS depth, widened by what the slope makes of the offset either way. The
+// slope of a feature a pixel thin is the jump to what lies beside it, not its own: carried
+// along it, the feature's own samples would lie off it.
+bool OnGsSurface(float z, vec2 slope, vec2 offset, float d, float inv_zscale) {
+  float reach = abs(slope.x * offset.x) + abs(slope.y * offset.y);
+  return d > 0.0 && abs(d * inv_zscale - z) <= SurfaceTolerance(z, slope) + reach;
+}
+
+// Whether the redraw has the GS surface of a pixel: some sample of the redraw's depth target
+// in the pixel's scale x scale block at `base` lies on it.
+bool RedrawHasSurface(sampler2D depth, ivec2 base, int scale, float z, vec2 slope, float inv_zscale) {
+  bool has = false;
+  for (int sy = 0; sy < scale; ++sy) {
+    for (int sx = 0; sx < scale; ++sx) {
+      float d = texelFetch(depth, base + ivec2(sx, sy), 0).r;
+      has = has || OnGsSurface(z, slope, SampleOffset(ivec2(sx, sy), scale), d, inv_zscale);
+    }
+  }
+  return has;
 }

@@ -40,7 +40,12 @@ bool NativeShown(ivec2 xy, float d) {
   float z = GsDepthAt(x1, y1);
   vec2 offset = SampleOffset(xy - ivec2((x1 + p.margin) * p.scale, y1 * p.scale), p.scale);
   int ownership = p.owner != 0 ? Ownership(x1, y1, p.region_width, rows) : kNativeOwned;
-  return TakesNative(ownership, z, GsSlope(x1, y1, p.region_width, rows, z), offset, d, p.zinv);
+  vec2 slope = GsSlope(x1, y1, p.region_width, rows, z);
+  if (TakesNative(ownership, z, slope, offset, d, p.zinv)) return true;
+  // Behind the GS surface of a pixel the native renderer owns: the redraw's sample still
+  // shows where that surface is the redraw's own. Only such samples' lanes look.
+  bool owned = p.owner != 0 && ownership == kNativeOwned;
+  return owned && RedrawHasSurface(u_depth, (xy / p.scale) * p.scale, p.scale, z, slope, p.zinv);
 }
 
 vec3 MotionColour(vec2 m) {

@@ -7,9 +7,10 @@
 // slope and ownership) is read once for all of its samples.
 //
 // For a pixel whose colour already holds the deferred effect draws, it also leaves which
-// samples took the redraw: native_restore.comp gives the others the GS colour back once the
-// replay has drawn those draws over them a second time. With the shadows on, it leaves the
-// range of each GS pixel's sample depths for the shadows' tile search.
+// samples took the redraw and which the GS colour of a pixel around that holds them too:
+// native_restore.comp gives those GS colours back once the replay has drawn those draws
+// over them a second time. With the shadows on, it leaves the range of each GS pixel's
+// sample depths for the shadows' tile search.
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
 layout(set = 0, binding = 0) uniform sampler2D t_colour;   // native colour at the scale
@@ -21,9 +22,10 @@ layout(set = 0, binding = 3) uniform sampler2D t_depth1;
 layout(std430, set = 0, binding = 4) readonly buffer GsPlanes { uint gs[]; };
 layout(set = 0, binding = 5, rgba8) uniform writeonly image2D o_colour;
 layout(set = 0, binding = 6, r32ui) uniform writeonly uimage2D o_depth;
-// Per GS pixel whose colour holds the deferred draws: bit sy * scale + sx set where that
-// sample took the redraw.
-layout(std430, set = 0, binding = 8) writeonly buffer Taken { uvec2 taken[]; };
+// Per GS pixel whose colour holds the deferred draws, bit sy * scale + sx of each pair: in
+// xy where that sample took the redraw, in zw where it took the GS colour of a pixel around
+// whose colour holds them as well.
+layout(std430, set = 0, binding = 8) writeonly buffer Taken { uvec4 taken[]; };
 // Per GS pixel of the region with its margins, with kDepthRanges: the least depth other than
 // 0 of its samples (all ones when every one is 0) and the greatest; the shadows' tile search
 // reads these instead of every sample.
@@ -110,20 +112,24 @@ void main() {
         imageStore(o_depth, base + ivec2(sx, sy), uvec4(z));
       }
     }
-    if (holds) taken[i] = uvec2(0u);
+    if (holds) taken[i] = uvec4(0u);
     if (kDepthRanges) depth_ranges[range_at] = uvec2(z != 0u ? z : 0xFFFFFFFFu, z);
     return;
   }
 
   uvec2 took = uvec2(0u);
-  uvec2 open = uvec2(0u);  // samples the redraw left uncovered in a pixel it owns
+  uvec2 open = uvec2(0u);    // samples the redraw left uncovered in a pixel it owns
+  uvec2 behind = uvec2(0u);  // samples it covers there behind the GS surface
+  bool redrawn = false;      // some sample of the redraw lies on the GS surface
   uvec2 range = uvec2(0xFFFFFFFFu, 0u);
   bool owned = kOwnerPlane && !margin && ownership == kNativeOwned;
   for (int sy = 0; sy < s; ++sy) {
     for (int sx = 0; sx < s; ++sx) {
       ivec2 xy = base + ivec2(sx, sy);
       float d = texelFetch(t_depth, xy, 0).r;
-      bool take = TakesNative(ownership, zf, slope, SampleOffset(ivec2(sx, sy), s), d, p.inv_zscale);
+      vec2 offset = SampleOffset(ivec2(sx, sy), s);
+      bool take = TakesNative(ownership, zf, slope, offset, d, p.inv_zscale);
+      redrawn = redrawn || (owned && OnGsSurface(zf, slope, offset, d, p.inv_zscale));
       // One store of each, whichever is taken: the pass runs many samples in lockstep.
       // The GS pixel's alpha stays: the merge circuits read it.
       vec4 native = vec4(texelFetch(t_colour, xy, 0).rgb, gs_colour.a);
@@ -131,19 +137,41 @@ void main() {
       imageStore(o_colour, xy, take ? native : gs_colour);
       imageStore(o_depth, xy, uvec4(sample_z));
       bool uncovered = owned && d == 0.0;
-      range = uncovered ? range : uvec2(sample_z != 0u ? min(range.x, sample_z) : range.x, max(range.y, sample_z));
+      bool back = owned && d > 0.0 && !take;  // its depth joins the range once decided, below
+      range = uncovered || back ? range : uvec2(sample_z != 0u ? min(range.x, sample_z) : range.x, max(range.y, sample_z));
       int k = sy * s + sx;
       uint bit = take ? 1u << (k & 31) : 0u;
       took |= k < 32 ? uvec2(bit, 0u) : uvec2(0u, bit);
       uint open_bit = uncovered ? 1u << (k & 31) : 0u;
       open |= k < 32 ? uvec2(open_bit, 0u) : uvec2(0u, open_bit);
+      uint back_bit = back ? 1u << (k & 31) : 0u;
+      behind |= k < 32 ? uvec2(back_bit, 0u) : uvec2(0u, back_bit);
     }
+  }
+  // Where the GS surface is the redraw's own (some sample of the redraw lies on it), the
+  // redraw's samples decide: the samples behind it show what the redraw has there. The GS
+  // keeps one surface per pixel, so where redrawn geometry meets redrawn geometry in front
+  // of it, the GS's surface steps in whole pixels and the redraw's does not. Only where the
+  // GS surface is something the redraw does not have does it stay in front. Only the lanes
+  // of pixels where redrawn geometry meets geometry behind it loop here.
+  if (behind != uvec2(0u) && !redrawn) range = uvec2(z != 0u ? min(range.x, z) : range.x, max(range.y, z));
+  for (uvec2 left = redrawn ? behind : uvec2(0u); left != uvec2(0u);) {
+    int k = left.x != 0u ? findLSB(left.x) : 32 + findLSB(left.y);
+    left &= k < 32 ? uvec2(left.x - 1u, 0xFFFFFFFFu) : uvec2(0xFFFFFFFFu, left.y - 1u);
+    ivec2 xy = base + ivec2(k % s, k / s);
+    uint sample_z = NativeDepth(texelFetch(t_depth, xy, 0).r);
+    imageStore(o_colour, xy, vec4(texelFetch(t_colour, xy, 0).rgb, gs_colour.a));
+    imageStore(o_depth, xy, uvec4(sample_z));
+    range = uvec2(sample_z != 0u ? min(range.x, sample_z) : range.x, max(range.y, sample_z));
+    uint bit = 1u << (k & 31);
+    took |= k < 32 ? uvec2(bit, 0u) : uvec2(0u, bit);
   }
   // A sample the redraw leaves uncovered in a pixel it owns lies past the outline of its
   // geometry: it shows what lies behind that, which the GS drew in the pixels around it
   // that it owns alone. The nearest of those gives the sample its colour and depth; with
   // none, the pixel's own GS colour stays. Only the lanes of an outline's pixels loop here.
   uint around = open != uvec2(0u) ? GsDrawnAround(xr, y1, p.width, p.height) : 0u;
+  uvec2 borrowed = uvec2(0u);
   for (uvec2 left = open; left != uvec2(0u);) {
     int k = left.x != 0u ? findLSB(left.x) : 32 + findLSB(left.y);
     left &= k < 32 ? uvec2(left.x - 1u, 0xFFFFFFFFu) : uvec2(0xFFFFFFFFu, left.y - 1u);
@@ -157,12 +185,15 @@ void main() {
       imageStore(o_colour, base + sub, unpackUnorm4x8(gs[j]));
       imageStore(o_depth, base + sub, uvec4(sample_z));
       // That pixel's colour is without the deferred draws unless it holds them: the replay
-      // draws them over the sample, and the restore after it must leave the sample be.
-      uint bit = (GsOwnerAt(at1.x, at1.y) & kHoldsEffects) == 0u ? 1u << (k & 31) : 0u;
-      took |= k < 32 ? uvec2(bit, 0u) : uvec2(0u, bit);
+      // draws them over the sample, and the restore after it leaves the sample be, or gives
+      // it that pixel's colour back.
+      bool without = (GsOwnerAt(at1.x, at1.y) & kHoldsEffects) == 0u;
+      uint bit = 1u << (k & 31);
+      took |= without ? (k < 32 ? uvec2(bit, 0u) : uvec2(0u, bit)) : uvec2(0u);
+      borrowed |= without ? uvec2(0u) : (k < 32 ? uvec2(bit, 0u) : uvec2(0u, bit));
     }
     range = uvec2(sample_z != 0u ? min(range.x, sample_z) : range.x, max(range.y, sample_z));
   }
-  if (holds) taken[i] = took;
+  if (holds) taken[i] = uvec4(took, borrowed);
   if (kDepthRanges) depth_ranges[range_at] = range;
 }

@@ -119,6 +119,57 @@ TEST(GsSurface, BesideNativeGeometryOnlyANearerSurfaceIsTaken) {
   EXPECT_FALSE(TakesNative(Ownership::kGsOnly, 0.0f, flat, 0, 0, z, 1.0f));
 }
 
+// The ring's front edge over the planet: the GS pixel holds the ring (its depth at the
+// pixel's sampling point), some of the pixel's samples are the planet behind it in the
+// redraw. Where some sample of the redraw lies on the GS surface, that surface is redrawn
+// geometry, and each sample shows what the redraw has there; where none does, the GS drew
+// something the redraw does not have, and it stays in front. Beside a native-owned pixel
+// the redraw's surface changes nothing.
+TEST(GsSurface, BehindARedrawnGsSurfaceTheRedrawDecides) {
+  const float ring = 2000000.0f, planet = 1500000.0f;  // greater is nearer; tolerance 400
+  const mrvnative::DepthSlope flat{}, ring_slope{300.0f, -800.0f};
+  const float dx = SampleOffset(0, 4), dy = SampleOffset(3, 4);
+  struct Case {
+    const char* what;
+    Ownership ownership;
+    float z;
+    mrvnative::DepthSlope slope;
+    float d;
+    bool redrawn;
+    bool takes;
+  };
+  const Case cases[] = {
+      {"a planet sample behind the redrawn ring", kOwned, ring, flat, planet, true, true},
+      {"the same, the ring not redrawn", kOwned, ring, flat, planet, false, false},
+      {"a ring sample on it", kOwned, ring, flat, ring, false, true},
+      {"an uncovered sample", kOwned, ring, flat, 0.0f, true, false},
+      {"beside an owned pixel", kBeside, ring, flat, planet, true, false},
+      {"a GS-drawn pixel", Ownership::kGsOnly, ring, flat, planet, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TakesNative(c.ownership, c.z, c.slope, dx, dy, c.d, 1.0f, c.redrawn), c.takes);
+  }
+  // On the GS surface: within the tolerance of its depth, and as far again as its slope
+  // carries it over the sample's offset either way.
+  const float reach = 300.0f * 0.375f + 800.0f * 0.375f, tolerance = mrvnative::SurfaceTolerance(ring, ring_slope);
+  EXPECT_TRUE(mrvnative::OnGsSurface(ring, ring_slope, dx, dy, ring + tolerance + reach - 1.0f, 1.0f));
+  EXPECT_TRUE(mrvnative::OnGsSurface(ring, ring_slope, dx, dy, (ring - tolerance - reach + 1.0f) / 256.0f, 256.0f));
+  EXPECT_FALSE(mrvnative::OnGsSurface(ring, ring_slope, dx, dy, ring + tolerance + reach + 1.0f, 1.0f));
+  EXPECT_FALSE(mrvnative::OnGsSurface(ring, ring_slope, dx, dy, ring - tolerance - reach - 1.0f, 1.0f));
+  EXPECT_FALSE(mrvnative::OnGsSurface(ring, ring_slope, dx, dy, planet, 1.0f));
+  EXPECT_FALSE(mrvnative::OnGsSurface(0.0f, flat, 0, 0, 0.0f, 1.0f));  // nothing redrawn there
+  // The ring's end a pixel tall over the floor (the floor above and below it): the slope
+  // across it is the jump to the floor, yet the ring's own samples lie on its surface and
+  // the floor's do not.
+  const std::vector<uint32_t> depths = {298857, 298857, 1020154, 308615, 1023103, 1026443, 318374, 318374, 1032735};
+  const mrvnative::DepthSlope thin = GsSlope(depths.data(), 3, 3, 1, 1);
+  EXPECT_LT(thin.gy, -700000.0f);
+  const float upper_right[2] = {SampleOffset(1, 2), SampleOffset(0, 2)};
+  EXPECT_TRUE(mrvnative::OnGsSurface(1023103.0f, thin, upper_right[0], upper_right[1], 1022445.0f, 1.0f));
+  EXPECT_FALSE(mrvnative::OnGsSurface(1023103.0f, thin, upper_right[0], upper_right[1], 306184.0f, 1.0f));
+}
+
 TEST(GsSurface, OwnershipOfAPixelAndItsNeighbours) {
   // 4 x 3, one native-owned pixel at (1, 1); bit 1 (effects) alone does not own.
   const std::vector<uint32_t> owner = {0, 0, 0, 0,  //

@@ -46,6 +46,41 @@ class LiveEffects : public LiveSceneTest {
     std::erase_if(frame, [](const SceneMessage& m) { return m.type != kGpuMsgGif && m.type != kGpuMsgNativeBatch; });
     PlayFrameOff(frame, ShownBuffer(n));
   }
+  // The live image of the displayed buffer beside its records redrawn at the scale and at
+  // 1x, and the planes as the composite reads them; ok is false (with a failure) when any
+  // of it is missing.
+  struct Redrawn {
+    bool ok = false;
+    mrvtest::Png live;
+    int w = 0, h = 0;  // the region at 1x
+    std::vector<uint32_t> colour, depth, planes;
+    std::vector<uint8_t> ids, ids1;
+    // The object ids at the scale (sample i) and at 1x (pixel i).
+    int Id(size_t i) const { return ids[2 * i] | ids[2 * i + 1] << 8; }
+    int Id1(size_t i) const { return ids1[2 * i] | ids1[2 * i + 1] << 8; }
+    // kOwnerNative alone where the redraw drew the pixel last and no deferred draw lies over it.
+    const uint32_t* Owner() const { return planes.data() + 2 * size_t(w) * h; }
+  };
+  Redrawn RedrawOfShown(int scale) {
+    Redrawn r;
+    r.live = Live();
+    uint32_t fbp = 0;
+    const std::vector<const mrvnative::Stored*> list = mrvnative::DisplayList(gs, &fbp);
+    EXPECT_FALSE(list.empty());
+    if (list.empty()) return r;
+    const mrvnative::Region region = mrvnative::MakeRegion(*list.front());
+    const mrvnative::GpuTarget target = Render(list, region, scale), target1 = Render(list, region, 1);
+    r.colour = ReadWords(*target.colour);
+    r.depth = ReadWords(*target.depth);
+    r.ids = ReadBytes(*target.ids, 2);
+    r.ids1 = ReadBytes(*target1.ids, 2);
+    r.w = static_cast<int>(region.width);
+    r.h = static_cast<int>(region.height);
+    r.planes = CompositePlanes(region);  // without an ownership plane, two of the three
+    EXPECT_EQ(r.colour.size(), r.live.pixels.size());
+    r.ok = r.planes.size() == 3 * size_t(r.w) * r.h && r.colour.size() == r.live.pixels.size();
+    return r;
+  }
   // The renderer switched off and on again: nothing is held.
   void SwitchOffAndOn() {
     mrvcfg::Set("renderer.native", "0");
@@ -304,26 +339,12 @@ TEST_F(LiveEffects, EverySampleOfTheNativeSurfaceIsTheRedraws) {
     SCOPED_TRACE(scale);
     SetScale(scale);
     Play(4);
-    const mrvtest::Png live = Live();
-    uint32_t fbp = 0;
-    const std::vector<const mrvnative::Stored*> list = mrvnative::DisplayList(gs, &fbp);
-    ASSERT_FALSE(list.empty());
-    const mrvnative::Region region = mrvnative::MakeRegion(*list.front());
-    const mrvnative::GpuTarget target = Render(list, region, scale), target1 = Render(list, region, 1);
-    const std::vector<uint32_t> colour = ReadWords(*target.colour), depth = ReadWords(*target.depth);
-    const std::vector<uint8_t> ids = ReadBytes(*target.ids, 2), ids1 = ReadBytes(*target1.ids, 2);
-    auto id = [](const std::vector<uint8_t>& bytes, size_t i) { return bytes[2 * i] | bytes[2 * i + 1] << 8; };
-    ASSERT_EQ(colour.size(), live.pixels.size());
-
-    // The ownership plane as the composite reads it: kOwnerNative alone where the redraw
-    // drew the pixel last and no deferred draw lies over it.
-    const int w = static_cast<int>(region.width), h = static_cast<int>(region.height);
-    const size_t n = size_t(w) * h;
-    const std::vector<uint32_t> planes = CompositePlanes(region);
-    ASSERT_FALSE(HasFailure());
-    const uint32_t* owner = planes.data() + 2 * n;
+    const Redrawn r = RedrawOfShown(scale);
+    ASSERT_TRUE(r.ok);
+    const int w = r.w, h = r.h;
+    const uint32_t* owner = r.Owner();
     auto floor_at = [&](int x, int y) {  // at 1x; a neighbour outside the frame is left out
-      return id(ids1, size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)) == kFloor;
+      return r.Id1(size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)) == kFloor;
     };
     auto inside_floor = [&](int x, int y) {
       return owner[size_t(y) * w + x] == mrvfx::kOwnerNative && floor_at(x, y) && floor_at(x - 1, y) &&
@@ -337,10 +358,10 @@ TEST_F(LiveEffects, EverySampleOfTheNativeSurfaceIsTheRedraws) {
         if (!inside_floor(x1, y1)) continue;
         for (int y = y1 * scale; y < (y1 + 1) * scale; ++y) {
           for (int x = x1 * scale; x < (x1 + 1) * scale; ++x) {
-            const size_t i = size_t(y) * live.width + x;
-            if (depth[i] == 0 || id(ids, i) != kFloor) continue;
+            const size_t i = size_t(y) * r.live.width + x;
+            if (r.depth[i] == 0 || r.Id(i) != kFloor) continue;
             ++covered;
-            off += (live.pixels[i] & 0xFFFFFF) != (colour[i] & 0xFFFFFF);
+            off += (r.live.pixels[i] & 0xFFFFFF) != (r.colour[i] & 0xFFFFFF);
           }
         }
       }
@@ -354,6 +375,56 @@ TEST_F(LiveEffects, EverySampleOfTheNativeSurfaceIsTheRedraws) {
     EXPECT_LT(first_row, 200);
     EXPECT_EQ(last_row, h - 1);
     EXPECT_EQ(rows, last_row - first_row + 1);
+  }
+}
+
+// Redrawn geometry in front of redrawn geometry: the ring's front edge over the planet, the
+// ring and the planet over the floor, facets near the planet's pole. The GS keeps one
+// surface per pixel, the redraw one per sample: in a pixel the native renderer owns whose GS
+// surface is redrawn geometry (the object the 1x redraw shows there is among the pixel's
+// samples at the scale), every sample the redraw covers is the redraw's, whichever object
+// it shows, so that such edges are as smooth in the live image as in the redraw. (The
+// samples behind the GS surface showed the pixel's GS colour, the front object's, and
+// those edges stepped in whole 1x pixels: 82 such samples at 2x, 1,552 at 8x, more than 24
+// levels off the redraw.) Over the whole frame, outside the deferred draws replayed over
+// the redraw.
+TEST_F(LiveEffects, EdgesOfRedrawnGeometryOverRedrawnGeometryAreTheRedraws) {
+  for (int scale : {2, 3, 4, 8}) {
+    SCOPED_TRACE(scale);
+    SetScale(scale);
+    Play(10);
+    const Redrawn r = RedrawOfShown(scale);
+    ASSERT_TRUE(r.ok);
+    const int w = r.w, h = r.h, width = r.live.width;
+    const uint32_t* owner = r.Owner();
+
+    uint64_t covered = 0, edges = 0, off = 0;
+    for (int y1 = 0; y1 < h; ++y1) {
+      for (int x1 = 0; x1 < w; ++x1) {
+        const int front = r.Id1(size_t(y1) * w + x1);
+        if (owner[size_t(y1) * w + x1] != mrvfx::kOwnerNative || front == 0) continue;
+        auto sample = [&](int k) { return size_t(y1 * scale + k / scale) * width + x1 * scale + k % scale; };
+        bool has_front = false, edge = false;
+        for (int k = 0; k < scale * scale; ++k) {
+          has_front = has_front || r.Id(sample(k)) == front;
+          edge = edge || (r.Id(sample(k)) != 0 && r.Id(sample(k)) != front);
+        }
+        if (!has_front || !edge) continue;
+        for (int k = 0; k < scale * scale; ++k) {
+          const size_t i = sample(k);
+          if (r.depth[i] == 0) continue;
+          ++covered;
+          edges += r.Id(i) != front;
+          if ((r.live.pixels[i] & 0xFFFFFF) != (r.colour[i] & 0xFFFFFF)) {
+            ADD_FAILURE() << "sample " << i % width << "," << i / width << " of pixel " << x1 << "," << y1 << ": "
+                          << std::hex << r.live.pixels[i] << " where the redraw has " << r.colour[i];
+            if (++off == 8) return;
+          }
+        }
+      }
+    }
+    // Edge pixels at every scale, with samples of the object behind the front one.
+    EXPECT_GT(edges, 40u * scale * scale) << "of " << covered;
   }
 }
 
