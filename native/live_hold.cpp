@@ -15,7 +15,7 @@ LiveDecision DecideLive(const LiveFacts& f, const std::function<bool()>& flat, c
   d.post_state = post_state();
   if (d.post_state == 2) {
     d.refused = true;
-    if (f.hold_exists && f.since_good <= kHoldVsyncs) {
+    if (f.hold_exists && f.since_good <= kRefusalHoldVsyncs) {
       d.step = LiveStep::kShowHold;
       return d;
     }

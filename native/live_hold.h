@@ -7,8 +7,13 @@
 
 namespace mrvnative {
 
-// The last good composite stays on screen for at most this many vsyncs.
+// Through a flash or fade to a flat bright frame, the last good composite stays on screen
+// for at most this many vsyncs.
 constexpr uint32_t kHoldVsyncs = 179;
+// Over a refused post effect it bridges a brief refusal only (a render target read for the
+// first time, snapshotted from then on): once refusals last longer, the picture follows
+// the game, which moves on under the effect.
+constexpr uint32_t kRefusalHoldVsyncs = 4;
 
 struct LiveFacts {
   bool list_empty = false;    // the displayed buffer has no records

@@ -263,7 +263,7 @@ TEST_F(LiveEffects, ARefusedEffectWithNothingToHoldIsDrawnOnce) {
 }
 
 // A refused post effect is in the GS's frame alone. With no composite held (the renderer's
-// first frames, the frame after switching it on, refusals that outlast the hold), the
+// first frames, the frame after switching it on, refusals that outlast a brief hold), the
 // picture is that frame, redrawn where the effect left the native geometry showing, without
 // margins: the presentation pillarboxes it, as it does the GS picture. Margins of the redraw
 // showed the scene without the effect beside it, a seam down both 4:3 edges (the fade and
@@ -289,17 +289,17 @@ TEST_F(LiveEffects, ARefusedEffectWithNothingHeldShowsOnePictureInWidescreen) {
          EXPECT_EQ(LiveHandle(), nullptr);
        },
        effects::kDepthRead},
-      {"refusals past the hold",
+      {"refusals past the brief hold",
        [this] {
          SwitchOffAndOn();
          for (uint32_t n = 1; n < 4; ++n) PlayEffects(n);  // replayed from the second on: held
          const Vulkan::Image* held = LiveHandle();
-         for (uint32_t n = 4; n < 4 + mrvnative::kHoldVsyncs; ++n) {
+         for (uint32_t n = 4; n < 4 + mrvnative::kRefusalHoldVsyncs; ++n) {
            PlayRefused(n);
            ASSERT_EQ(LiveHandle(), held) << n;
          }
        },
-       4 + mrvnative::kHoldVsyncs},
+       4 + mrvnative::kRefusalHoldVsyncs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -38,10 +38,14 @@ TEST(DecideLive, WhatStaysOnScreen) {
       {"flat, 180 after", {true, true, true, 180, false}, true, 0, LiveStep::kClear, false, false, true},
       {"not flat (dark or a 2D screen)", {true, true, true, 1, false}, false, 0, LiveStep::kClear, false, false, true},
       {"flat, nothing held", {true, false, false, 1, false}, true, 0, LiveStep::kClear, false, false, true},
-      // A refused post effect: the held image while it is recent, else drawn without it and
-      // without margins, as the GS drew the effect into its frame alone.
-      {"refused, recent", {false, true, true, 179, false}, false, 2, LiveStep::kShowHold, false, true, true},
-      {"refused, too old", {false, true, true, 180, false}, false, 2, LiveStep::kCompose, false, true, false},
+      // A refused post effect: the held image through a brief refusal (a few vsyncs), else
+      // the picture follows the game: drawn without it and without margins, as the GS drew
+      // the effect into its frame alone. The game moves on under a lasting refusal; a
+      // held image would freeze it (for 179 vsyncs it did).
+      {"refused, just after", {false, true, true, 1, false}, false, 2, LiveStep::kShowHold, false, true, true},
+      {"refused, 4 after", {false, true, true, 4, false}, false, 2, LiveStep::kShowHold, false, true, true},
+      {"refused, 5 after", {false, true, true, 5, false}, false, 2, LiveStep::kCompose, false, true, false},
+      {"refused, 179 after", {false, true, true, 179, false}, false, 2, LiveStep::kCompose, false, true, false},
       {"refused, nothing held", {false, false, false, 0, false}, false, 2, LiveStep::kCompose, false, true, false},
   };
   for (const Case& c : cases) {

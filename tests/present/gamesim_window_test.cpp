@@ -186,8 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Switched on at vsync 20; vsync 21 captures nothing yet.
                       RefusalCase{"after_switching_on",
                                   "menu_test_set = 20:renderer.native=1\n[renderer]\nnative = 0\n", 22, false},
-                      // Refused from vsync 41 on: the last good composite is held until 220.
-                      RefusalCase{"past_the_hold", "[renderer]\nnative = 1\n", 230, true}),
+                      // Refused from vsync 41 on: the last good composite is held for a few
+                      // vsyncs only.
+                      RefusalCase{"past_the_hold", "[renderer]\nnative = 1\n", 50, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
