@@ -35,7 +35,11 @@ function(mrv_add_test name)
   if(T_SERIAL)
     set(serial TRUE)
   endif()
+  # NO_PRETTY_VALUES: a parameterised test is named by its name generator alone, without
+  # gtest's "# GetParam() = ..." (which may print a case's bytes, pointers and all), so
+  # that ctest -R takes the name a run prints.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${serial})

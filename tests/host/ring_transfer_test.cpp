@@ -35,6 +35,8 @@ struct TransferCase {
   uint32_t pause_every = 0;  // the writer stops a while after this many messages (0: never)
 };
 
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
+
 class RingTransferTest : public ::testing::TestWithParam<TransferCase> {};
 
 // Writes the messages. On every second lap the message that can reach the ring's end is

@@ -71,6 +71,8 @@ struct PageSize {
   int width, height;
 };
 
+void PrintTo(const PageSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
 class MenuPages : public ::testing::TestWithParam<PageSize> {};
 
 TEST_P(MenuPages, EachTabOverTheDimmedGame) {
