@@ -48,7 +48,7 @@ TEST(HostileMenu, APlayersCloseWinsOverAGameAskingEveryVsync) {
   });
   ASSERT_TRUE(hostile::Play(game, c, kVsyncs, true)) << mrvtest::Log(dir);
   ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
-  ASSERT_EQ(game.WaitExitFor(20000), 0) << mrvtest::Log(dir);
+  ASSERT_EQ(mrvtest::WaitExitWhileGoing(game, mrvtest::kStallMs), 0) << mrvtest::Log(dir);
   const std::string log = mrvtest::Log(dir);
 
   EXPECT_EQ(menu_open[c->from], 0u);

@@ -73,13 +73,34 @@ class EndGpuAtExit {
   mrvgame::GameSession& game_;
 };
 
-// Waits up to timeout_ms until mrv-gpu has done vsync; whether it has.
-inline bool WaitForVsyncDone(mrvgame::GameSession& game, uint32_t vsync, int timeout_ms) {
-  for (int i = 0; i < timeout_ms && game.Alive() && mrvos::LoadAcquire(&game.Header()->renderer_vsync) < vsync; ++i) {
+// Waits until mrv-gpu has done vsync, for as long as it keeps doing vsyncs: a loaded machine
+// slows it down without stopping it. Gives up when it ended or did none for stall_ms; whether
+// it has done vsync.
+inline bool WaitForVsyncDone(mrvgame::GameSession& game, uint32_t vsync, int stall_ms) {
+  using Clock = std::chrono::steady_clock;
+  uint32_t done = mrvos::LoadAcquire(&game.Header()->renderer_vsync);
+  Clock::time_point moved = Clock::now();
+  while (done < vsync && game.Alive() && Clock::now() - moved < std::chrono::milliseconds(stall_ms)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const uint32_t now = mrvos::LoadAcquire(&game.Header()->renderer_vsync);
+    if (now != done) moved = Clock::now();
+    done = now;
   }
   return mrvos::LoadAcquire(&game.Header()->renderer_vsync) >= vsync;
 }
+
+// Waits for mrv-gpu's end while it keeps doing vsyncs (the ones still in the ring before a
+// quit): gives up when it did none for stall_ms. Its exit code, -1 while it still runs.
+inline int WaitExitWhileGoing(mrvgame::GameSession& game, int stall_ms) {
+  for (;;) {
+    const uint32_t before = mrvos::LoadAcquire(&game.Header()->renderer_vsync);
+    const int code = game.WaitExitFor(stall_ms);
+    if (code >= 0 || mrvos::LoadAcquire(&game.Header()->renderer_vsync) == before) return code;
+  }
+}
+
+// How long the window tests let mrv-gpu stand still before they give up on it.
+constexpr int kStallMs = 60000;
 
 // Keeps the game in step with mrv-gpu: after each Vsync message the game waits (up to 6 s)
 // until mrv-gpu has done that vsync. The UI blocks live in the mapping, not the ring, so a

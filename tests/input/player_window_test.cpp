@@ -45,7 +45,7 @@ protected:
     mrvgame::AddWindowInput(game_, std::move(actions));
     game_.AddObserver([this](mrvgame::GameSession& g, const GpuMsg& msg, const uint8_t*) {
       if (msg.type != kGpuMsgVsync) return;
-      WaitForVsyncDone(g, msg.a, 60000);
+      WaitForVsyncDone(g, msg.a, kStallMs);
       GpuPad pad;
       if (SnapshotGpuPad(*reinterpret_cast<GpuPad*>(g.Base() + kGpuPadOffset), &pad)) buttons_[msg.a] = pad.buttons;
       GpuSettings s;
@@ -56,7 +56,7 @@ protected:
     EXPECT_TRUE(game_.Start(WindowLaunch(dir_), &error)) << error;
     EXPECT_EQ(game_.WaitReady(), kGpuStatusReady) << Log(dir_);
     if (mrvgame::demo::Play(game_, {.vsyncs = vsyncs, .paced = true, .tone = false})) game_.Send(kGpuMsgQuit, 0, 0);
-    return game_.WaitExitFor(20000);
+    return WaitExitWhileGoing(game_, kStallMs);
   }
 
   // The vsyncs in [from, to) at which the game read some of `bits` pressed, as a line: 'X'

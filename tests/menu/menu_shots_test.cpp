@@ -15,6 +15,7 @@
 
 #include "platform/game/demo_play.h"
 #include "platform/game/game_session.h"
+#include "tests/game/process_watch.h"
 #include "png_file.h"
 #include "temp_dir.h"
 
@@ -38,7 +39,7 @@ std::string RunHeadless(const mrvtest::TempDir& dir, const std::string& settings
   EXPECT_EQ(game.WaitReady(), kGpuStatusReady) << mrvtest::ReadFile(dir.File("gpu.log"));
   EXPECT_TRUE(mrvgame::demo::Play(game, {.vsyncs = vsyncs, .paced = paced, .tone = false}));
   EXPECT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
-  EXPECT_EQ(game.WaitExitFor(30000), 0);
+  EXPECT_EQ(mrvtest::WaitExitWhileGoing(game, mrvtest::kStallMs), 0);
   return mrvtest::ReadFile(dir.File("gpu.log"));
 }
 

@@ -39,8 +39,7 @@ bool SendFrame(mrvgame::GameSession& game, uint32_t n) {
   const bool grab = g_plan->grabs.count(n) != 0, pad = g_plan->pads.count(n) != 0;
   if (grab || pad) {
     // A loaded machine may leave mrv-gpu far behind the unpaced game.
-    for (int i = 0; i < 24000 && mrvos::LoadAcquire(&game.Header()->renderer_vsync) < n; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    mrvtest::WaitForVsyncDone(game, n, mrvtest::kStallMs);
     if (pad) mrvgame::WaitPad(game, n, &g_plan->pads[n], 120000);
     if (grab) {
       g_plan->grabs[n] = GrabSettledScreen(g_plan->display, 0, 0, kScreenW, kScreenH);
@@ -101,7 +100,7 @@ protected:
                                             .send_frame = SendFrame}))
         << Log();
     ASSERT_TRUE(game_.Send(kGpuMsgQuit, 0, 0));
-    ASSERT_EQ(game_.WaitExitFor(120000), 0) << Log();
+    ASSERT_EQ(mrvtest::WaitExitWhileGoing(game_, mrvtest::kStallMs), 0) << Log();
   }
 
   std::string Log() const { return ReadBytes(dir_.File("gpu.log")); }

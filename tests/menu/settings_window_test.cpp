@@ -91,9 +91,7 @@ protected:
     game_.AddObserver([this](mrvgame::GameSession& g, const GpuMsg& msg, const uint8_t*) {
       if (msg.type != kGpuMsgVsync) return;
       // What mrv-gpu published once it has handled this vsync.
-      for (int i = 0; i < 20000 && g.Alive() && mrvos::LoadAcquire(&g.Header()->renderer_vsync) < msg.a; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      mrvtest::WaitForVsyncDone(g, msg.a, mrvtest::kStallMs);
       GpuSettings s;
       if (SnapshotGpuSettings(*reinterpret_cast<GpuSettings*>(g.Base() + kGpuSettingsOffset), &s)) {
         seen_.settings[msg.a] = s;
@@ -110,7 +108,7 @@ protected:
     EXPECT_EQ(game_.WaitReady(), kGpuStatusReady) << Log();
     const bool played = mrvgame::demo::Play(game_, {.vsyncs = vsyncs, .paced = true, .tone = false});
     if (played) game_.Send(kGpuMsgQuit, 0, 0);
-    return game_.WaitExitFor(20000);
+    return mrvtest::WaitExitWhileGoing(game_, mrvtest::kStallMs);
   }
 
   std::string Ini() const { return dir_.File("settings.ini"); }

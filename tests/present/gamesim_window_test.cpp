@@ -18,6 +18,7 @@
 #include "platform/game/hostile_scene.h"
 #include "platform/game/native_scene.h"
 #include "platform/os/shared_word.h"
+#include "tests/game/process_watch.h"
 #include "png_file.h"
 #include "screen_image.h"
 #include "temp_dir.h"
@@ -72,9 +73,7 @@ void RunInWindow(const std::string& settings, uint32_t vsyncs, const std::functi
   ASSERT_EQ(game.WaitReady(), kGpuStatusReady) << ReadAll(dir.File("gpu.log"));
   ASSERT_TRUE(play(game));
   // Once mrv-gpu has handled every vsync, the window shows the last frame it presented.
-  for (int i = 0; i < 6000 && mrvos::LoadAcquire(&game.Header()->renderer_vsync) < vsyncs; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(mrvtest::WaitForVsyncDone(game, vsyncs, mrvtest::kStallMs)) << ReadAll(dir.File("gpu.log"));
   ASSERT_EQ(mrvos::LoadAcquire(&game.Header()->renderer_vsync), vsyncs);
   *screen = mrvtest::GrabScreen(xvfb.Name(), 0, 0, 1920, 1080);
   ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));

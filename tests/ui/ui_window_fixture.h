@@ -78,9 +78,7 @@ protected:
   }
   // Waits until mrv-gpu has handled every vsync sent.
   void Handled() {
-    for (int i = 0; i < 1000 && mrvos::LoadAcquire(&game_.Header()->renderer_vsync) < vsync_; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    mrvtest::WaitForVsyncDone(game_, vsync_, mrvtest::kStallMs);
     EXPECT_EQ(mrvos::LoadAcquire(&game_.Header()->renderer_vsync), vsync_);
   }
   // What the window shows once mrv-gpu has handled every vsync sent.
