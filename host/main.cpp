@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   if (!Vulkan::Context::init_loader(nullptr, false)) FailStart("no Vulkan loader");
   EndIfStopAsked();
 
-  if (!mrvcfg::GetBool("debug.headless") && !r.InitWindow()) Log("no window; running headless");
+  if (!mrvcfg::GetBool("debug.headless")) r.InitWindow();  // without a window it says so
   EndIfStopAsked();
   if (!r.windowed && !mrvcfg::Get("debug.input_test").empty()) {
     r.sdl_events = SDL_Init(SDL_INIT_EVENTS) == 0;

@@ -33,7 +33,8 @@ public:
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // The window, its WSI and device (unless it fails: logged, false, nothing kept).
+  // The window, its WSI and device; unless it fails: why, and that the run goes on headless,
+  // logged, false, nothing kept.
   bool InitWindow();
   // The device for a run without a window: a context with one thread index and four
   // frame contexts. False when no Vulkan device can be had.

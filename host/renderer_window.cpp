@@ -72,14 +72,31 @@ void QuitCallback() {
 }  // namespace
 
 bool Renderer::InitWindow() {
+  // Each way to run without a window ends with the line that says so.
+  auto headless = [](const std::string& line = "no window; running headless") {
+    Log("%s", line.c_str());
+    return false;
+  };
   if (!mrvos::WindowWorthTrying()) {
     Log("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
-    return false;
+    return headless();
   }
   EndOnWindowSystemLoss();
+  // A display named but not there is told in one line, without what SDL's drivers say of
+  // their tries.
+  const mrvos::DisplayPlaces places = mrvos::DisplayPlacesOfThisProcess();
+  const char* asked = mrvos::VideoDriverToAsk(mrvos::kThisOs, places);
+  if (asked) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, asked, SDL_HINT_OVERRIDE);  // over an empty variable
+  const std::string no_display = "cannot open display " + mrvos::DisplayName(places) + "; running headless";
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (asked) return headless(no_display);
     Log("SDL_Init: %s", SDL_GetError());
-    return false;
+    return headless();
+  }
+  const bool chosen = places.video_driver && *places.video_driver;
+  if (!chosen && mrvos::WindowlessVideoDriver(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    return headless(no_display);
   }
   window_scale = WindowScale(mrvcfg::GetInt("display.window_scale"));
   // The window opens centred on the first display; no larger than that display holds.
@@ -96,7 +113,7 @@ bool Renderer::InitWindow() {
   if (!platform->window) {
     Log("SDL_CreateWindow: %s", SDL_GetError());
     platform.reset();
-    return false;
+    return headless();
   }
   SDL_SetWindowMinimumSize(platform->window, kMinWidth, kMinHeight);
   if (FullscreenAtStart(mrvcfg::Get("display.fullscreen"))) {
@@ -124,7 +141,7 @@ bool Renderer::InitWindow() {
     wsi.reset();
     SDL_DestroyWindow(platform->window);
     platform.reset();
-    return false;
+    return headless();
   }
   windowed = true;
   device = &wsi->get_device();

@@ -60,13 +60,29 @@ bool WindowWorthTrying(OsKind os, const DisplayPlaces& p) {
 
 bool SoundWorthTrying(OsKind os, const SoundPlaces& p) { return os != OsKind::kLinux || LinuxSound(p); }
 
-bool WindowWorthTrying() {
+const char* VideoDriverToAsk(OsKind os, const DisplayPlaces& p) {
+  if (os != OsKind::kLinux || Set(p.video_driver) || Set(p.wayland_display) || !Set(p.display)) return nullptr;
+  return "x11";
+}
+
+std::string DisplayName(const DisplayPlaces& p) {
+  if (Set(p.wayland_display)) return p.wayland_display;
+  return Set(p.display) ? p.display : "";
+}
+
+bool WindowlessVideoDriver(const char* driver) {
+  return driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+}
+
+DisplayPlaces DisplayPlacesOfThisProcess() {
   DisplayPlaces p;
   p.video_driver = getenv("SDL_VIDEODRIVER");
   p.display = getenv("DISPLAY");
   p.wayland_display = getenv("WAYLAND_DISPLAY");
-  return WindowWorthTrying(kThisOs, p);
+  return p;
 }
+
+bool WindowWorthTrying() { return WindowWorthTrying(kThisOs, DisplayPlacesOfThisProcess()); }
 
 bool SoundWorthTrying() {
   SoundPlaces p;

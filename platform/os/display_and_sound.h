@@ -43,8 +43,21 @@ struct SoundPlaces {
 bool WindowWorthTrying(OsKind os, const DisplayPlaces& places);
 bool SoundWorthTrying(OsKind os, const SoundPlaces& places);
 
+// The video driver SDL is asked for when the player chose none: on Linux with an X display
+// alone, X11, so that a display that cannot be opened ends SDL's start (SDL would go on to
+// Wayland, which complains of a missing compositor, and to its offscreen driver, which has
+// no Vulkan windows). Null: SDL's own choice.
+const char* VideoDriverToAsk(OsKind os, const DisplayPlaces& places);
+// The display a window would open on, for a log line: the Wayland display when one is
+// named, else the X display; empty when neither is.
+std::string DisplayName(const DisplayPlaces& places);
+// Whether SDL's video driver `driver` shows no window of its own (the offscreen and dummy
+// drivers), so that a Linux SDL that fell back to it found no display it could open.
+bool WindowlessVideoDriver(const char* driver);
+
 // The same for this platform, from the environment (and /dev).
 bool WindowWorthTrying();
 bool SoundWorthTrying();
+DisplayPlaces DisplayPlacesOfThisProcess();
 
 }  // namespace mrvos

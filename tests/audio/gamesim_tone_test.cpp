@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -98,6 +99,30 @@ TEST(GamesimTone, WithoutDisplayOrSoundDeviceStartsQuietly) {
     EXPECT_NE(run.output.find("[audio] no sound device; the game plays without sound\n"), std::string::npos)
         << run.output;
   }
+}
+
+// A display that names no X server: one line says so and the run goes on headless, without
+// what SDL's drivers say of their tries (Wayland's missing runtime folder, the offscreen
+// driver's display size and its lack of Vulkan windows).
+TEST(GamesimTone, ADisplayThatCannotBeOpenedIsOneLine) {
+  TempDir dir;
+  std::ofstream(dir.File("settings.ini")) << "";
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X7599"));
+  RunResult run = RunGamesim({"--scene", "demo", "--vsyncs", "3"},
+                             {{"MRV_CONFIG", dir.File("settings.ini")},
+                              {"LOCALAPPDATA", dir.Path()},
+                              {"DISPLAY", ":7599"},
+                              {"WAYLAND_DISPLAY", ""},
+                              {"SDL_VIDEODRIVER", ""},
+                              {"XDG_RUNTIME_DIR", dir.Path()},
+                              {"SDL_AUDIODRIVER", "dummy"}});
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("[mrv-gpu] cannot open display :7599; running headless\n"), std::string::npos)
+      << run.output;
+  for (const char* noise : {"XDG_RUNTIME_DIR", "does not fit", "Vulkan support", "no window", "SDL_Init"}) {
+    EXPECT_EQ(run.output.find(noise), std::string::npos) << noise << "\n" << run.output;
+  }
+  EXPECT_NE(run.output.find("), headless, SSAA 1x"), std::string::npos) << run.output;
 }
 
 }  // namespace

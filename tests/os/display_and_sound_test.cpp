@@ -62,6 +62,34 @@ TEST(DisplayAndSound, LinuxWantsADisplayOrAChosenDriver) {
   }
 }
 
+// An X display alone is asked of X11, so that one that cannot be opened ends SDL's start
+// rather than sending it on to Wayland and its offscreen driver; every other case is SDL's
+// (or the player's) choice. The display named is the one the window would open on.
+TEST(DisplayAndSound, LinuxAsksX11ForAnXDisplayAlone) {
+  struct Case {
+    DisplayPlaces places;
+    const char* driver;  // asked for; null: SDL's choice
+    const char* name;
+  };
+  const Case cases[] = {
+      {{nullptr, ":7599", nullptr}, "x11", ":7599"},
+      {{"", ":0", ""}, "x11", ":0"},
+      {{"wayland", ":0", nullptr}, nullptr, ":0"},  // the player's driver
+      {{nullptr, ":0", "wayland-1"}, nullptr, "wayland-1"},
+      {{nullptr, nullptr, "wayland-1"}, nullptr, "wayland-1"},
+      {{nullptr, nullptr, nullptr}, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    const char* driver = mrvos::VideoDriverToAsk(OsKind::kLinux, c.places);
+    EXPECT_STREQ(driver, c.driver) << c.name;
+    EXPECT_EQ(mrvos::DisplayName(c.places), c.name);
+    for (OsKind os : kOthers) EXPECT_EQ(mrvos::VideoDriverToAsk(os, c.places), nullptr);
+  }
+  for (const char* windowless : {"offscreen", "dummy"}) EXPECT_TRUE(mrvos::WindowlessVideoDriver(windowless));
+  for (const char* windowed : {"x11", "wayland", "kmsdrm"}) EXPECT_FALSE(mrvos::WindowlessVideoDriver(windowed));
+  EXPECT_FALSE(mrvos::WindowlessVideoDriver(nullptr));
+}
+
 TEST(DisplayAndSound, LinuxWantsADriverAServerOrAPlaybackDevice) {
   mrvtest::TempDir dir;
   const std::string dev = dir.File("dev"), run = dir.File("run");
