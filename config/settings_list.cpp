@@ -74,13 +74,14 @@ std::string_view Name(std::string_view key) { return key.substr(key.find('.') + 
 
 }  // namespace
 
-std::string SettingsListMarkdown() {
+std::string SettingsListMarkdown(const SectionNotes& notes) {
   std::string out =
       "# Settings keys\n"
       "\n"
       "Every key of the settings file (`settings.ini`; `MRV_CONFIG` names another file), section by\n"
-      "section in the order the menu lists them. Made by `mrv-gpu --list-settings` from the key\n"
-      "table itself; a test fails when this page and the table differ.\n"
+      "section in the order the menu lists them, and the key and button bindings of `[keyboard]`\n"
+      "and `[gamepad]`. Made by `mrv-gpu --list-settings` from the key table and the bindings'\n"
+      "own names and defaults; a test fails when this page and the program differ.\n"
       "\n"
       "- *Default*: the value an empty or missing entry reads as.\n"
       "- *Values*: the choices, an inclusive range, or free text.\n"
@@ -93,7 +94,9 @@ std::string SettingsListMarkdown() {
   for (int i = 0; i < kKeyCount; ++i) {
     const KeyInfo& row = kTable[i];
     if (SectionOf(row.key) != section) {
+      if (section == "gamepad" && !notes.gamepad.empty()) out += "\n" + notes.gamepad;
       section = SectionOf(row.key);
+      if (section == "gamepad" && !notes.keyboard.empty()) out += "\n## [keyboard]\n\n" + notes.keyboard;
       out += "\n## [";
       out += section;
       out += "]\n\n| Key | Default | Values | Applies | Replaces | What it does |\n|---|---|---|---|---|---|\n";
@@ -102,6 +105,7 @@ std::string SettingsListMarkdown() {
            (row.live ? "live" : "restart") + " | " + (row.env ? Code(row.env) : std::string()) + " | " +
            Cell(row.help) + " |\n";
   }
+  if (section == "gamepad" && !notes.gamepad.empty()) out += "\n" + notes.gamepad;
   out +=
       "\n## [debug], read by name\n"
       "\n"

@@ -23,6 +23,7 @@
 #include "host/startup.h"
 #include "host/stream_dispatch.h"
 #include "host/stream_loop.h"
+#include "input/bindings_page.h"
 #include "input/mrvinput.h"
 #include "menu/mrvmenu.h"
 #include "native/mrvnative.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   PrepareLoaderEnvironment();
   CommandLine line = ParseCommandLine(argc, argv);
   if (line.list_settings) {
-    fputs(mrvcfg::SettingsListMarkdown().c_str(), stdout);
+    fputs(mrvcfg::SettingsListMarkdown({mrvinput::KeyboardPage(), mrvinput::GamepadPage()}).c_str(), stdout);
     return 0;
   }
   WatchGame(line.parent);

@@ -115,11 +115,22 @@ void WriteDifferences(Section& section, const BindMap& live,
 
 }  // namespace
 
+const BindMap& DefaultKeys() { return kDefaultKeys; }
+
+const BindMap& DefaultButtons() {
+  static const BindMap with_triggers = [] {
+    BindMap m = kDefaultButtons;
+    m[kLT] = kL2;
+    m[kRT] = kR2;
+    return m;
+  }();
+  return with_triggers;
+}
+
 void LoadBinds() {
   g_keymap = g_def_keymap = kDefaultKeys;
-  g_padmap = g_def_padmap = kDefaultButtons;
-  g_def_padmap[kLT] = kL2;
-  g_def_padmap[kRT] = kR2;
+  g_padmap = kDefaultButtons;
+  g_def_padmap = DefaultButtons();
   g_lt = kL2;
   g_rt = kR2;
   ReadKeyboardSection();

@@ -8,6 +8,10 @@ namespace mrvinput {
 
 using BindMap = std::map<int, uint32_t>;
 
+// The default bindings of keys, and of gamepad buttons with the two triggers (kLT, kRT).
+const BindMap& DefaultKeys();
+const BindMap& DefaultButtons();
+
 // Defaults, then the two sections of the settings (logging what does not parse).
 void LoadBinds();
 const BindMap& KeyMap();

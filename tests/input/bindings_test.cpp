@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "input/bindings_page.h"
 #include "input/targets.h"
 #include "input_fixture.h"
 #include "temp_dir.h"
@@ -202,6 +203,43 @@ TEST_F(InputTest, BindingsFileRoundTrip) {
   size_t sections = 0;
   for (size_t at = s.find("\n["); at != std::string::npos; at = s.find("\n[", at + 1)) ++sections;
   EXPECT_EQ(sections, 2u) << s;
+}
+
+// The settings page's account of the two sections holds: its example binds as it says, and
+// the lines it quotes for a name or a value the reader does not know are those it logs.
+TEST_F(InputTest, TheSettingsPageSaysWhatTheReaderDoes) {
+  const std::string page = KeyboardPage() + GamepadPage();
+  for (const char* example : {"Space = CROSS\n", "Left Shift = L1+R1\n", "Backspace = NONE\n"}) {
+    EXPECT_NE(page.find(example), std::string::npos) << example;
+  }
+  Setting("keyboard", "Space", "CROSS");
+  Setting("keyboard", "left shift", "L1+R1");
+  Setting("keyboard", "Backspace", "NONE");
+  Setting("keyboard", "Foo", "CROSS");
+  Setting("keyboard", "Return", "JUMP");
+  Setting("gamepad", "jump", "CROSS");
+  Setting("gamepad", "south", "JUMP");
+  Setting("gamepad", "Start", "none");
+  testing::internal::CaptureStderr();
+  Start();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(KeyMask(SDL_SCANCODE_SPACE), kCross);
+  EXPECT_EQ(KeyMask(SDL_SCANCODE_LSHIFT), kL1 | kR1);
+  EXPECT_EQ(KeyMask(SDL_SCANCODE_BACKSPACE), 0u);
+  EXPECT_EQ(KeyMask(SDL_SCANCODE_RETURN), kStart) << "a value that is no pad button keeps the default";
+  EXPECT_EQ(PadMask(SDL_CONTROLLER_BUTTON_A), kCross) << "south keeps its default";
+  EXPECT_EQ(PadMask(SDL_CONTROLLER_BUTTON_START), 0u);
+  // Each quoted line (from "`[" to "`") is one the reader logged, with the names of this run.
+  int quoted = 0;
+  for (size_t at = page.find("`["); at != std::string::npos; at = page.find("`[", at + 1)) {
+    const size_t end = page.find('`', at + 1);
+    std::string line = page.substr(at + 1, end - at - 1);
+    if (line.find(' ') == std::string::npos) continue;  // a section's name
+    for (size_t nl; (nl = line.find('\n')) != std::string::npos;) line.replace(nl, 1, " ");
+    EXPECT_NE(log.find("input: " + line + "\n"), std::string::npos) << line << "\n" << log;
+    ++quoted;
+  }
+  EXPECT_EQ(quoted, 4) << page;
 }
 
 }  // namespace
