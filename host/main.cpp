@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
   mrvos::CatchStopSignals();
   PrepareLoaderEnvironment();
   CommandLine line = ParseCommandLine(argc, argv);
+  if (line.help) {
+    fputs(kHelpText, stdout);
+    return 0;
+  }
   if (line.list_settings) {
     fputs(mrvcfg::SettingsListMarkdown({mrvinput::KeyboardPage(), mrvinput::GamepadPage()}).c_str(), stdout);
     return 0;

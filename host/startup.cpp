@@ -16,6 +16,16 @@ uint64_t Number(const char* text) { return strtoull(text, nullptr, 0); }
 
 }  // namespace
 
+const char* const kHelpText =
+    "usage: mrv-gpu HANDLE --parent=PID\n"
+    "The renderer of the Morvane Ardent PC port: it draws what the game sends through a shared\n"
+    "mapping, in a window, with the settings menu (F1). The game starts it, with the mapping's\n"
+    "handle and its own process id; started by hand it has nothing to draw.\n"
+    "\n"
+    "  --list-settings  print every key of the settings file (MRV_CONFIG names the file), as\n"
+    "                   Markdown\n"
+    "  --help           show this help\n";
+
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
   for (int i = 1; i < argc; ++i) {
@@ -24,6 +34,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       line.stream = arg + 9;
     } else if (strcmp(arg, "--list-settings") == 0) {
       line.list_settings = true;
+    } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+      line.help = true;
     } else if (strncmp(arg, "--parent=", 9) == 0) {
       uint64_t pid = Number(arg + 9);
       line.parent = pid <= INT32_MAX ? static_cast<uint32_t>(pid) : 0;  // no such process id

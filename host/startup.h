@@ -14,7 +14,11 @@ struct CommandLine {
   uint32_t parent = 0;  // the game's process id from "--parent=", 0 when none
   std::string stream;   // "--stream=" (not supported)
   bool list_settings = false;  // "--list-settings": print the settings keys and end
+  bool help = false;           // "--help" or "-h": say what mrv-gpu is and end
 };
+
+// What --help prints.
+extern const char* const kHelpText;
 
 // Numbers take an automatic base (decimal, "0x" hexadecimal, leading "0" octal).
 CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -80,6 +80,30 @@ TEST(SettingsList, TheDocsPageIsWhatListSettingsPrints) {
       << "write the page again: " MRV_GPU_PATH " --list-settings > docs/settings.md";
 }
 
+// --help says what mrv-gpu is and that the game starts it, and ends at once with 0; without
+// the game's handle it says so, with 1.
+TEST(GpuCommandLine, HelpAndAMissingHandle) {
+  const struct {
+    const char* args;
+    int code;
+    const char* starts;
+  } cases[] = {
+      {" --help", 0, "usage: mrv-gpu HANDLE --parent=PID\nThe renderer of the Morvane Ardent PC port"},
+      {" -h", 0, "usage: mrv-gpu HANDLE --parent=PID\n"},
+      {"", 1, "[mrv-gpu] mapping of handle 0 failed (mrv-gpu is started by the game)\n"},
+  };
+  for (const auto& c : cases) {
+    FILE* out = popen((std::string(MRV_GPU_PATH) + c.args + " 2>&1").c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string printed;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) printed.append(buffer, n);
+    const int status = pclose(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << c.args << "\n" << printed;
+    EXPECT_EQ(printed.rfind(c.starts, 0), 0u) << c.args << "\n" << printed;
+  }
+}
+
 TEST_F(GpuProcessTest, HeadlessStartIsReadyAndQuitEndsWithZero) {
   ASSERT_EQ(StartGpu(Launch()), kGpuStatusReady) << Log();
   ASSERT_TRUE(game.Send(kGpuMsgVsync, 1, 0));

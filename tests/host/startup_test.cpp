@@ -32,6 +32,9 @@ TEST(CommandLine, HandleParentAndStream) {
   EXPECT_EQ(Parse({"--parent=99999999999"}).parent, 0u);  // no process has such an id
   EXPECT_FALSE(l.list_settings);
   EXPECT_TRUE(Parse({"--list-settings"}).list_settings);
+  EXPECT_FALSE(l.help);
+  EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_TRUE(Parse({"12", "-h"}).help);
 }
 
 TEST(Header, MagicAndVersion) {
