@@ -93,9 +93,20 @@ bool GameSession::Start(const LaunchOptions& options, std::string* error) {
     }
   }
 
+  // A program that cannot be started: the child sends exec's errno through this pipe, which
+  // a successful exec closes unwritten.
+  int exec_error[2];
+  if (pipe2(exec_error, O_CLOEXEC) != 0) {
+    *error = std::string("pipe: ") + strerror(errno);
+    if (err_fd >= 0) close(err_fd);
+    return false;
+  }
   pid_t pid = fork();
   if (pid < 0) {
     *error = std::string("fork: ") + strerror(errno);
+    if (err_fd >= 0) close(err_fd);
+    close(exec_error[0]);
+    close(exec_error[1]);
     return false;
   }
   if (pid == 0) {
@@ -103,14 +114,25 @@ bool GameSession::Start(const LaunchOptions& options, std::string* error) {
     fcntl(fd_, F_SETFD, 0);
     if (err_fd >= 0) dup2(err_fd, STDERR_FILENO);
     execvpe(argv[0], argv.data(), envp.data());
-    const char msg[] = "[gamesim] cannot start mrv-gpu\n";
-    ssize_t ignored = write(STDERR_FILENO, msg, sizeof msg - 1);
+    const int e = errno;
+    ssize_t ignored = write(exec_error[1], &e, sizeof e);
     (void)ignored;
     _exit(kExitCannotRun);
   }
   if (err_fd >= 0) close(err_fd);
+  close(exec_error[1]);
+  int exec_errno = 0;
+  ssize_t got;
+  while ((got = read(exec_error[0], &exec_errno, sizeof exec_errno)) < 0 && errno == EINTR) {
+  }
+  close(exec_error[0]);
   pid_ = pid;
   ended_ = false;
+  if (got == static_cast<ssize_t>(sizeof exec_errno)) {
+    WaitExit();
+    *error = strerror(exec_errno);
+    return false;
+  }
   return true;
 }
 

@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     PrintHelp(stdout);
     return 0;
   }
+  if (!CheckOptions(options, &error)) {
+    fprintf(stderr, "mrv-gamesim: %s (see --help)\n", error.c_str());
+    return kExitUsage;
+  }
   const Scene* scene = nullptr;
   if (options.play.empty() == options.scene.empty()) {
     fprintf(stderr, "mrv-gamesim: give one of --play FILE or --scene NAME (see --help)\n");
@@ -52,11 +56,13 @@ int main(int argc, char** argv) {
     fprintf(stderr, "mrv-gamesim: %s (see --help)\n", error.c_str());
     return kExitUsage;
   }
-  if (!options.shots.empty()) {
-    if (!MakeDirs(options.shots)) {
-      Log("cannot create %s", options.shots.c_str());
-      return kExitOwnError;
-    }
+  if (!options.shots.empty() && !MakeDirs(options.shots, &error)) {
+    Log("--shots DIR: cannot create %s", error.c_str());
+    return kExitOwnError;
+  }
+  if (!options.play.empty() && !MakeDirs(options.out, &error)) {
+    Log("--out DIR: cannot create %s", error.c_str());
+    return kExitOwnError;
   }
 
   GameSession game;
@@ -78,7 +84,8 @@ int main(int argc, char** argv) {
   launch.headless = options.headless;
   if (!game.Start(launch, &error)) {
     Log("cannot start %s: %s", launch.gpu_path.c_str(), error.c_str());
-    return kExitOwnError;
+    // A child that could not run the program has ended with kExitCannotRun.
+    return game.GpuPid() > 0 ? game.WaitExit() : kExitOwnError;
   }
   uint32_t status = game.WaitReady();
   if (status != kGpuStatusReady) {

@@ -1,5 +1,7 @@
 #include "platform/game/hostile_scene.h"
 
+#include <cstdio>
+
 #include "platform/game/demo_play.h"
 #include "platform/game/demo_scene.h"
 #include "platform/game/menu_list.h"
@@ -49,11 +51,39 @@ std::string CaseNames() {
   return out;
 }
 
+std::vector<Setting> SettingsNeeded(const Case* c) {
+  std::vector<Setting> needed{{"display", "ui", "rebuilt"}};  // the baseline's menu is redrawn
+  if (c && c->needs & kNativeRenderer) needed.push_back({"renderer", "native", "1"});
+  return needed;
+}
+
 std::string SettingsFor(const Case* c) {
-  const uint32_t needs = c ? c->needs : 0;
-  std::string ini = "[display]\nui = rebuilt\n";  // the baseline's menu is redrawn
-  ini += needs & kNativeRenderer ? "[renderer]\nnative = 1\n" : "[renderer]\nnative = 0\n";
+  std::string ini;
+  bool native = false;
+  for (const Setting& s : SettingsNeeded(c)) {
+    ini += std::string("[") + s.section + "]\n" + s.name + " = " + s.value + "\n";
+    native |= std::string(s.section) == "renderer" && std::string(s.name) == "native";
+  }
+  if (!native) ini += "[renderer]\nnative = 0\n";
   return ini;
+}
+
+std::string CasesHelp() {
+  std::string out =
+      "hostile cases (--scene hostile --hostile CASE), each with the settings it is aimed at, which\n"
+      "the settings file (MRV_CONFIG) gives mrv-gpu:\n";
+  std::vector<Case> all = Cases();
+  all.insert(all.begin(), Case{"none", "the baseline alone", 0, nullptr, nullptr});
+  for (const Case& c : all) {
+    std::string settings;
+    for (const Setting& s : SettingsNeeded(&c)) {
+      settings += std::string(settings.empty() ? "" : ", ") + s.section + "." + s.name + " = " + s.value;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "  %-24s ", c.name);
+    out += line + std::string(c.help) + " [" + settings + "]\n";
+  }
+  return out;
 }
 
 bool Play(GameSession& game, const Case* c, uint32_t vsyncs, bool paced) {

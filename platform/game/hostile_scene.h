@@ -50,8 +50,19 @@ const Case* FindCase(std::string_view name);
 // The names of all cases, joined by ", ".
 std::string CaseNames();
 
-// The settings file (INI text) that gives mrv-gpu what a case needs; null: the baseline's.
+// A settings key and the value a case needs of it.
+struct Setting {
+  const char* section;
+  const char* name;
+  const char* value;
+};
+// What mrv-gpu must run with for a case (null: the baseline) to reach its code.
+std::vector<Setting> SettingsNeeded(const Case* c);
+// The settings file (INI text) that gives mrv-gpu what a case needs, and nothing it does not
+// (the native renderer off); null: the baseline's.
 std::string SettingsFor(const Case* c);
+// The cases, one a line, each with its settings: for --help.
+std::string CasesHelp();
 
 constexpr uint32_t kDefaultVsyncs = 300;
 

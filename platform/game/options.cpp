@@ -14,9 +14,8 @@ struct OptionRow {
   const char* help;
   void (*set)(GameOptions& o, const char* value);
   uint32_t GameOptions::*count = nullptr;  // instead of set: a number read by ReadCount
+  uint32_t least = 0;                      // the smallest count taken
 };
-
-constexpr const char* kCountRule = "a whole number from 0 to 4294967295";
 
 // Decimal digits only: a sign, a blank, another base or a value past 32 bits is refused
 // rather than read as something else.
@@ -48,8 +47,8 @@ const OptionRow kOptions[] = {
      [](GameOptions& o, const char*) { o.audio = true; }},
     {"--gpu", "PATH", "the mrv-gpu program (default: the one of this build)",
      [](GameOptions& o, const char* v) { o.gpu = v; }},
-    {"--vsyncs", "N", "play a scene for N vsyncs (default: the scene's own length)",
-     nullptr, &GameOptions::vsyncs},
+    {"--vsyncs", "N", "play a scene for N vsyncs, at least 1 (default: the scene's own length)",
+     nullptr, &GameOptions::vsyncs, 1},
     {"--setup-path", "PATH", "scene setup: the disc image the game found unusable",
      [](GameOptions& o, const char* v) { o.setup_path = v; }},
     {"--setup-folder", "DIR", "scene setup: the folder the game searched for an image",
@@ -107,8 +106,30 @@ bool ParseOptions(int argc, char** argv, GameOptions* options, std::string* erro
     }
     if (!row->count) {
       row->set(*options, value);
-    } else if (!ReadCount(value, &(options->*row->count))) {
-      *error = name + " " + row->value + ": \"" + value + "\" is not " + kCountRule;
+    } else if (!ReadCount(value, &(options->*row->count)) || options->*row->count < row->least) {
+      *error = name + " " + row->value + ": \"" + value + "\" is not a whole number from " +
+               std::to_string(row->least) + " to 4294967295";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckOptions(const GameOptions& o, std::string* error) {
+  // Options of one scene or of --play, each with what it is for.
+  const struct {
+    bool given;
+    const char* option;
+    const char* for_what;
+  } kOwned[] = {
+      {!o.hostile.empty() && o.scene != "hostile", "--hostile CASE", "--scene hostile"},
+      {!o.setup_path.empty() && o.scene != "setup", "--setup-path PATH", "--scene setup"},
+      {!o.setup_folder.empty() && o.scene != "setup", "--setup-folder DIR", "--scene setup"},
+      {o.out != "." && o.play.empty(), "--out DIR", "--play FILE"},
+  };
+  for (const auto& owned : kOwned) {
+    if (owned.given) {
+      *error = std::string(owned.option) + " is for " + owned.for_what;
       return false;
     }
   }
@@ -128,6 +149,9 @@ void PrintHelp(FILE* out) {
   }
   fprintf(out, "\nscenes:\n");
   for (const Scene& s : Scenes()) fprintf(out, "  %-16s %s\n", s.name, s.help);
+  for (const Scene& s : Scenes()) {
+    if (s.details) fprintf(out, "\n%s", s.details().c_str());
+  }
 }
 
 }  // namespace mrvgame

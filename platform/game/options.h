@@ -28,8 +28,10 @@ struct GameOptions {
   bool help = false;                  // --help
 };
 
-// False with *error set on an unknown option or a missing value.
+// False with *error set on an unknown option, a missing value or a number out of range.
 bool ParseOptions(int argc, char** argv, GameOptions* options, std::string* error);
+// False with *error set on an option given without the scene (or --play) it is for.
+bool CheckOptions(const GameOptions& options, std::string* error);
 void PrintHelp(FILE* out);
 
 }  // namespace mrvgame

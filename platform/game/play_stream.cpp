@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "platform/game/game_log.h"
@@ -33,15 +34,26 @@ const char* ReplyName(uint32_t type) {
 
 }  // namespace
 
-bool MakeDirs(const std::string& dir) {
+bool MakeDirs(const std::string& dir, std::string* error) {
   for (size_t i = 1; i <= dir.size(); ++i) {
     if (i == dir.size() || dir[i] == '/') {
       std::string part = dir.substr(0, i);
-      if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+      if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+        *error = part + ": " + strerror(errno);
+        return false;
+      }
     }
   }
   struct stat st {};
-  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(dir.c_str(), &st) != 0) {
+    *error = dir + ": " + strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *error = dir + ": " + strerror(ENOTDIR);
+    return false;
+  }
+  return true;
 }
 
 bool WriteFile(const std::string& path, const void* data, size_t size) {
@@ -55,10 +67,6 @@ bool PlayStream(GameSession& game, StreamFile& file, const std::string& path,
                 const std::string& out_dir, bool* quit_sent) {
   *quit_sent = false;
   std::string error;
-  if (!MakeDirs(out_dir)) {
-    Log("cannot create %s", out_dir.c_str());
-    return false;
-  }
   StreamRecord rec;
   uint64_t count = 0;
   while (file.Next(&rec, static_cast<uint32_t>(kGpuRingSize - 2 * kGpuMsgBytes), &error)) {

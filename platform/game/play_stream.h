@@ -1,6 +1,6 @@
 // --play FILE: sends a stream file's records in order. Each request (ReadVram, ReadFifo,
-// Setup) waits for its token, and its reply bytes go to out_dir as vram_<token>.bin,
-// fifo_<token>.bin or setup_<token>.bin.
+// Setup) waits for its token, and its reply bytes go to out_dir (made beforehand) as
+// vram_<token>.bin, fifo_<token>.bin or setup_<token>.bin.
 #pragma once
 #include <string>
 
@@ -16,8 +16,9 @@ namespace mrvgame {
 bool PlayStream(GameSession& game, StreamFile& file, const std::string& path,
                 const std::string& out_dir, bool* quit_sent);
 
-// Creates dir and its parents; false when that fails.
-bool MakeDirs(const std::string& dir);
+// Creates dir and its parents; false with *error (the path and the system's reason) when
+// that fails.
+bool MakeDirs(const std::string& dir, std::string* error);
 bool WriteFile(const std::string& path, const void* data, size_t size);
 
 }  // namespace mrvgame

@@ -6,6 +6,7 @@
 #include "platform/game/game_audio.h"
 #include "platform/game/game_log.h"
 #include "platform/game/scenes.h"
+#include "platform/os/display_and_sound.h"
 
 namespace mrvgame {
 
@@ -17,10 +18,19 @@ constexpr auto kVsyncPeriod = std::chrono::microseconds(16683);
 constexpr int kToneVsyncs = 30;
 constexpr auto kPatience = std::chrono::seconds(5);
 
+// mrv-gpu plays into a sound device, or into SDL's dummy driver when asked: without either
+// it opens none and the scene could only time out.
+bool CheckTone(const GameOptions&, std::string* error) {
+  if (mrvos::SoundWorthTrying()) return true;
+  *error = "scene tone needs a sound device, and this machine has none; SDL_AUDIODRIVER=dummy plays it without one";
+  return false;
+}
+
 }  // namespace
 
-MRV_GAMESIM_SCENE(SceneTone, "tone",
-                  "a 440/660 Hz test tone; checks that mrv-gpu takes and plays every frame") {
+MRV_GAMESIM_SCENE_CHECKED(SceneTone, CheckTone, "tone",
+                          "a 440/660 Hz test tone; checks that mrv-gpu takes and plays every frame (a sound "
+                          "device, or SDL_AUDIODRIVER=dummy)") {
   GameAudio audio(game.Base());
   audio.Enable();
   uint32_t vsync = 0;
@@ -37,7 +47,7 @@ MRV_GAMESIM_SCENE(SceneTone, "tone",
   while (audio.Frames() == 0) {
     if (!next_vsync()) return false;
     if (Clock::now() > deadline) {
-      Log("tone: mrv-gpu opened no audio device");
+      Log("tone: mrv-gpu opened no audio device (SDL_AUDIODRIVER=dummy plays the scene without one)");
       return false;
     }
   }

@@ -15,9 +15,9 @@ std::vector<Scene>& Registry() {
 }  // namespace
 
 SceneRegistration::SceneRegistration(const char* name, const char* help, SceneFn run,
-                                     SceneCheck check) {
+                                     SceneCheck check, SceneDetails details) {
   std::vector<Scene>& scenes = Registry();
-  scenes.push_back({name, help, run, check});
+  scenes.push_back({name, help, run, check, details});
   std::sort(scenes.begin(), scenes.end(),
             [](const Scene& a, const Scene& b) { return strcmp(a.name, b.name) < 0; });
 }

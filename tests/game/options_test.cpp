@@ -38,6 +38,7 @@ TEST(GamesimOptions, ValuesSwitchesAndTheRestForMrvGpu) {
 
   GameOptions e;
   ASSERT_TRUE(Parse({"--vsyncs=4294967295", "--silence", "0"}, &e, &error)) << error;
+  EXPECT_TRUE(mrvgame::CheckOptions(e, &error)) << error;
   EXPECT_EQ(e.vsyncs, 4294967295u);
   EXPECT_EQ(e.silence_ms, 0u);
 }
@@ -47,13 +48,14 @@ TEST(GamesimOptions, MistakesAreNamed) {
       {{"--bogus"}, "unknown option --bogus"},
       {{"--play"}, "--play needs FILE"},
       {{"--headless=1"}, "--headless takes no value"},
-      {{"--vsyncs", "-5"}, "--vsyncs N: \"-5\" is not a whole number from 0 to 4294967295"},
-      {{"--vsyncs", "abc"}, "--vsyncs N: \"abc\" is not a whole number from 0 to 4294967295"},
-      {{"--vsyncs", "12x"}, "--vsyncs N: \"12x\" is not a whole number from 0 to 4294967295"},
-      {{"--vsyncs", "4294967296"}, "--vsyncs N: \"4294967296\" is not a whole number from 0 to 4294967295"},
-      {{"--vsyncs", "0x10"}, "--vsyncs N: \"0x10\" is not a whole number from 0 to 4294967295"},
-      {{"--vsyncs", " 5"}, "--vsyncs N: \" 5\" is not a whole number from 0 to 4294967295"},
-      {{"--vsyncs="}, "--vsyncs N: \"\" is not a whole number from 0 to 4294967295"},
+      {{"--vsyncs", "-5"}, "--vsyncs N: \"-5\" is not a whole number from 1 to 4294967295"},
+      {{"--vsyncs", "0"}, "--vsyncs N: \"0\" is not a whole number from 1 to 4294967295"},
+      {{"--vsyncs", "abc"}, "--vsyncs N: \"abc\" is not a whole number from 1 to 4294967295"},
+      {{"--vsyncs", "12x"}, "--vsyncs N: \"12x\" is not a whole number from 1 to 4294967295"},
+      {{"--vsyncs", "4294967296"}, "--vsyncs N: \"4294967296\" is not a whole number from 1 to 4294967295"},
+      {{"--vsyncs", "0x10"}, "--vsyncs N: \"0x10\" is not a whole number from 1 to 4294967295"},
+      {{"--vsyncs", " 5"}, "--vsyncs N: \" 5\" is not a whole number from 1 to 4294967295"},
+      {{"--vsyncs="}, "--vsyncs N: \"\" is not a whole number from 1 to 4294967295"},
       {{"--silence", "abc"}, "--silence MS: \"abc\" is not a whole number from 0 to 4294967295"},
       {{"--silence=+20"}, "--silence MS: \"+20\" is not a whole number from 0 to 4294967295"},
   };
@@ -62,6 +64,28 @@ TEST(GamesimOptions, MistakesAreNamed) {
     std::string error;
     EXPECT_FALSE(Parse(args, &o, &error));
     EXPECT_EQ(error, message);
+  }
+}
+
+// An option of one scene (or of --play) given without it is a mistake, not ignored.
+TEST(GamesimOptions, AnOptionNeedsItsScene) {
+  const std::pair<std::vector<const char*>, const char*> cases[] = {
+      {{"--scene", "demo", "--hostile", "none"}, "--hostile CASE is for --scene hostile"},
+      {{"--scene", "demo", "--setup-path", "a.iso"}, "--setup-path PATH is for --scene setup"},
+      {{"--scene", "hostile", "--setup-folder", "/g"}, "--setup-folder DIR is for --scene setup"},
+      {{"--scene", "demo", "--out", "replies"}, "--out DIR is for --play FILE"},
+      {{"--scene", "hostile", "--hostile", "menu-texts"}, ""},
+      {{"--scene", "setup", "--setup-path", "a.iso", "--setup-folder", "/g"}, ""},
+      {{"--play", "s.bin", "--out", "replies"}, ""},
+  };
+  for (const auto& [args, message] : cases) {
+    GameOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse(args, &o, &error)) << error;
+    EXPECT_EQ(mrvgame::CheckOptions(o, &error), *message == '\0') << message;
+    if (*message) {
+      EXPECT_EQ(error, message);
+    }
   }
 }
 
