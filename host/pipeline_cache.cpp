@@ -8,9 +8,6 @@
 namespace mrvhost {
 
 namespace {
-// The file's header: the device's pipeline-cache UUID and a 64-bit hash; the kit starts
-// a fresh cache from anything shorter.
-constexpr size_t kHeaderBytes = VK_UUID_SIZE + 8;
 bool g_pcache = false;         // the cache was initialised at start-up
 PipelineCacheSave g_pcache_save;
 }  // namespace
@@ -23,7 +20,9 @@ bool LoadPipelineCache(Vulkan::Device& device) {
     return g_pcache;
   }
   g_pcache = device.init_pipeline_cache(bytes.data(), bytes.size(), false);
-  if (g_pcache && bytes.size() >= kHeaderBytes) Log("pipeline cache: %zu KB from %s", bytes.size() / 1024, path.c_str());
+  // What the device took, not the file: a discarded file leaves a fresh cache.
+  const std::string line = g_pcache ? PipelineCacheLoadedLine(device.get_pipeline_cache_size(), path) : "";
+  if (!line.empty()) Log("%s", line.c_str());
   return g_pcache;
 }
 

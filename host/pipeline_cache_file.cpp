@@ -37,6 +37,12 @@ bool ReadPipelineCacheFile(const std::string& path, std::vector<uint8_t>* bytes)
   return true;
 }
 
+std::string PipelineCacheLoadedLine(uint64_t cache_bytes, const std::string& path) {
+  // A cache of pipelines is counted in KiB; a header alone stays under one.
+  if (cache_bytes < 1024) return "";
+  return "pipeline cache: " + std::to_string(cache_bytes / 1024) + " KB from " + path;
+}
+
 bool PipelineCacheSave::Start(std::vector<uint8_t> blob, std::function<std::string()> path) {
   if (writing_.exchange(true, std::memory_order_acq_rel)) return false;
   saved_ = blob.size();

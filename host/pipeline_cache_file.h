@@ -22,6 +22,11 @@ std::string PipelineCachePath();
 // file cannot be read.
 bool ReadPipelineCacheFile(const std::string& path, std::vector<uint8_t>* bytes);
 
+// The line a start-up tells of the cache it took from path: its size when it holds
+// pipelines (they need not be compiled again), else nothing (empty): a first run, a discarded
+// file, or a driver that keeps no pipelines in its cache (lavapipe keeps a header of its own).
+std::string PipelineCacheLoadedLine(uint64_t cache_bytes, const std::string& path);
+
 // Background saves, one at a time.
 class PipelineCacheSave {
 public:

@@ -30,9 +30,9 @@
 //
 // The pipeline cache file is this device's cache with a header: 16 bytes pipelineCacheUUID,
 // 8 bytes FNV-1 64-bit hash (little-endian) of the rest, then the driver's cache data.
-// init_pipeline_cache() checks the header and logs how it started:
-// "Creating a fresh pipeline cache." (under 24 bytes), "Pipeline cache UUID changed.",
-// "Pipeline cache is corrupt, creating a fresh cache." or "Initializing pipeline cache.".
+// init_pipeline_cache() checks the header and logs data it gives up: "Creating a fresh
+// pipeline cache." (under 24 bytes), "Pipeline cache UUID changed." or "Pipeline cache is
+// corrupt, creating a fresh cache."; no data, or data it takes, is not logged.
 #pragma once
 #include <volk.h>
 

@@ -16,7 +16,10 @@ bool Device::init_pipeline_cache(const void* data, size_t size, bool) {
   if (device_ == VK_NULL_HANDLE) return false;
   const auto* bytes = static_cast<const uint8_t*>(data);
   VkPipelineCacheCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
-  if (!bytes || size < kHeaderBytes) {
+  // The ordinary starts say nothing: no file yet, or a file taken. A file given up is told,
+  // as its pipelines are compiled again.
+  if (!bytes) {
+  } else if (size < kHeaderBytes) {
     Log("Creating a fresh pipeline cache.");
   } else if (memcmp(bytes, get_gpu_properties().pipelineCacheUUID, VK_UUID_SIZE) != 0) {
     Log("Pipeline cache UUID changed.");
@@ -26,7 +29,6 @@ bool Device::init_pipeline_cache(const void* data, size_t size, bool) {
     if (Fnv1(bytes + kHeaderBytes, size - kHeaderBytes) != stored) {
       Log("Pipeline cache is corrupt, creating a fresh cache.");
     } else {
-      Log("Initializing pipeline cache.");
       info.initialDataSize = size - kHeaderBytes;
       info.pInitialData = bytes + kHeaderBytes;
     }

@@ -182,5 +182,21 @@ TEST(PipelineCacheFileTest, AutosaveAttempts) {
   EXPECT_EQ(reads, 0);
 }
 
+// The start-up line tells a cache of pipelines, with its size; a cache that holds a driver's
+// header alone (lavapipe's, or a fresh one) is not worth a line on every start.
+TEST(PipelineCacheFileTest, OnlyACacheOfPipelinesIsTold) {
+  const struct {
+    uint64_t bytes;
+    const char* line;
+  } cases[] = {
+      {0, ""},
+      {56, ""},
+      {1023, ""},
+      {1024, "pipeline cache: 1 KB from /c/p.bin"},
+      {812 * 1024 + 5, "pipeline cache: 812 KB from /c/p.bin"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PipelineCacheLoadedLine(c.bytes, "/c/p.bin"), c.line) << c.bytes;
+}
+
 }  // namespace
 }  // namespace mrvhost

@@ -187,9 +187,10 @@ TEST_F(RendererTest, PipelineCacheFileRoundTripAndRejections) {
     EXPECT_TRUE(LoadPipelineCache(device));
     return ::testing::internal::GetCapturedStderr();
   };
+  // No file yet, and (below) lavapipe's cache taken back, which holds no pipelines: nothing
+  // to tell.
   std::string log = load(*r_->device);
-  EXPECT_NE(log.find("Creating a fresh pipeline cache."), std::string::npos) << log;
-  EXPECT_EQ(log.find("pipeline cache:"), std::string::npos) << log;
+  EXPECT_EQ(log, "");
 
   // A pipeline in the cache, then the autosave.
   Quadrants();
@@ -212,10 +213,8 @@ TEST_F(RendererTest, PipelineCacheFileRoundTripAndRejections) {
   Renderer second;
   ASSERT_TRUE(second.InitHeadless());
   log = load(*second.device);
-  EXPECT_NE(log.find("Initializing pipeline cache."), std::string::npos) << log;
-  EXPECT_NE(log.find("[mrv-gpu] pipeline cache: " + std::to_string(size / 1024) + " KB from " + path),
-            std::string::npos)
-      << log;
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(second.device->get_pipeline_cache_size(), size) << "the file's cache was taken";
 
   auto write = [&](const std::string& content) { std::ofstream(path, std::ios::binary) << content; };
   write(bytes.substr(0, 10));

@@ -317,7 +317,7 @@ TEST_F(DrawTest, PipelineCacheRoundTripsThroughTheFileForm) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(other.device->init_pipeline_cache(blob.data(), blob.size(), false));
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("Initializing pipeline cache."), std::string::npos) << log;
+  EXPECT_EQ(log, "") << "a cache taken is not told";
   EXPECT_EQ(ExportCache(*other.device), blob);
   other.device.reset();
   other.context.reset();

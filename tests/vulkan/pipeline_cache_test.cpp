@@ -39,23 +39,24 @@ TEST_F(KitTest, PipelineCacheImportChecksTheFile) {
   const std::vector<uint8_t> tiny(10, 0);
   struct Case {
     const std::vector<uint8_t>* data;
-    const char* line;
+    const char* line;  // the one line logged; null: none (the ordinary starts)
   };
   const std::vector<uint8_t> none;
   const Case cases[] = {
-      {&none, "Creating a fresh pipeline cache."},
+      {&none, nullptr},
       {&tiny, "Creating a fresh pipeline cache."},
       {&bad_uuid, "Pipeline cache UUID changed."},
       {&corrupt, "Pipeline cache is corrupt, creating a fresh cache."},
-      {&good, "Initializing pipeline cache."},
+      {&good, nullptr},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
     const bool ok = dev().init_pipeline_cache(c.data->empty() ? nullptr : c.data->data(),
                                               c.data->size(), false);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(ok) << c.line;
-    EXPECT_NE(log.find(std::string("[vulkan] ") + c.line), std::string::npos) << log;
+    const std::string want = c.line ? std::string("[vulkan] ") + c.line + "\n" : "";
+    EXPECT_TRUE(ok) << want;
+    EXPECT_EQ(log, want);
     EXPECT_GE(dev().get_pipeline_cache_size(), 24u);
   }
 }
