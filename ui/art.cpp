@@ -76,7 +76,7 @@ constexpr uint64_t kDecodeBytesPerFrame = uint64_t{16} << 20;
 constexpr uint64_t kImageBudget = uint64_t{64} << 20;
 constexpr uint64_t kImageSourceBudget = uint64_t{32} << 20;
 // What the caches keep is told beside their budgets at the first frame after every 600th
-// vsync, and when mrv-gpu quits.
+// vsync, and when mrv-gpu quits: each time only when it changed.
 constexpr uint32_t kKeptLineEvery = 600;
 
 // The art area a whole-area snapshot copies: the last 256 KiB of GS memory.
@@ -175,6 +175,7 @@ uint64_t g_decoded_bytes = 0;  // new texture pixels this frame
 uint32_t g_vsyncs = 0;
 uint64_t g_snapshot_bytes = 0;  // read for texture snapshots this vsync
 bool g_tell_kept = false;       // the next frame tells what the caches keep
+std::string g_kept_told;        // what it told last
 // What the budgets give up or refuse, once per kind: a frame for the drawing's, a vsync
 // for the messages'.
 mrvos::LogGate g_log_gate;
@@ -472,15 +473,28 @@ void TrimCaches() {
   TrimSources(~uint64_t{0});
 }
 
-// What each cache keeps beside its budget, as the budgets bound it: between frames.
+// What the caches that hold anything keep beside their budgets, as the budgets bound them:
+// between frames, and only when it changed since it was last told (nothing when all are empty).
 void LogKept() {
-  auto kib = [](const ArtBudget& b) { return static_cast<unsigned long long>(b.Held() >> 10); };
-  Log("art kept: sets %llu KiB of %llu MiB (%zu), texture snapshots %llu KiB of %llu MiB, textures %llu KiB of "
-      "%llu MiB (%zu), image upscales %llu KiB of %llu MiB (%zu), image pictures %llu KiB of %llu MiB (%zu)",
-      static_cast<unsigned long long>(SetBytes() >> 10), ToMiB(kSetBound), g_sets.size(),
-      static_cast<unsigned long long>(g_texture_snapshot_bytes >> 10), ToMiB(kTextureSnapshotBudget),
-      kib(g_tex_budget), ToMiB(kTextureBudget), g_tex_budget.Entries(), kib(g_image_budget), ToMiB(kImageBudget),
-      g_image_budget.Entries(), kib(g_source_budget), ToMiB(kImageSourceBudget), g_source_budget.Entries());
+  std::string kept;
+  auto add = [&](const char* what, uint64_t bytes, uint64_t budget, const size_t* entries) {
+    if (bytes == 0) return;
+    char part[128];
+    std::snprintf(part, sizeof part, "%s%s %llu KiB of %llu MiB", kept.empty() ? "" : ", ", what,
+                  static_cast<unsigned long long>(bytes >> 10), ToMiB(budget));
+    kept += part;
+    if (entries) kept += " (" + std::to_string(*entries) + ")";
+  };
+  const size_t sets = g_sets.size(), textures = g_tex_budget.Entries(), images = g_image_budget.Entries(),
+               sources = g_source_budget.Entries();
+  add("sets", SetBytes(), kSetBound, &sets);
+  add("texture snapshots", g_texture_snapshot_bytes, kTextureSnapshotBudget, nullptr);
+  add("textures", g_tex_budget.Held(), kTextureBudget, &textures);
+  add("image upscales", g_image_budget.Held(), kImageBudget, &images);
+  add("image pictures", g_source_budget.Held(), kImageSourceBudget, &sources);
+  if (kept == g_kept_told) return;
+  g_kept_told = kept;
+  if (!kept.empty()) Log("art kept: %s", kept.c_str());
 }
 
 // Starts the 4x upscale of an image's picture; false when the upscales are busy.
@@ -808,6 +822,7 @@ void ArtReset() {
   g_vsyncs = 0;
   g_snapshot_bytes = 0;
   g_tell_kept = false;
+  g_kept_told.clear();
 }
 
 const uint8_t* ArtSetMemory(uint32_t set) {

@@ -121,6 +121,42 @@ TEST_F(Art, TexsetRunsLandAtTheirGsAddresses) {
   EXPECT_EQ(up[24], 0u);  // row 3 was not sent
 }
 
+// What the caches keep is told when it changed, and names only the caches that hold
+// something: nothing while all are empty, one line for a set however often it is asked.
+TEST_F(Art, WhatTheCachesKeepIsToldWhenItChanged) {
+  auto kept_lines = [](const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t at = log.find("art kept: "); at != std::string::npos; at = log.find("art kept: ", at + 1)) {
+      lines.push_back(log.substr(at, log.find('\n', at) - at));
+    }
+    return lines;
+  };
+  testing::internal::CaptureStderr();
+  mrvui::ArtEnd();
+  EXPECT_TRUE(kept_lines(testing::internal::GetCapturedStderr()).empty()) << "nothing held";
+
+  SendTexset(7, {{0x100, 2, 8, 3, 24, Pattern(24, 1)}});
+  testing::internal::CaptureStderr();
+  for (int vsync = 1; vsync <= 1200; ++vsync) {
+    mrvui::ArtVsync();
+    mrvui::ArtFrame();
+  }
+  mrvui::ArtEnd();
+  std::vector<std::string> lines = kept_lines(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(lines.size(), 1u) << "told at vsync 600, unchanged at 1200 and at the end";
+  EXPECT_EQ(lines[0].rfind("art kept: sets ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" MiB (1)"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("textures"), std::string::npos) << "no texture was decoded: " << lines[0];
+
+  uint32_t w = 0, h = 0;
+  ASSERT_NE(mrvui::ArtTexture(Tex0(0x100, 2, 0, 3, 2), 0, &w, &h, 7), 0u);
+  testing::internal::CaptureStderr();
+  mrvui::ArtEnd();
+  lines = kept_lines(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(lines.size(), 1u) << "a texture more";
+  EXPECT_NE(lines[0].find(", textures "), std::string::npos) << lines[0];
+}
+
 TEST_F(Art, TexsetPayloadsAreCheckedAgainstTheirSize) {
   struct Case {
     const char* what;

@@ -28,8 +28,9 @@ using mrvtest::PeakKiB;
 
 constexpr uint32_t kVsyncs = 30;
 
-// Every "<what> K KiB of N MiB" of the kept line, and every "past their N MiB: G given up,
-// K KiB held" of a trimming: K within N MiB.
+// Every "<what> K KiB of N MiB" of the kept line (the caches that hold anything: the menu's
+// art at least), and every "past their N MiB: G given up, K KiB held" of a trimming: K
+// within N MiB.
 void ExpectWithinBudgets(const std::string& log) {
   const std::vector<std::string> kept = LinesWith(log, "art kept: ");
   ASSERT_EQ(kept.size(), 1u) << log;
@@ -43,7 +44,7 @@ void ExpectWithinBudgets(const std::string& log) {
     at = std::strstr(number, ", ");
     if (at) at += 2;
   }
-  EXPECT_EQ(caches, 5) << kept[0];
+  EXPECT_GE(caches, 1) << kept[0];
   for (const std::string& line : LinesWith(log, "past their ")) mrvtest::ExpectTrimmingWithinBudget(line);
 }
 
