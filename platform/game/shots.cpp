@@ -1,5 +1,6 @@
 #include "platform/game/shots.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -18,11 +19,17 @@ struct ShotState {
   ParallelGS::PrivRegisterState priv;  // as the game wrote it
   ps2host::gs::Memory memory;
   ParallelGS::ScanoutFrame frame;
-  uint32_t count = 0;
   bool failed = false;
 };
 
-void TakeShot(GameSession& game, ShotState& s, uint32_t phase) {
+// frame_<vsync>.png, six digits at least, so that a folder lists the frames in order.
+std::string FramePath(const std::string& dir, uint32_t vsync) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame_%06u.png", vsync);
+  return dir + name;
+}
+
+void TakeShot(GameSession& game, ShotState& s, uint32_t vsync, uint32_t phase) {
   const uint32_t token = game.NewToken();
   if (!game.Send(kGpuMsgReadVram, token, 0) || !game.WaitReply(token)) {
     Log("--shots: no GS memory read-back (mrv-gpu ended); no more frames");
@@ -30,7 +37,7 @@ void TakeShot(GameSession& game, ShotState& s, uint32_t phase) {
     return;
   }
   std::memcpy(s.memory.Data(), game.Reply(), ps2host::gs::kMemoryBytes);
-  const std::string path = s.dir + "/frame_" + std::to_string(s.count++) + ".png";
+  const std::string path = FramePath(s.dir, vsync);
   if (!ParallelGS::ScanoutCircuit1(s.memory, s.priv, phase, &s.frame)) return;
   if (!mrvos::WritePng(path, s.frame.width, s.frame.height, 4, s.frame.pixels.data(),
                        uint64_t{s.frame.width} * 4)) {
@@ -49,7 +56,7 @@ void AddShots(GameSession& game, const std::string& dir) {
       std::memcpy(&value, payload, 8);
       state->priv.Write(msg.a & 0x1FF0, value);
     } else if (msg.type == kGpuMsgVsync && !state->failed) {
-      TakeShot(g, *state, msg.b);
+      TakeShot(g, *state, msg.a, msg.b);
     }
   });
 }

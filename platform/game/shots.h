@@ -1,6 +1,7 @@
 // --shots DIR: after each vsync, fetches GS memory with ReadVram and writes the frame
-// circuit 1 displays as DIR/frame_<n>.png (n counts the vsyncs from 0). The display
-// registers are those the game sent with PrivReg messages.
+// circuit 1 displays as DIR/frame_<vsync>.png, the number the Vsync message carries in six
+// digits (frame_000001.png for the first vsync of a scene). The display registers are those
+// the game sent with PrivReg messages.
 #pragma once
 #include <string>
 

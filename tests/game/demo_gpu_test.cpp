@@ -5,6 +5,8 @@
 // tone is in the audio ring.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -159,8 +161,15 @@ TEST_F(DemoThroughGpu, TheToneIsInTheAudioRing) {
   return ::testing::AssertionFailure() << mrvtest::ReadFile(dir.File("play.log"));
 }
 
-bool ReadShot(const mrvtest::TempDir& dir, int n, mrvtest::Png* shot) {
-  return mrvtest::ReadPng(dir.File("shots/frame_" + std::to_string(n) + ".png"), shot);
+// The frame of the vsync numbered `vsync` (the scenes number them from 1).
+std::string ShotFile(const mrvtest::TempDir& dir, int vsync) {
+  char name[32];
+  std::snprintf(name, sizeof name, "shots/frame_%06d.png", vsync);
+  return dir.File(name);
+}
+
+bool ReadShot(const mrvtest::TempDir& dir, int vsync, mrvtest::Png* shot) {
+  return mrvtest::ReadPng(ShotFile(dir, vsync), shot);
 }
 
 // The demo's text box is in the shot: its margin is blue.
@@ -175,12 +184,13 @@ void ExpectTextBox(const mrvtest::Png& shot, int n) {
 TEST(DemoCommand, WritesOneShotPerVsync) {
   mrvtest::TempDir dir;
   ASSERT_TRUE(PlayScene(dir, "demo", 3));
-  for (int n = 0; n < 3; ++n) {
+  for (int n = 1; n <= 3; ++n) {
     mrvtest::Png shot;
     ASSERT_TRUE(ReadShot(dir, n, &shot)) << n << "\n" << mrvtest::ReadFile(dir.File("play.log"));
     ExpectTextBox(shot, n);
   }
-  EXPECT_TRUE(mrvtest::ReadFile(dir.File("shots/frame_3.png")).empty());
+  EXPECT_TRUE(mrvtest::ReadFile(ShotFile(dir, 4)).empty());
+  EXPECT_TRUE(mrvtest::ReadFile(ShotFile(dir, 0)).empty());
 }
 
 // The paused demo holds its frame under the pause box: every vsync shows that same picture,
@@ -189,9 +199,9 @@ TEST(DemoCommand, PauseSceneShowsItsHeldFrameEveryVsync) {
   mrvtest::TempDir dir;
   ASSERT_TRUE(PlayScene(dir, "pause", 6));
   mrvtest::Png first;
-  ASSERT_TRUE(ReadShot(dir, 0, &first)) << mrvtest::ReadFile(dir.File("play.log"));
-  ExpectTextBox(first, 0);
-  for (int n = 1; n < 6; ++n) {
+  ASSERT_TRUE(ReadShot(dir, 1, &first)) << mrvtest::ReadFile(dir.File("play.log"));
+  ExpectTextBox(first, 1);
+  for (int n = 2; n <= 6; ++n) {
     mrvtest::Png shot;
     ASSERT_TRUE(ReadShot(dir, n, &shot)) << n;
     EXPECT_TRUE(shot.pixels == first.pixels) << "frame " << n << " is not the held frame";

@@ -87,10 +87,11 @@ TEST(GsShots, StreamPicturesShowInTheShotsAndTheReadBack) {
   const int status = system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mrvtest::ReadFile(dir.File("play.log"));
 
-  // Each vsync's frame is the picture DISPFB1 named, pixel for pixel.
+  // Each vsync's frame is the picture DISPFB1 named, pixel for pixel, in the file named by
+  // the number its Vsync message carries (a name that sorts: six digits).
   const Picture* shown[2] = {&a, &b};
   for (int n = 0; n < 2; ++n) {
-    const std::string png = dir.File("shots/frame_" + std::to_string(n) + ".png");
+    const std::string png = dir.File("shots/frame_00000" + std::to_string(n + 1) + ".png");
     mrvtest::Png shot;
     ASSERT_TRUE(mrvtest::ReadPng(png, &shot)) << png << "\n" << mrvtest::ReadFile(dir.File("play.log"));
     EXPECT_EQ(shot.width, static_cast<int>(kW));
@@ -102,7 +103,8 @@ TEST(GsShots, StreamPicturesShowInTheShotsAndTheReadBack) {
     }
     EXPECT_EQ(wrong, 0u);
   }
-  EXPECT_FALSE(std::ifstream(dir.File("shots/frame_2.png")).good());
+  EXPECT_FALSE(std::ifstream(dir.File("shots/frame_000000.png")).good());
+  EXPECT_FALSE(std::ifstream(dir.File("shots/frame_000003.png")).good());
 
   // The read-back holds both pictures where the GS keeps them.
   const std::string vram = mrvtest::ReadFile(dir.File("out/vram_5.bin"));
