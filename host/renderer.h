@@ -73,7 +73,8 @@ public:
                     const ParallelGS::ScanoutResult& scanout, bool crt, bool menu,
                     VkImageLayout final_layout, bool* native_used);
   // A PNG of the game picture: width x height (0 x 0: the source height at the aspect),
-  // with the menu drawn over it when asked; never with the CRT filter.
+  // with the menu drawn over it when asked; never with the CRT filter. Without a scan-out
+  // image, the shown menu alone (the setup screen) when asked for at a given size.
   void WritePngOf(const ParallelGS::ScanoutResult& scanout, const std::string& path,
                   uint32_t width, uint32_t height, bool with_menu);
   // Where WritePngOf(scanout, ..., width, height, ...) places the game picture in its image

@@ -14,7 +14,9 @@ namespace mrvhost {
 void Renderer::WritePngOf(const ParallelGS::ScanoutResult& scanout, const std::string& path,
                           uint32_t width, uint32_t height, bool with_menu) {
   gs.flush();
-  if (!scanout.image) {
+  // Without a picture, only a screen of the menu's own (the setup screen) at a given size.
+  const bool menu_alone = with_menu && mrvmenu::Visible() && width && height;
+  if (!scanout.image && !menu_alone) {
     Log("screenshot: no image yet");
     return;
   }

@@ -58,6 +58,13 @@ void HostTargets::Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
     mrvmenu::Frame(n, stats);
     result = mrvmenu::SetupResult(&chosen);
     r_.Present(ParallelGS::ScanoutResult{}, true);
+    if (!r_.shot_path.empty()) {
+      // A screenshot asked for meanwhile (the menu's test script): the screen as shown.
+      uint32_t w = 0, h = 0;
+      r_.DrawableSize(&w, &h);
+      r_.WritePngOf(ParallelGS::ScanoutResult{}, r_.shot_path, w, h, true);
+      r_.shot_path.clear();
+    }
     std::this_thread::sleep_until(next);
   }
   if (result > 0) {

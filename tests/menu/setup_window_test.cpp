@@ -21,6 +21,7 @@
 #include "iso_image.h"
 #include "platform/game/game_session.h"
 #include "platform/game/window_input.h"
+#include "png_file.h"
 #include "screen_image.h"
 #include "screen_input.h"
 #include "screen_window.h"
@@ -269,6 +270,38 @@ void SetupWindowTest::QuitInSmallWindow(int width, int height) {
 }
 
 TEST_F(SetupWindowTest, SmallestWindowKeepsEveryButton) { QuitInSmallWindow(0, 0); }
+
+// A screenshot the menu's script asks for while the setup screen shows is the window's
+// picture, pixel for pixel at the window's size (the README's pictures of the screen).
+TEST_F(SetupWindowTest, AShotIsTheWindowsPicture) {
+  const std::string junk = dir_.File("morvane-ardent-" + std::string(180, 'n') + ".iso");
+  WriteFile(junk, std::string(40000, 'x'));
+  const std::string shot = dir_.File("shots/setup.png");
+  Start("[display]\nwindow_scale = 1\n[debug]\nmenu_test_set = 60:SHOT=" + shot + "\n", {}, 2, junk);
+  ASSERT_TRUE(WaitLog("wrote " + shot + " (512x448)")) << Log();
+  const WindowBox box = FindWindow(xvfb_.Name(), kGpuWindowTitle);
+  ASSERT_TRUE(box.found);
+  Png png;
+  ASSERT_TRUE(ReadPng(shot, &png));
+  ASSERT_EQ(png.width, 512);
+  ASSERT_EQ(png.height, 448);
+  auto differing = [&png](const ScreenImage& s) {
+    int n = 0;
+    for (int y = 0; y < png.height; ++y) {
+      for (int x = 0; x < png.width; ++x) {
+        const uint32_t p = png.At(x, y);
+        n += s.At(x, y) != ((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF));
+      }
+    }
+    return n;
+  };
+  const ScreenImage shown = GrabWhen([&](const ScreenImage& s) { return differing(s) == 0; }, box.x, box.y, 512, 448);
+  ASSERT_EQ(shown.width, 512);
+  EXPECT_EQ(differing(shown), 0);
+  EXPECT_GT(CountStatus(shown).warm_text, 50) << "the setup screen with its verdict in amber";
+  const Box quit = QuitButton(box.width, box.height);
+  ClickQuit(box.x + (quit.x0 + quit.x1) / 2, box.y + (quit.y0 + quit.y1) / 2);
+}
 TEST_F(SetupWindowTest, WindowBelowItsMinimumKeepsEveryButton) { QuitInSmallWindow(400, 300); }
 
 // QUIT reached with the keyboard: from the focused CHOOSE, Right passes the disabled
