@@ -67,6 +67,12 @@ bool RawDown(MenuKey key) {
   return GlueKeyDown(sc) || (second >= 0 && GlueKeyDown(second));
 }
 
+// A keyboard key pressed in this frame (with repeats: or repeated by the system).
+bool RawPressed(MenuKey key, bool repeats) {
+  const int sc = Scancode(key), second = SecondScancode(key);
+  return GlueKeyPressed(sc, repeats) || (second >= 0 && GlueKeyPressed(second, repeats));
+}
+
 // An owned key is kept from ImGui by both of its scancodes.
 void HideKey(MenuKey key, bool hidden) {
   for (const int sc : {Scancode(key), SecondScancode(key)})
@@ -86,22 +92,30 @@ void InputBeginFrame(float dt, bool pointer_focus) {
     KeyState& s = g_key[k];
     const MenuKey key = static_cast<MenuKey>(k);
     const bool down = RawDown(key);
-    s.prev_duration = s.duration;
-    s.duration = down ? (s.duration < 0.0f ? 0.0f : s.duration + dt) : -1.0f;
-    if (!down) s.owned = false;
     const int sc = Scancode(key);
+    // A fresh press starts the held time again (the key may have been down in the frame
+    // before, pressed and released there).
+    const bool fresh = sc >= 0 && RawPressed(key, false);
+    s.prev_duration = fresh ? -1.0f : s.duration;
+    s.duration = down ? (s.duration < 0.0f || fresh ? 0.0f : s.duration + dt) : -1.0f;
+    if (!down) s.owned = false;
     if (sc >= 0) {
       HideKey(key, s.owned);
-      io.KeysDown[sc] = down && !s.owned;
-      const int second = SecondScancode(key);
-      if (second >= 0 && s.owned) io.KeysDown[second] = false;
+      if (s.owned) {
+        io.KeysDown[sc] = false;
+        const int second = SecondScancode(key);
+        if (second >= 0) io.KeysDown[second] = false;
+      }
     }
     const int nav = NavInput(key);
     if (nav >= 0 && down && !s.owned) io.NavInputs[nav] = 1.0f;
   }
-  // Enter confirms a row as the pad's activate button does.
+  // Enter confirms a row as the pad's activate button does; each press anew.
   const KeyState& enter = g_key[kKeyEnter];
-  if (enter.duration >= 0.0f && !enter.owned) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+  if (enter.duration >= 0.0f && !enter.owned) {
+    io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+    if (enter.duration == 0.0f) io.NavInputsDownDuration[ImGuiNavInput_Activate] = -1.0f;
+  }
 }
 
 void InputClear() {
@@ -136,6 +150,8 @@ bool InputEndFrame() {
 bool KeyDown(MenuKey key) { return g_key[key].duration >= 0.0f; }
 
 bool KeyPressed(MenuKey key, bool repeat) {
+  // The keyboard's own presses and repeats, each counted; the pads repeat at ImGui's rate.
+  if (Scancode(key) >= 0) return RawPressed(key, repeat);
   const KeyState& s = g_key[key];
   if (s.duration == 0.0f) return true;
   if (!repeat || s.duration <= 0.0f) return false;

@@ -36,7 +36,8 @@ void InputClear();
 bool InputEndFrame();
 
 bool KeyDown(MenuKey key);
-// Went down this frame, or (with repeat) repeats this frame at ImGui's repeat delay and rate.
+// Went down this frame, or (with repeat) repeats this frame: a keyboard key by the system's
+// key repeat, a gamepad key at ImGui's repeat delay and rate.
 bool KeyPressed(MenuKey key, bool repeat);
 // Seconds the key has been held, -1 when it is up.
 float KeyDownDuration(MenuKey key);

@@ -19,6 +19,7 @@
 #include "menu/menu_look.h"
 #include "menu/option_rows_test.h"
 #include "menu/row_rules.h"
+#include "menu/sdl_glue.h"
 
 namespace mrvmenu {
 
@@ -51,11 +52,11 @@ std::string g_edit_buf;                 // the text being edited, as long as it 
 std::string g_edit_start;               // the value when the field opened
 std::string g_refocus_key;              // the row of a field left by key takes the focus back
 bool g_edit_focus = false;              // the field takes keyboard focus on its first frame
+bool g_edit_caret_end = false;          // once it has the keyboard, the caret goes to the text's end
 bool g_edit_was_active = false;
 bool g_edit_refused = false;            // the settings store refused the text once
 bool g_edit_show_note = false;          // the list still has to scroll the reason into view
 int g_edit_frames = 0;
-ImVector<ImWchar> g_edit_typed;         // typed since the field opened, before it took the keyboard
 std::string g_list;                     // id of the row list being drawn
 ImVec2 g_list_size(-1.0f, -1.0f);       // its size in the last frame
 bool g_list_resized = false;            // it changed in this frame: the focus is scrolled into view
@@ -307,20 +308,15 @@ int DefaultInt(const mrvcfg::KeyInfo* info, int fallback) {
   return info ? static_cast<int>(strtol(info->def, nullptr, 10)) : fallback;
 }
 
-// The field takes the keyboard a few frames after the Enter that opened it (the focus asked
-// for is given on a later frame), and on the frame it does, ImGui drops what was typed. What
-// is typed before it has the keyboard is kept here and handed to it on its next frame.
-void PassTyped(bool active) {
-  ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
-  if (!active) {
-    for (const ImWchar c : queue) g_edit_typed.push_back(c);
-    queue.resize(0);
-    return;
+// A field just opened has its caret at the end of its text, nothing selected (ImGui selects
+// the whole text of a field it focuses for the first time): what the player types at once,
+// Backspace first, edits the value as it stands.
+int CaretToTheEnd(ImGuiInputTextCallbackData* data) {
+  if (g_edit_caret_end && data->EventFlag == ImGuiInputTextFlags_CallbackAlways) {
+    data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+    g_edit_caret_end = false;
   }
-  if (g_edit_typed.empty()) return;
-  for (const ImWchar c : queue) g_edit_typed.push_back(c);
-  queue.swap(g_edit_typed);
-  g_edit_typed.resize(0);
+  return 0;
 }
 
 // The open text field of opt_edit over its row; under it, once Enter was refused, why the
@@ -367,9 +363,14 @@ bool EditField(const char* key, const char* help) {
     ImGui::SetKeyboardFocusHere();
     g_edit_focus = false;
   }
-  PassTyped(GImGui->ActiveId != 0 && GImGui->ActiveId == ImGui::GetID("##edit"));
-  const bool enter = ImGui::InputText("##edit", &g_edit_buf, ImGuiInputTextFlags_EnterReturnsTrue);
+  const bool enter = ImGui::InputText("##edit", &g_edit_buf,
+                                      ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways,
+                                      CaretToTheEnd);
   const bool active = ImGui::IsItemActive();
+  // The field takes the keyboard a few frames after the Enter that opened it (the focus
+  // asked for is given on a later frame, and ImGui drops what is typed on the frame it takes
+  // it). Until then what the player types, edit keys and characters alike, waits its turn.
+  if (!active) GlueHoldKeys();
   KeepFocusInView(ImGui::GetItemID(), p, ImVec2(p.x + w, p.y + h + note_h));
   std::string desc = help ? help : "";
   desc += "\n\nEnter keeps the text, Esc cancels. Closing the menu (F1) leaves the text here for when it "
@@ -629,8 +630,8 @@ bool opt_edit(const char* key, const char* label, const char* help) {
   view.is_default = info && value == info->def;
   if (Row(key, label, help, view) != kRowActivate) return false;
   HoldBackActivateKeys();
-  // Typed right after the Enter, in the same frame.
-  g_edit_typed = ImGui::GetIO().InputQueueCharacters;
+  GlueHoldKeys();  // what is typed next is the field's
+  g_edit_caret_end = true;
   g_edit_key = key;
   g_edit_list = g_list;
   g_edit_buf = value;

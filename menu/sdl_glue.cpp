@@ -2,9 +2,14 @@
 
 #include <SDL_vulkan.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <bitset>
 #include <cfloat>
+#include <deque>
+#include <utility>
+
+#include "menu/key_queue.h"
 
 namespace mrvmenu {
 
@@ -15,11 +20,15 @@ constexpr int kButtons = 5;
 SDL_Window* g_window = nullptr;
 Uint32 g_window_id = 0;
 Uint64 g_last_counter = 0;
-std::bitset<SDL_NUM_SCANCODES> g_keys;    // down as the events left them
-std::bitset<SDL_NUM_SCANCODES> g_pressed; // went down since the last frame
-std::bitset<SDL_NUM_SCANCODES> g_frame;   // down in this frame: held, or pressed since the last
+std::deque<KeyEvent> g_queue;             // key and text events not yet handed to ImGui
+std::bitset<SDL_NUM_SCANCODES> g_keys;    // down as the handed events left them
+std::bitset<SDL_NUM_SCANCODES> g_latest;  // down as the last queued event leaves it
+std::bitset<SDL_NUM_SCANCODES> g_pressed;  // pressed in this frame
+std::bitset<SDL_NUM_SCANCODES> g_repeated; // repeated in this frame
+std::bitset<SDL_NUM_SCANCODES> g_frame;   // down in this frame: held, or pressed in it
 std::bitset<SDL_NUM_SCANCODES> g_hidden;  // kept from ImGui while the menu owns them
 Uint16 g_mods = 0;
+bool g_hold_next = false;  // the next frame hands over no key or text event
 bool g_held[kButtons] = {};
 bool g_clicked[kButtons] = {};  // a press since the last frame, so a click inside one frame counts
 ImVec2 g_mouse(-FLT_MAX, -FLT_MAX);
@@ -60,6 +69,58 @@ const char* GetClipboard(void*) {
 }
 
 void SetClipboard(void*, const char* text) { SDL_SetClipboardText(text); }
+
+// The navigation input ImGui derives from a key of its key map.
+struct NavKey {
+  ImGuiKey key;
+  ImGuiNavInput nav;
+};
+constexpr NavKey kNavKeys[] = {
+    {ImGuiKey_Space, ImGuiNavInput_Activate},       {ImGuiKey_Enter, ImGuiNavInput_Input},
+    {ImGuiKey_Escape, ImGuiNavInput_Cancel},        {ImGuiKey_LeftArrow, ImGuiNavInput_KeyLeft_},
+    {ImGuiKey_RightArrow, ImGuiNavInput_KeyRight_}, {ImGuiKey_UpArrow, ImGuiNavInput_KeyUp_},
+    {ImGuiKey_DownArrow, ImGuiNavInput_KeyDown_},
+};
+
+void QueueKey(const SDL_Event& e) {
+  const int sc = e.key.keysym.scancode;
+  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+  const bool down = e.type == SDL_KEYDOWN;
+  // A key held across a reset (the menu opening or closing) acts only once it has been
+  // released: its repeats are not fresh presses.
+  if (down && e.key.repeat && (!g_latest[sc] || !KeepRepeat(g_queue, sc))) return;
+  g_latest[sc] = down;
+  KeyEvent k;
+  k.kind = down ? KeyEvent::kDown : KeyEvent::kUp;
+  k.scancode = sc;
+  k.repeat = down && e.key.repeat;
+  k.mods = e.key.keysym.mod;
+  g_queue.push_back(std::move(k));
+}
+
+// This frame's share of the queue into the key states and ImGui's typed characters.
+void TakeKeys(ImGuiIO& io) {
+  g_pressed.reset();
+  g_repeated.reset();
+  const bool hold = g_hold_next;
+  g_hold_next = false;
+  // A move ImGui has yet to finish (it scrolls the list to the row moved to in the next
+  // frame) makes the next acting key wait a frame: a move that starts from the row before
+  // the list has scrolled to it lands rows too far.
+  const size_t n = hold ? 0 : FrameShare(g_queue, !GImGui->NavMoveSubmitted);
+  for (size_t i = 0; i < n; ++i) {
+    const KeyEvent& e = g_queue.front();
+    if (e.kind == KeyEvent::kText) {
+      io.AddInputCharactersUTF8(e.text.c_str());
+    } else {
+      g_keys[e.scancode] = e.kind == KeyEvent::kDown;
+      if (e.kind == KeyEvent::kDown) (e.repeat ? g_repeated : g_pressed)[e.scancode] = true;
+      g_mods = e.mods;
+    }
+    g_queue.pop_front();
+  }
+  g_frame = g_keys | g_pressed | g_repeated;
+}
 
 }  // namespace
 
@@ -123,22 +184,17 @@ void GlueEvent(const SDL_Event& e) {
       g_mouse = at;
       break;
     }
-    case SDL_TEXTINPUT:
-      io.AddInputCharactersUTF8(e.text.text);
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const int sc = e.key.keysym.scancode;
-      // A key held across a reset (the menu opening or closing) acts only once it has been
-      // released: its repeats are not fresh presses.
-      if (e.type == SDL_KEYDOWN && e.key.repeat && sc >= 0 && sc < SDL_NUM_SCANCODES && !g_keys[sc]) break;
-      if (sc >= 0 && sc < SDL_NUM_SCANCODES) {
-        g_keys[sc] = e.type == SDL_KEYDOWN;
-        if (e.type == SDL_KEYDOWN) g_pressed[sc] = true;
-      }
-      g_mods = e.key.keysym.mod;
+    case SDL_TEXTINPUT: {
+      KeyEvent k;
+      k.kind = KeyEvent::kText;
+      k.text = e.text.text;
+      g_queue.push_back(std::move(k));
       break;
     }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      QueueKey(e);
+      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_LEAVE) g_mouse = ImVec2(-FLT_MAX, -FLT_MAX);
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) io.AddFocusEvent(true);
@@ -180,10 +236,20 @@ void GlueApplyInput() {
   io.MousePos = g_mouse;
   g_moved_frame = g_moved;
   g_moved = false;
-  // A key pressed and released within one frame still counts as down for that frame.
-  g_frame = g_keys | g_pressed;
-  g_pressed.reset();
-  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) io.KeysDown[sc] = g_frame[sc] && !g_hidden[sc];
+  TakeKeys(io);
+  // ImGui sees a key down in the frames of its presses and repeats only, each a fresh press
+  // (its held time starts again): a key pressed in two frames in a row counts twice, and the
+  // system's key repeat is the only one. The modifiers read as held.
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    const bool modifier = IsModifierKey(sc);
+    const bool down = modifier ? g_frame[sc] : g_pressed[sc] || g_repeated[sc];
+    io.KeysDown[sc] = down && !g_hidden[sc];
+    if (io.KeysDown[sc] && !modifier) io.KeysDownDuration[sc] = -1.0f;
+  }
+  for (const NavKey& k : kNavKeys) {
+    const int sc = io.KeyMap[k.key];
+    if (sc >= 0 && sc < SDL_NUM_SCANCODES && io.KeysDown[sc]) io.NavInputsDownDuration[k.nav] = -1.0f;
+  }
   io.KeyShift = (g_mods & KMOD_SHIFT) != 0;
   io.KeyCtrl = (g_mods & KMOD_CTRL) != 0;
   io.KeyAlt = (g_mods & KMOD_ALT) != 0;
@@ -191,10 +257,14 @@ void GlueApplyInput() {
 }
 
 void GlueClearKeys() {
+  g_queue.clear();
   g_keys.reset();
+  g_latest.reset();
   g_pressed.reset();
+  g_repeated.reset();
   g_frame.reset();
   g_mods = 0;
+  g_hold_next = false;
   ImGui::GetIO().ClearInputKeys();
 }
 
@@ -212,6 +282,13 @@ void GlueClearMouse() {
 bool GlueKeyDown(int scancode) {
   return scancode >= 0 && scancode < SDL_NUM_SCANCODES && g_frame[scancode];
 }
+
+bool GlueKeyPressed(int scancode, bool repeats) {
+  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return false;
+  return g_pressed[scancode] || (repeats && g_repeated[scancode]);
+}
+
+void GlueHoldKeys() { g_hold_next = true; }
 
 bool GluePointerMoved() { return g_moved_frame; }
 

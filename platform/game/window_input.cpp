@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kWindowTitle = "Morvane Ardent (mrv-gpu)";
 constexpr int kHandledWaitMs = 60000;  // a slow renderer (validation on a CPU driver) is waited for
+constexpr unsigned long kPressAgainMs = 3;  // after the same key's release
 
 bool Number(const std::string& text, long* out) {
   char* end = nullptr;
@@ -108,6 +109,7 @@ struct XInput {
   Display* display = nullptr;
   Window window = 0;
   bool failed = false;
+  KeyCode released = 0;  // the key the last key action released
 };
 
 Window FindWindow(Display* d, Window under) {
@@ -203,8 +205,13 @@ void Send(XInput& x, const InputAction& a) {
       XSetInputFocus(d, x.window, RevertToPointerRoot, CurrentTime);
       const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
       if (shift && down) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
-      XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+      // A key pressed again straight after its release (entries of one vsync) comes a few
+      // milliseconds later, as a player's fastest second press would: a release and a press
+      // within the same millisecond are what the key's own repeat sends, and SDL reads them so.
+      const unsigned long delay = down && code == x.released ? kPressAgainMs : CurrentTime;
+      XTestFakeKeyEvent(d, code, down ? True : False, delay);
       if (shift && !down) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
+      x.released = down ? 0 : code;
       break;
     }
     case InputAction::kMove: {

@@ -3,7 +3,9 @@
 //
 //   vsync:KEY:name[:vsyncs]   a key (X keysym name: F1, Escape, Return, Down, e) held for
 //                             that many vsyncs; by default pressed and released at once, a
-//                             tap that counts once however slowly mrv-gpu runs
+//                             tap that counts once however slowly mrv-gpu runs (the same
+//                             key again at the same vsync is pressed 3 ms after its
+//                             release: sooner, it would read as the key's own repeat)
 //   vsync:TYPE:text           the text typed, one tap per character and vsync
 //   vsync:MOVE:x:y            the pointer to window pixel x, y
 //   vsync:CLICK:x:y[:button]  a click there (button 1 left, 2 middle, 3 right; default 1)

@@ -67,6 +67,13 @@ std::string Script() {
   return s.str();
 }
 
+// F1, then the game tab and 13 rows down to its Game folder row (a text field), by vsync 90.
+std::string ToGameFolder() {
+  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
+  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  return input;
+}
+
 // mrv-gpu in a 1920 x 1080 X server, played `vsyncs` vsyncs of the demo at the PS2's pace with
 // the player's `input`; the game reads its records after every vsync.
 class MenuWindow : public ::testing::Test {
@@ -301,8 +308,7 @@ TEST_F(MenuWindow, KeyHeldAcrossTheClosingReachesTheGameOnlyAfterItsRelease) {
 // keypad's Enter, held for 0.67 s (past ImGui's key-repeat delay and into the key's own
 // repeats) opens the field and leaves it open; the text typed then is kept by the next Enter.
 TEST_F(MenuWindow, EnterHeldOnATextRowOpensTheFieldOnly) {
-  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
-  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  std::string input = ToGameFolder();
   input += ",100:KEY:Return:40,150:TYPE:/tmp/g,160:KEY:Return,168:KEY:Down,"
            "176:KEY:KP_Enter:40,226:TYPE:/tmp/i.iso,240:KEY:KP_Enter,250:KEY:F1";
   const int code = Run("", input, 270);
@@ -318,8 +324,7 @@ TEST_F(MenuWindow, EnterHeldOnATextRowOpensTheFieldOnly) {
 // arrive with the Enter itself (Q and E among them, which switch no tab), then one a vsync
 // while the field has yet to take the keyboard.
 TEST_F(MenuWindow, TextTypedRightAfterTheEnterReachesTheField) {
-  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
-  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  std::string input = ToGameFolder();
   input += ",100:KEY:Return,100:KEY:slash,100:KEY:q,100:KEY:e,101:TYPE:d/xy,120:KEY:Return,126:KEY:F1";
   const int code = Run("", input, 140);
   const std::string log = Log();
@@ -332,8 +337,7 @@ TEST_F(MenuWindow, TextTypedRightAfterTheEnterReachesTheField) {
 // field is still open with its text and the keyboard, so what is typed at once adds to it and
 // Enter keeps the whole.
 TEST_F(MenuWindow, TextFieldOutlivesClosingTheMenu) {
-  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
-  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  std::string input = ToGameFolder();
   input += ",100:KEY:Return,110:TYPE:/tmp/ab,130:KEY:F1,150:KEY:F1,152:TYPE:cd,170:KEY:Return,180:KEY:F1";
   const int code = Run("", input, 200);
   const std::string log = Log();
@@ -366,8 +370,7 @@ TEST_F(MenuWindow, KeyTakenFromAnotherActionIsTold) {
 // frame, or for as long as the game sent no vsync, before the list had scrolled).
 TEST_F(MenuWindow, RefusalReasonNeverShowsCut) {
   for (uint32_t v = 119; v < 128; ++v) grabs_[v];
-  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
-  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  std::string input = ToGameFolder();
   input += ",100:KEY:Return,105:TYPE:/a #b,120:KEY:Return,140:KEY:F1";
   const int code = Run("", input, 150);
   const std::string log = Log();
@@ -385,8 +388,7 @@ TEST_F(MenuWindow, RefusalReasonNeverShowsCut) {
 // open with the reason under it: the player mends the text there and Enter keeps it.
 TEST_F(MenuWindow, RefusedTextKeepsTheFieldOpenWithTheReason) {
   for (uint32_t v : {138u, 150u, 175u}) grabs_[v];
-  std::string input = "20:KEY:F1,26:KEY:e,32:KEY:e";
-  for (int i = 0; i < 13; ++i) input += "," + std::to_string(38 + 4 * i) + ":KEY:Down";
+  std::string input = ToGameFolder();
   input += ",100:KEY:Return,110:TYPE:/home/me/My Games #2,140:KEY:Return,"   // Game folder
            "160:KEY:BackSpace,164:KEY:BackSpace,168:KEY:BackSpace,180:KEY:Return,"
            "188:KEY:Down,196:KEY:Return,204:TYPE:/tmp/a.iso ,222:KEY:Return,"  // Disc image
@@ -494,6 +496,45 @@ TEST_F(MenuWindow, PointerRestingWhenTheMenuOpensTakesNothing) {
   const std::string file = mrvtest::ReadFile(Ini());
   EXPECT_NE(file.find("crt = consumer"), std::string::npos) << file << log;
   EXPECT_NE(file.find("aspect = 4:3"), std::string::npos) << file << log;
+}
+
+// Presses that come together, within one frame of the menu, each count: two E together move
+// two tabs (to the game tab, whose FPS limit Right then steps to 30), seven Downs together
+// seven rows (to Master volume, which Left steps to 95; on Play movies it would switch the
+// movies off), six more together six rows while the list scrolls (to Game folder, which
+// Enter opens), four Q together four tabs back (to the info tab, whose overlay row Right then
+// steps to fps).
+TEST_F(MenuWindow, PressesWithinOneFrameEachCount) {
+  std::string input = "20:KEY:F1,26:KEY:e,26:KEY:e,34:KEY:Right";
+  for (int i = 0; i < 7; ++i) input += ",40:KEY:Down";
+  input += ",56:KEY:Left";
+  for (int i = 0; i < 6; ++i) input += ",62:KEY:Down";
+  input += ",80:KEY:Return,90:TYPE:/x,100:KEY:Return,106:KEY:q,106:KEY:q,106:KEY:q,106:KEY:q,118:KEY:Right,124:KEY:F1";
+  const int code = Run("", input, 134);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(seen_.settings[40].frame_us, 33333) << log;
+  EXPECT_EQ(seen_.settings[60].master, 95) << log;
+  const std::string file = mrvtest::ReadFile(Ini());
+  EXPECT_EQ(file.find("movies"), std::string::npos) << file << log;
+  EXPECT_NE(file.find("game_dir = /x\n"), std::string::npos) << file << log;
+  EXPECT_NE(file.find("mode = fps"), std::string::npos) << file << log;
+}
+
+// Enter on Game folder, then at once six Backspaces and "XY": the edit keys wait with the
+// characters, in order, until the field has taken the keyboard, and the field opens with its
+// caret at the end of the path, nothing selected: the path loses its last six characters to
+// XY.
+TEST_F(MenuWindow, EditKeysTypedRightAfterTheEnterReachTheField) {
+  std::string input = ToGameFolder();
+  input += ",100:KEY:Return";
+  for (int i = 0; i < 6; ++i) input += ",100:KEY:BackSpace";
+  input += ",100:KEY:X,100:KEY:Y,130:KEY:Return,136:KEY:F1";
+  const int code = Run("[game]\ngame_dir = /home/me/games/morvane\n", input, 150);
+  const std::string log = Log();
+  EXPECT_EQ(code, 0) << log;
+  const std::string file = mrvtest::ReadFile(Ini());
+  EXPECT_NE(file.find("game_dir = /home/me/games/mXY\n"), std::string::npos) << file << log;
 }
 
 // The window made wide and low (1900 x 448), the list scrolled down to Memory card folder by
