@@ -19,6 +19,7 @@
 #include "menu/menu_log.h"
 #include "menu/menu_look.h"
 #include "menu/menu_render.h"
+#include "menu/open_request.h"
 #include "menu/option_rows.h"
 #include "menu/overlay.h"
 #include "menu/pad_nav.h"
@@ -68,11 +69,9 @@ std::vector<std::pair<std::string, std::string>> g_boot_values;
 // The game's open request last seen (none before the first frame that reads it).
 bool g_request_seen = false;
 uint32_t g_request = 0;
-// The player's close wins: the game's requests open nothing until a second has passed
-// without one since the menu closed, so a game that asks at every vsync cannot take the
-// menu back (and the pad with it); one that asks once, later, still opens it.
-constexpr double kRequestQuietAfterClose = 1.0;
-double g_request_quiet_from = -1e9;  // clock of the last close or of the last request held
+// The player's close wins over the game's requests for a quiet time counted in frames.
+OpenRequestRule g_request_rule;
+uint64_t g_frames = 0;  // menu frames run (one a vsync)
 
 void ForwardToImGui(const SDL_Event& e) {
   if (g_win) GlueEvent(e);
@@ -222,15 +221,11 @@ void CheckOpenRequest() {
     g_request = r;
     return;
   }
-  if (r == g_request) return;
-  g_request = r;
-  if (g_open) return;
-  const double now = Now();
-  if (now - g_request_quiet_from < kRequestQuietAfterClose) {
-    g_request_quiet_from = now;
-    return;
+  if (r != g_request) {
+    g_request = r;
+    if (!g_open && g_request_rule.Asked(g_frames)) SetOpen(true);
   }
-  SetOpen(true);
+  if (!g_open && g_request_rule.Due(g_frames)) SetOpen(true);
 }
 
 // Vertices added since `first` take on the game's screen fade.
@@ -334,7 +329,7 @@ void SetOpen(bool open) {
     g_cap = 0;
     // What the game asked while the menu was open is answered: it opens nothing afterwards.
     if (g_shared && g_request_seen) g_request = ReadOpenRequest(*g_shared);
-    g_request_quiet_from = Now();
+    g_request_rule.Closed(g_frames);
     mrvcfg::SaveTick(true);
     mrvinput::SetMenuOpen(false);
     Publish(false);
@@ -421,6 +416,7 @@ bool Event(const SDL_Event& event) {
 void Frame(uint32_t vsync, const Stats& stats) {
   if (!g_ok) return;
   g_st = stats;
+  ++g_frames;
   OverlaySample();
   TestApplySets(vsync);
   if (SetupActive()) {

@@ -87,8 +87,8 @@ protected:
     std::string error;
     EXPECT_TRUE(game_.Create(&error)) << error;
     // What the game asked before mrv-gpu started: the first value read, which opens nothing
-    // (so high that the second request wraps to 0).
-    reinterpret_cast<GpuSettings*>(game_.Base() + kGpuSettingsOffset)->open_request = 0xFFFFFFFEu;
+    // (so high that the first request wraps to 0).
+    reinterpret_cast<GpuSettings*>(game_.Base() + kGpuSettingsOffset)->open_request = 0xFFFFFFFFu;
     std::vector<mrvgame::InputAction> actions;
     EXPECT_TRUE(mrvgame::ParseInput(input, &actions, &error)) << error;
     mrvgame::AddWindowInput(game_, std::move(actions));
@@ -217,9 +217,9 @@ protected:
 };
 
 // The swapchain pass under validation and synchronization validation; F1 and the game's open
-// request (which waits a quiet second after the player's close); a live setting (the CRT
-// look) on screen at once; F11, which reaches the settings file through the delayed save (the
-// quit message at the end saves nothing).
+// request (one just after the player's close waits out the 60 vsyncs of quiet, then opens the
+// menu); a live setting (the CRT look) on screen at once; F11, which reaches the settings file
+// through the delayed save (the quit message at the end saves nothing).
 TEST_F(MenuWindow, OpensByKeyAndRequestUnderValidationAndSavesF11) {
   for (uint32_t v : {35u, 40u, 60u}) grabs_[v];
   const int code = Run("[debug]\nvulkan_validation = 1\nmenu_test_set = 45:display.crt=pvm\n",
@@ -229,8 +229,12 @@ TEST_F(MenuWindow, OpensByKeyAndRequestUnderValidationAndSavesF11) {
   EXPECT_EQ(log.find("validation error"), std::string::npos) << log;
   EXPECT_FALSE(OpenAt(8)) << "the value the game left before the start opens nothing";
   EXPECT_TRUE(OpenAt(15)) << log;
-  EXPECT_FALSE(OpenAt(30)) << "a request just after the player's close opens nothing\n" << log;
-  EXPECT_TRUE(OpenAt(123)) << "a request after a quiet second opens the menu (this one wraps to 0)\n" << log;
+  EXPECT_FALSE(OpenAt(30)) << "a request just after the player's close opens nothing yet\n" << log;
+  EXPECT_FALSE(OpenAt(75)) << log;
+  EXPECT_TRUE(OpenAt(85)) << "the request (which wraps to 0) is not lost: it opens the menu once the quiet time "
+                              "is over\n"
+                           << log;
+  EXPECT_TRUE(OpenAt(123)) << log;
   EXPECT_TRUE(OpenAt(130)) << "a request while open changes nothing";
   EXPECT_FALSE(OpenAt(140)) << log;
   // Between two vsyncs the area changes little (about 3 of 255: the floor shimmers); the CRT
