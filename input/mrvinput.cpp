@@ -220,7 +220,13 @@ void BeginFrame(uint32_t vsync) {
 }
 
 void Publish() {
-  if (!g_pad || !g_sdl) return;
+  if (!g_pad) return;
+  if (!g_sdl) {
+    // No events reach this run (headless): the game still sees a pad, neutral, counted
+    // once a vsync like any other.
+    WritePad(*g_pad, PadFields{}, 0u);
+    return;
+  }
   if (g_menu_open) {
     WritePad(*g_pad, PadFields{}, std::nullopt);
     return;

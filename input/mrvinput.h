@@ -24,10 +24,10 @@ void Init(GpuPad* pad, bool events);
 bool Event(const SDL_Event& e);
 // Queues the scripted events due at this vsync, to be delivered by this vsync's poll.
 void BeginFrame(uint32_t vsync);
-// Writes the pad record (a neutral pad while the menu is open). A key or button pressed and
-// released since the last publish counts as down for this one. The pad's Back and Start
-// reach the game a few vsyncs late, and not at all when they come as the pair that opens the
-// menu (pair_hold.h).
+// Writes the pad record (a neutral pad while the menu is open, and without events: headless).
+// A key or button pressed and released since the last publish counts as down for this one.
+// The pad's Back and Start reach the game a few vsyncs late, and not at all when they come as
+// the pair that opens the menu (pair_hold.h).
 void Publish();
 // Without a window: hands every pending SDL event to Event.
 void PumpHeadless();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "input/gpu_pad.h"
 #include "platform/game/game_session.h"
 #include "platform/game/gif_packet.h"
 #include "platform/game/stream_file.h"
@@ -104,16 +105,25 @@ TEST(GpuCommandLine, HelpAndAMissingHandle) {
   }
 }
 
+// Headless, the game still reads a pad once a vsync: neutral, counted as any other.
 TEST_F(GpuProcessTest, HeadlessStartIsReadyAndQuitEndsWithZero) {
   ASSERT_EQ(StartGpu(Launch()), kGpuStatusReady) << Log();
-  ASSERT_TRUE(game.Send(kGpuMsgVsync, 1, 0));
+  const GpuPad* pad = reinterpret_cast<const GpuPad*>(game.Base() + kGpuPadOffset);
+  EXPECT_EQ(pad->valid, 0u);
+  for (uint32_t n = 1; n <= 3; ++n) ASSERT_TRUE(game.Send(kGpuMsgVsync, n, 0));
   ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
   EXPECT_EQ(game.WaitExit(), 0);
   std::string log = Log();
   EXPECT_NE(log.find("paraLLEl-GS on \""), std::string::npos) << log;
   EXPECT_NE(log.find(", headless, SSAA 1x\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("[mrv-gpu] quit after 1 vsyncs\n"), std::string::npos) << log;
-  EXPECT_EQ(game.Header()->renderer_vsync, 1u);
+  EXPECT_NE(log.find("[mrv-gpu] quit after 3 vsyncs\n"), std::string::npos) << log;
+  EXPECT_EQ(game.Header()->renderer_vsync, 3u);
+  EXPECT_EQ(pad->valid, 1u);
+  EXPECT_EQ(pad->count, 3u);
+  EXPECT_EQ(pad->seq, 6u);
+  EXPECT_EQ(pad->buttons, 0u);
+  EXPECT_EQ(pad->lx, 128u);
+  EXPECT_EQ(pad->ry, 128u);
 }
 
 TEST_F(GpuProcessTest, NoVulkanDeviceReportsStatusTwoAndExitsWithOne) {

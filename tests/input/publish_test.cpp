@@ -22,17 +22,30 @@ TEST_F(InputTest, IdleRecord) {
   EXPECT_EQ(p.pads, 0u);
 }
 
-TEST_F(InputTest, WithoutEventsNothingIsPublished) {
+// Without events (headless) the game still sees a pad once a vsync: neutral, whatever the
+// input layer is handed.
+TEST_F(InputTest, WithoutEventsANeutralPadIsPublished) {
   pad_.seq = 77;
   Start(false);
   EXPECT_EQ(pad_.seq, 0u);  // Init zeroes the record
-  Key(SDL_SCANCODE_K, true);
-  mrvinput::Publish();
   EXPECT_EQ(pad_.valid, 0u);
-  EXPECT_EQ(pad_.seq, 0u);
+  Key(SDL_SCANCODE_K, true);
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   EXPECT_FALSE(mrvinput::Event(e));
+  for (uint32_t n = 1; n <= 3; ++n) {
+    mrvinput::Publish();
+    EXPECT_EQ(pad_.valid, 1u);
+    EXPECT_EQ(pad_.seq, 2 * n);
+    EXPECT_EQ(pad_.count, n);
+    EXPECT_EQ(pad_.buttons, 0u);
+    EXPECT_EQ(pad_.lx, 128u);
+    EXPECT_EQ(pad_.ly, 128u);
+    EXPECT_EQ(pad_.rx, 128u);
+    EXPECT_EQ(pad_.ry, 128u);
+    for (uint32_t v : pad_.pressure) EXPECT_EQ(v, 0u);
+    EXPECT_EQ(pad_.pads, 0u);
+  }
 }
 
 TEST_F(InputTest, KeysAndBindingsDriveTheRecord) {
