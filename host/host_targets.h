@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/gpu_shm.h"
+#include "host/host_log.h"
 #include "host/renderer.h"
 #include "platform/os/log_gate.h"
 
@@ -25,9 +26,11 @@ public:
   void ArtTexset(uint32_t a, uint32_t b, const uint8_t* data, uint32_t size);
   void ArtImageSet(uint32_t id, uint32_t width, uint32_t height, const uint8_t* data, uint32_t size);
   // The first-run setup request: answered at once without a window, else after the setup
-  // screen's loop (which may end the process: window closed, game gone).
-  void Setup(const GpuSetupRequest& request, GpuSetupReply* reply);
+  // screen's loop (which may end the process: window closed, game gone; the game is then
+  // answered with quit before the end).
+  void Setup(const GpuSetupRequest& request, GpuSetupReply* reply, uint32_t token);
   void Idle() { r_.IdleWindow(); }
+  void Watch() { r_.WatchWindow(); }
 
 private:
   bool UiRebuilt();
@@ -36,8 +39,8 @@ private:
   std::vector<uint8_t> inj_;  // the glyph catalogue's unused output
   uint32_t ui_version_ = 0;
   bool ui_rebuilt_ = false;
-  // A game that repeats a request without a window to answer it in is told once a vsync.
-  mrvos::LogGate setup_gate_;
+  // A game that repeats a request without a window to answer it in is told once a second.
+  mrvos::LogGate setup_gate_{kLogPrefix};
   enum SetupLine : uint32_t { kSetupHeadless = 1 };
 };
 

@@ -2,7 +2,8 @@
 // "--parent=<game pid>". Attaches to the mapping, brings every component up in order,
 // reports readiness in the status word and then serves the message ring until the game
 // quits or goes away. Every exit is immediate (logs flushed, no teardown); once the ring is
-// served, pending settings are saved first.
+// served, a request the game waits on is answered, pending settings and a grown pipeline
+// cache are saved first.
 #include <SDL.h>
 
 #include <climits>
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
   // state, however the process ends (an exit() in a library runs their destructors).
   Renderer& r = *new Renderer;
   r.header = header;
+  r.lookahead = VsyncLookahead(ring, static_cast<uint32_t>(kGpuRingSize));
 
   if (!mrvcfg::GetBool("debug.vulkan_validation")) setenv("GRANITE_VULKAN_NO_VALIDATION", "1", 0);
   if (!Vulkan::Context::init_loader(nullptr, false)) FailStart("no Vulkan loader");
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
   if (!r.windowed && !r.InitHeadless()) FailStart("no Vulkan device");
 
   LoadPipelineCache(*r.device);
+  SetEndWork(SavePipelineCacheAtEnd);
   EndIfStopAsked();
 
   GsStartOptions gso = ChooseGsOptions(mrvcfg::CStr("renderer.ssaa"),

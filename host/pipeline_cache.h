@@ -1,5 +1,6 @@
 // The device's pipeline cache and its file: loaded at start-up, saved in the background
-// by the per-vsync autosave when it changed size.
+// by the per-vsync autosave when it changed size, and at the end of the process when it
+// changed size since.
 #pragma once
 #include "platform/vulkan/device.h"
 
@@ -14,5 +15,9 @@ bool LoadPipelineCache(Vulkan::Device& device);
 void AutosavePipelineCache(Vulkan::Device& device);
 // True while a background save is writing.
 bool PipelineCacheSaving();
+
+// At an orderly end: saves the cache of the device it was loaded into, on this thread, when
+// it was initialised at start-up and its size differs from the last save's.
+void SavePipelineCacheAtEnd();
 
 }  // namespace mrvhost

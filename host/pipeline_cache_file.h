@@ -1,7 +1,7 @@
-// The pipeline-cache file: the device's pipeline cache is loaded from it at start-up and
-// saved in the background whenever it grew, so pipelines compiled in one run are not
-// compiled again in the next. The file holds the kit's export (device UUID, hash, driver
-// data); the kit checks it on load.
+// The pipeline-cache file: the device's pipeline cache is loaded from it at start-up, saved
+// in the background whenever it grew and once more at the end when it grew since, so
+// pipelines compiled in one run are not compiled again in the next. The file holds the kit's
+// export (device UUID, hash, driver data); the kit checks it on load.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -27,17 +27,22 @@ bool ReadPipelineCacheFile(const std::string& path, std::vector<uint8_t>* bytes)
 // file, or a driver that keeps no pipelines in its cache (lavapipe keeps a header of its own).
 std::string PipelineCacheLoadedLine(uint64_t cache_bytes, const std::string& path);
 
-// Background saves, one at a time.
+// Background saves, one at a time, and the last save at the end.
 class PipelineCacheSave {
 public:
   // Starts a detached thread that writes `blob` to path() through a temporary file and a
   // replace. Dropped (false, `saved` unchanged) while a save still runs. The first write
   // that fails is logged; later failures are not.
   bool Start(std::vector<uint8_t> blob, std::function<std::string()> path);
+  // Writes `blob` the same way on the calling thread, once a background save still running
+  // has ended (given up, false, after wait_ms).
+  bool SaveNow(const std::vector<uint8_t>& blob, const std::function<std::string()>& path, int wait_ms);
   uint64_t saved() const { return saved_; }
   bool writing() const { return writing_.load(std::memory_order_acquire); }
 
 private:
+  void Write(const std::vector<uint8_t>& blob, const std::string& target);
+
   uint64_t saved_ = 0;          // size of the last save started
   std::atomic<bool> writing_{false};
   std::atomic<bool> told_{false};  // a failed write was logged
@@ -49,5 +54,11 @@ private:
 void AutosavePipelineCache(PipelineCacheSave* save, const std::function<uint64_t()>& size,
                            const std::function<bool(uint8_t*, uint64_t)>& data,
                            std::function<std::string()> path);
+
+// The save at the end of the process: the same check, then the save on the calling thread.
+// True when a save was written.
+bool SavePipelineCacheAtEnd(PipelineCacheSave* save, const std::function<uint64_t()>& size,
+                            const std::function<bool(uint8_t*, uint64_t)>& data,
+                            const std::function<std::string()>& path);
 
 }  // namespace mrvhost

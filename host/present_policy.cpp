@@ -3,7 +3,7 @@
 namespace mrvhost {
 
 bool BehindGame(const PresentInputs& in) {
-  return static_cast<int32_t>(in.game_vsync - in.vsync) >= 2 && in.ring_unread > 0 &&
+  return static_cast<int32_t>(in.game_vsync - in.vsync) >= 2 && in.vsync_waiting &&
          in.vsyncs - in.last_present_vsync <= 3;
 }
 

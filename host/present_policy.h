@@ -1,7 +1,7 @@
 // Whether a vsync is presented. With the menu open (or a menu test running) every vsync is;
 // otherwise only one that brought something new, and not while the renderer lags two or
-// more vsyncs behind the game with a backlog in the ring, and has presented within the last
-// three.
+// more vsyncs behind the game with the game's next Vsync already in the ring, and has
+// presented within the last three.
 #pragma once
 #include <cstdint>
 
@@ -16,7 +16,7 @@ struct PresentInputs {
   uint64_t vsyncs = 0;               // vsyncs handled before this one
   uint64_t last_present_vsync = 0;
   uint64_t messages = 0;             // counted stream messages so far
-  uint64_t ring_unread = 0;          // bytes the game wrote past the Vsync message being handled
+  bool vsync_waiting = false;        // another Vsync message already waits in the ring
 };
 
 // What the policy remembers between vsyncs.
@@ -29,10 +29,10 @@ struct PresentMemory {
 
 enum class PresentChoice { kPresent, kRepeat, kSkip };
 
-// The renderer is behind when the game is at least two vsyncs ahead, the ring holds traffic
-// it has not read yet, and a present happened within the last three vsyncs. The game's
-// vsync word alone is only the game's say: a lead it claims with nothing waiting in the ring
-// is no backlog to catch up with.
+// The renderer is behind when the game is at least two vsyncs ahead, the game's next Vsync
+// already waits in the ring, and a present happened within the last three vsyncs. The
+// game's vsync word alone is only the game's say, and unread bytes are only the start of the
+// game's next frame: without a Vsync among them there is no frame to catch up with.
 bool BehindGame(const PresentInputs& in);
 
 // Decides for one vsync and updates `m` (counters, last live image, message count).

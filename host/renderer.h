@@ -18,6 +18,7 @@
 #include "host/sdl_platform.h"
 #include "host/ssaa_live.h"
 #include "host/stream_dispatch.h"
+#include "host/vsync_lookahead.h"
 #include "host/vsync_stats.h"
 #include "menu/mrvmenu.h"
 #include "platform/gs/gs_interface.h"
@@ -52,6 +53,10 @@ public:
   // saved) when it was closed. Keys and the mouse wait for the next vsync; the game is told
   // nothing (no pad, no vsync, no menu frame).
   void IdleWindow();
+
+  // While messages keep the loop busy: the window's own events (SdlPlatform::PollWindowOnly),
+  // and the process ended (settings saved) when it was closed. Nothing is drawn.
+  void WatchWindow();
 
   // The window platform: pump its events, false once it was closed (or without a window);
   // its drawable size; the present mode's name ("headless" without a window).
@@ -117,6 +122,8 @@ public:
   IntervalStats intervals;                           // worst_ms, worst_vsync, over_20ms
   float picture[4] = {};                             // the game picture in the window: x, y, w, h
   PresentMemory present_memory;                      // last_live, repeats, skipped
+  // The look for the game's next Vsync in the ring (its ring set by start-up).
+  VsyncLookahead lookahead{nullptr, static_cast<uint32_t>(kGpuRingSize)};
   uint64_t last_present_vsync = 0;                   // vsyncs at the last present
   uint32_t settings_version = 0;                     // settings change counter last seen
   SsaaApplied ssaa;                                  // super-sampling applied live

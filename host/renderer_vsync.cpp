@@ -27,6 +27,19 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kAutosaveEvery = std::chrono::seconds(10);
 constexpr uint32_t kWritebackPath = 2;
 
+// game_vsync must be the number of the last Vsync message the game sent, stored before the
+// message: never behind the Vsync being handled, and two or more ahead only with the next
+// Vsync already in the ring. A port that numbers them apart gets a renderer that never
+// knows it is behind; it is told once.
+void TellVsyncWordMismatch(uint32_t a, uint32_t game_vsync, VsyncAhead ahead) {
+  static bool told = false;
+  const int32_t lead = static_cast<int32_t>(game_vsync - a);
+  if (told || (lead >= 0 && (lead < 2 || ahead != VsyncAhead::kNone))) return;
+  told = true;
+  Log("Vsync %u came with game_vsync %u, %s: store the number of each Vsync message in game_vsync before sending "
+      "it (the present policy reads the word to tell when the renderer is behind); told once",
+      a, game_vsync, lead < 0 ? "behind it" : "ahead of it with no further Vsync in the ring");
+}
 
 }  // namespace
 
@@ -99,12 +112,16 @@ void Renderer::DecideAndPresent(uint32_t a, const ParallelGS::ScanoutResult& sca
     const Vulkan::ImageHandle* live = mrvnative::LiveImage(nullptr, nullptr, nullptr);
     if (live && *live) in.live_image = live->get();
   }
+  // The word before the write position: a game that stored it after sending its last Vsync
+  // has that Vsync before the position read here.
   in.game_vsync = mrvos::LoadAcquire(&header->game_vsync);
+  const VsyncAhead ahead = lookahead.Look(stream.vsync_end, mrvos::LoadAcquire(&header->write_pos));
   in.vsync = a;
   in.vsyncs = vsyncs;
   in.last_present_vsync = last_present_vsync;
   in.messages = stream.messages;
-  in.ring_unread = mrvos::LoadAcquire(&header->write_pos) - stream.vsync_end;
+  in.vsync_waiting = ahead == VsyncAhead::kWaiting;
+  TellVsyncWordMismatch(a, in.game_vsync, ahead);
   if (DecidePresent(in, &present_memory) != PresentChoice::kPresent) return;
   Present(scanout, !test_running);
   last_present_vsync = vsyncs;

@@ -181,6 +181,12 @@ void Renderer::ApplyDisplay() {
   }
 }
 
+void Renderer::WatchWindow() {
+  if (!windowed) return;
+  platform->PollWindowOnly();
+  EndIfClosed();
+}
+
 bool Renderer::PollWindow() {
   if (!platform) return false;
   platform->poll_input();

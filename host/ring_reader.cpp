@@ -18,27 +18,27 @@ uint32_t RingReader::Used() const { return mrvos::LoadAcquire(&header_->write_po
 RingStatus RingReader::Peek(RingMessage* out) {
   // Acquire: the message bytes are read only after the write position was seen past them.
   if (rd_ == wr_seen_) wr_seen_ = mrvos::LoadAcquire(&header_->write_pos);
-  RingStatus status = PeekBefore(wr_seen_, out);
+  RingStatus status = PeekRing(ring_, size_, rd_, wr_seen_, out);
   if (status != RingStatus::kMessage && status != RingStatus::kEmpty) {
     // A fault is judged on the writer's latest position, never on an older one.
     const uint32_t wr = mrvos::LoadAcquire(&header_->write_pos);
     if (wr != wr_seen_) {
       wr_seen_ = wr;
-      status = PeekBefore(wr, out);
+      status = PeekRing(ring_, size_, rd_, wr, out);
     }
   }
   return status;
 }
 
-RingStatus RingReader::PeekBefore(uint32_t wr, RingMessage* out) {
-  uint64_t avail = static_cast<uint32_t>(wr - rd_);
+RingStatus PeekRing(const uint8_t* ring, uint32_t size, uint32_t pos, uint32_t wr, RingMessage* out) {
+  uint64_t avail = static_cast<uint32_t>(wr - pos);
   *out = RingMessage{};
-  out->pos = rd_;
+  out->pos = pos;
   if (avail == 0) return RingStatus::kEmpty;
-  if (avail > size_) return RingStatus::kBadPositions;
+  if (avail > size) return RingStatus::kBadPositions;
 
-  uint64_t off = rd_ & (size_ - 1);
-  uint64_t rest = size_ - off;
+  uint64_t off = pos & (size - 1);
+  uint64_t rest = size - off;
   if (rest < kGpuMsgBytes) {
     // No header fits before the end: the writer never leaves such a tail, read it as a wrap.
     out->msg.type = kGpuMsgWrap;
@@ -48,7 +48,7 @@ RingStatus RingReader::PeekBefore(uint32_t wr, RingMessage* out) {
   }
   if (avail < kGpuMsgBytes) return RingStatus::kHeaderPastWrite;
 
-  memcpy(&out->msg, ring_ + off, sizeof(GpuMsg));
+  memcpy(&out->msg, ring + off, sizeof(GpuMsg));
   // The copy is the one the checks below and every handler use; the writer may still
   // scribble over the ring, so the compiler must not read the header again.
   asm volatile("" ::: "memory");
@@ -63,7 +63,7 @@ RingStatus RingReader::PeekBefore(uint32_t wr, RingMessage* out) {
   uint64_t end = kGpuMsgBytes + static_cast<uint64_t>(msg.size);
   if (end > rest) return RingStatus::kPastRingEnd;
   if (end > avail) return RingStatus::kPastWrite;
-  out->payload = ring_ + off + kGpuMsgBytes;
+  out->payload = ring + off + kGpuMsgBytes;
   out->advance = static_cast<uint32_t>(end);
   return RingStatus::kMessage;
 }

@@ -55,8 +55,6 @@ public:
   uint32_t Size() const { return size_; }
 
 private:
-  RingStatus PeekBefore(uint32_t wr, RingMessage* out);
-
   GpuHeader* header_;
   uint8_t* ring_;
   uint32_t size_;
@@ -65,6 +63,10 @@ private:
   // again (each load pulls the cache line the writer stores to).
   uint32_t wr_seen_;
 };
+
+// The message at ring position pos of a ring of size bytes whose writer has published up to
+// wr, checked as RingReader::Peek checks it (Peek reads at its read position).
+RingStatus PeekRing(const uint8_t* ring, uint32_t size, uint32_t pos, uint32_t wr, RingMessage* out);
 
 // The log text of a fault ("bad message type %u at %u" and the like), into buf.
 void DescribeRingFault(RingStatus status, const RingMessage& m, uint32_t write_pos, char* buf,

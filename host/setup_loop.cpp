@@ -1,7 +1,7 @@
 // The first-run setup request: without a window the game is told at once; with one, the
 // setup screen runs in a 60 Hz loop of its own until the player has chosen a disc image or
-// quit. No other message is read meanwhile; the window's close, the game's end and a stop
-// signal end the process from here.
+// quit. No other message is read meanwhile; the window's close (or its loss), the game's end
+// and a stop signal end the process from here, after answering the game with quit.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -23,11 +23,9 @@ constexpr std::chrono::nanoseconds kSetupFrame{16667000};
 
 }  // namespace
 
-void HostTargets::Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
+void HostTargets::Setup(const GpuSetupRequest& request, GpuSetupReply* reply, uint32_t token) {
   if (!r_.windowed) {
-    if (setup_gate_.First(static_cast<uint32_t>(r_.vsyncs), kSetupHeadless)) {
-      Log("setup: no window (headless); set [game] iso in %s", mrvcfg::Path().c_str());
-    }
+    setup_gate_.Log(kSetupHeadless, "setup: no window (headless); set [game] iso in %s", mrvcfg::Path().c_str());
     reply->result = kGpuSetupHeadless;
     return;
   }
@@ -36,6 +34,7 @@ void HostTargets::Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
   Log("setup: no usable disc image (reason %u, '%s'): the setup screen", request.reason,
       mrvos::Printable(path).c_str());
   mrvmenu::SetupBegin(static_cast<int>(request.reason), path, folder);
+  HoldRequest(r_.header, token, "setup: quit");
 
   std::string chosen;
   int result = 0;
@@ -67,6 +66,7 @@ void HostTargets::Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
     }
     std::this_thread::sleep_until(next);
   }
+  RequestAnswered();
   if (result > 0) {
     reply->result = kGpuSetupChosen;
     snprintf(reply->path, sizeof reply->path, "%s", chosen.c_str());

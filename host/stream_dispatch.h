@@ -14,8 +14,9 @@
 //   void NativeBatch(uint32_t kind, uint32_t arg, const uint8_t* data, uint32_t size);
 //   void ArtTexset(uint32_t a, uint32_t b, const uint8_t* data, uint32_t size);
 //   void ArtImageSet(uint32_t id, uint32_t w, uint32_t h, const uint8_t* data, uint32_t size);
-//   void Setup(const GpuSetupRequest& request, GpuSetupReply* reply);
+//   void Setup(const GpuSetupRequest& request, GpuSetupReply* reply, uint32_t token);
 //   void Idle();                             // the ring is empty (called by the stream loop)
+//   void Watch();                            // a while of message work has passed (the same)
 #pragma once
 #include <algorithm>
 #include <climits>
@@ -80,6 +81,8 @@ public:
 
   // The ring is empty and the loop is about to wait on it.
   void Idle() { t_.Idle(); }
+  // Messages have kept the loop busy for a while: the window still answers its close.
+  void Watch() { t_.Watch(); }
 
   // Handles one message taken from the ring (a known type). Returns false for Quit: the
   // caller ends the process.
@@ -87,7 +90,6 @@ public:
     const GpuMsg& g = m.msg;
     if (g.type == kGpuMsgWrap) return true;
     if (g.type == kGpuMsgVsync) {
-      ++vsyncs_;
       counters_.vsync_end = m.pos + m.advance;
       t_.Vsync(g.a, g.b);
       return true;
@@ -136,9 +138,7 @@ private:
 
   void PrivReg(uint32_t offset, const uint8_t* data, uint32_t size) {
     if (size < 8) {
-      if (complaints_.First(vsyncs_, kShortRegisterWrite)) {
-        Log("register write to 0x%x with %u bytes refused (8 needed)", offset, size);
-      }
+      complaints_.Log(kShortRegisterWrite, "register write to 0x%x with %u bytes refused (8 needed)", offset, size);
       return;
     }
     uint64_t v;
@@ -178,11 +178,11 @@ private:
     GpuSetupRequest request{};
     memcpy(&request, data, std::min<size_t>(size, sizeof request));
     memset(reply_, 0, sizeof(GpuSetupReply));
-    t_.Setup(request, reinterpret_cast<GpuSetupReply*>(reply_));
+    t_.Setup(request, reinterpret_cast<GpuSetupReply*>(reply_), token);
     Reply(token);
   }
 
-  // A game that repeats a faulty message is told once per kind a vsync.
+  // A game that repeats a faulty message is told once per kind a second.
   enum Complaint : uint32_t { kShortRegisterWrite = 1 };
 
   Targets& t_;
@@ -194,8 +194,7 @@ private:
   bool flush_kb_read_ = false;
   uint64_t flush_every_ = 0;
   uint64_t since_flush_ = 0;
-  uint32_t vsyncs_ = 0;
-  mrvos::LogGate complaints_;
+  mrvos::LogGate complaints_{kLogPrefix};
 };
 
 }  // namespace mrvhost

@@ -47,7 +47,7 @@ constexpr uint64_t kMaxNewTexelsPerVsync = uint64_t{8} << 20;
 constexpr uint32_t kMaxRecolours = kGsMemoryBytes / 256;
 constexpr uint64_t kMaxRecolourTexels = uint64_t{kGsMemoryBytes} * 2;
 
-// Kinds of refused batches, each logged once a vsync.
+// Kinds of refused batches, each logged once a second.
 enum Refusal : uint32_t { kShortStrip = 1, kShortCamera = 2, kOverBound = 4, kNewTextures = 8, kRecolours = 16 };
 
 struct FbFrame {
@@ -82,11 +82,8 @@ uint32_t Bits(uint64_t v, uint32_t lo, uint32_t n) {
   return static_cast<uint32_t>((v >> lo) & ((uint64_t{1} << n) - 1));
 }
 
-// A peer must not be able to flood the log: each kind of refusal is logged once a vsync.
-bool FirstThisVsync(Refusal kind) {
-  static mrvos::LogGate gate;
-  return gate.First(VsyncCount(), kind);
-}
+// A peer must not be able to flood the log: each kind of refusal is logged once a second.
+mrvos::LogGate g_refusals{kLogPrefix};
 
 // --- texture caches ------------------------------------------------------------------
 
@@ -199,11 +196,10 @@ bool TakeDecode(uint64_t tex0) {
     g_decoded.texels += texels;
     return true;
   }
-  if (FirstThisVsync(kNewTextures)) {
-    Log("vsync %u: %u new textures (%llu texels) decoded for the capture this vsync; further batches with new "
-        "textures are not stored this vsync",
-        LastVsync(), g_decoded.textures, static_cast<unsigned long long>(g_decoded.texels));
-  }
+  g_refusals.Log(kNewTextures,
+                 "vsync %u: %u new textures (%llu texels) decoded for the capture this vsync; further batches with new "
+                 "textures are not stored this vsync",
+                 LastVsync(), g_decoded.textures, static_cast<unsigned long long>(g_decoded.texels));
   return false;
 }
 
@@ -240,12 +236,11 @@ bool ListsTake(const FbFrame& f, uint64_t record_bytes, const Tex* tex, uint64_t
       g_list_texture_bytes + texture_bytes <= kMaxListTextureBytes) {
     return true;
   }
-  if (FirstThisVsync(kOverBound)) {
-    Log("vsync %u: the captured lists hold %llu MiB of records and %llu MiB of textures; further batches are "
-        "not stored this vsync",
-        LastVsync(), static_cast<unsigned long long>(g_list_record_bytes >> 20),
-        static_cast<unsigned long long>(g_list_texture_bytes >> 20));
-  }
+  g_refusals.Log(kOverBound,
+                 "vsync %u: the captured lists hold %llu MiB of records and %llu MiB of textures; further batches are "
+                 "not stored this vsync",
+                 LastVsync(), static_cast<unsigned long long>(g_list_record_bytes >> 20),
+                 static_cast<unsigned long long>(g_list_texture_bytes >> 20));
   return false;
 }
 
@@ -346,10 +341,8 @@ void ApplyAdc(Stored& r, const uint8_t* words, uint32_t count) {
 void Strip(uint32_t count, const uint8_t* data, uint32_t bytes) {
   const uint64_t need = kGpuNativeBatchBytes + uint64_t{kGpuNativeVertexBytes} * count;
   if (bytes < need) {
-    if (FirstThisVsync(kShortStrip)) {
-      Log("strip batch of %u vertices needs %llu bytes, has %u: refused", count,
-          static_cast<unsigned long long>(need), bytes);
-    }
+    g_refusals.Log(kShortStrip, "strip batch of %u vertices needs %llu bytes, has %u: refused", count,
+                   static_cast<unsigned long long>(need), bytes);
     return;
   }
   g_count.batches += 1;
@@ -411,7 +404,7 @@ void EnvRepeat() {
 void CameraMessage(const uint8_t* data, uint32_t bytes) {
   g_obj = 0;
   if (bytes < kGpuNativeCameraBytes) {
-    if (FirstThisVsync(kShortCamera)) Log("camera batch of %u bytes refused (%u needed)", bytes, kGpuNativeCameraBytes);
+    g_refusals.Log(kShortCamera, "camera batch of %u bytes refused (%u needed)", bytes, kGpuNativeCameraBytes);
     return;
   }
   GpuNativeCamera payload;
@@ -607,11 +600,11 @@ bool RetextureGsRendered(const std::vector<const Stored*>& list, const uint8_t* 
     if (!s->gs_rendered || !done.try_emplace(Key{s->tex0, s->texa, s->clut.get()}).second) continue;
     texels += Texels(s->tex0);
     if (done.size() <= kMaxRecolours && texels <= kMaxRecolourTexels) continue;
-    if (FirstThisVsync(kRecolours)) {
-      Log("vsync %u: more than %u GS-rendered textures or %llu texels to decode again for the composite; the GS "
-          "picture shows",
-          LastVsync(), kMaxRecolours, static_cast<unsigned long long>(kMaxRecolourTexels));
-    }
+    g_refusals.Log(
+        kRecolours,
+        "vsync %u: more than %u GS-rendered textures or %llu texels to decode again for the composite; the GS "
+        "picture shows",
+        LastVsync(), kMaxRecolours, static_cast<unsigned long long>(kMaxRecolourTexels));
     return false;
   }
   for (const Stored* s : list) {

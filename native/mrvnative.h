@@ -93,6 +93,7 @@ void Vsync(uint32_t vsync, ParallelGS::GSInterface& gs, bool live);
 const Vulkan::ImageHandle* LiveImage(uint32_t* width, uint32_t* height, uint32_t* margin);
 
 // One line "[native] " + text to standard error.
+constexpr const char* kLogPrefix = "[native] ";
 void Log(const char* fmt, ...) MRV_PRINTF(1, 2);
 
 }  // namespace mrvnative

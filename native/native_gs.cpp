@@ -8,9 +8,14 @@
 #include "config/mrvcfg.h"
 #include "platform/gs/gs_core.h"
 #include "platform/gs/gs_interface.h"
+#include "platform/os/log_gate.h"
 
 namespace mrvnative {
 namespace {
+
+// Switched on and off by the settings: a script that flips it every vsync is told once a second.
+enum Switch : uint32_t { kSwitchOff = 1, kSwitchOn = 2 };
+mrvos::LogGate g_switch_log{kLogPrefix};
 
 void TrackQword(void* user, const uint8_t* qword) {
   GifQword(*static_cast<ps2host::gif::PathState*>(user), qword);
@@ -45,7 +50,7 @@ void Apply(ParallelGS::GSInterface& gs) {
     SetOn(false);
     DropLiveImages();
     ClearCaptures();  // nothing shows them while off, and switching on starts anew
-    Log("off (menu)");
+    g_switch_log.Log(kSwitchOff, "off (menu)");
     return;
   }
   if (!ResourcesReady() && !InitResources(KeptDevice())) {
@@ -67,7 +72,7 @@ void Apply(ParallelGS::GSInterface& gs) {
   // draws the next one.
   ClearCaptures();
   SetOn(true);
-  Log("on (menu): scale %dx, state seeded from the GS", Scale());
+  g_switch_log.Log(kSwitchOn, "on (menu): scale %dx, state seeded from the GS", Scale());
 }
 
 std::vector<const Stored*> DisplayList(ParallelGS::GSInterface& gs, uint32_t* fbp) {

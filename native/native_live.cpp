@@ -23,6 +23,7 @@
 #include "native/skin_history.h"
 #include "ui/pointer.h"
 #include "platform/gs/gs_interface.h"
+#include "platform/os/log_gate.h"
 #include "platform/vulkan/command_buffer.h"
 #include "platform/vulkan/device.h"
 
@@ -112,15 +113,14 @@ uint32_t WidescreenMargin(const Region& region, const Stored& first) {
   return wide && region.width == 512 && (first.scissor & 0x7FF) == 0 ? kWideMargin : 0;
 }
 
-// The whole of GS memory with everything sent so far drawn; null (logged once a vsync)
+// The whole of GS memory with everything sent so far drawn; null (logged once a second)
 // when the GS cannot give it.
 const uint8_t* GsMemory(ParallelGS::GSInterface& gs) {
   gs.flush();
   const auto* vram = static_cast<const uint8_t*>(gs.map_vram_read(0, kGsMemoryBytes));
-  static uint32_t logged = 0xFFFFFFFF;
-  if (!vram && logged != LastVsync()) {
-    logged = LastVsync();
-    Log("vsync %u: the GS memory could not be read; no composite", LastVsync());
+  if (!vram) {
+    static mrvos::LogGate gate{kLogPrefix};
+    gate.Log(1, "vsync %u: the GS memory could not be read; no composite", LastVsync());
   }
   return vram;
 }

@@ -7,7 +7,7 @@ namespace mrvnative {
 void Log(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  mrvos::LogV("[native] ", fmt, args);
+  mrvos::LogV(kLogPrefix, fmt, args);
   va_end(args);
 }
 

@@ -110,12 +110,11 @@ bool Reserve(uint64_t vertex_bytes, uint64_t index_bytes, Placement* out) {
   // Bytes at position p land where position p - 2^28 was: a pass in flight may read it.
   for (const Pass& p : g_passes) {
     if (p.oldest_arena != UINT64_MAX && end > p.oldest_arena + kArenaBytes) {
-      static mrvos::LogGate gate;
-      if (gate.First(g_tick, 1)) {
-        mrvnative::Log("vsync %u: skinned draws of more than the arena's 256 MiB staged while the GPU may still read "
-                       "the oldest: the draw at arena position %llu is dropped",
-                       g_vsync, static_cast<unsigned long long>(g_arena_head));
-      }
+      static mrvos::LogGate gate{mrvnative::kLogPrefix};
+      gate.Log(1,
+               "vsync %u: skinned draws of more than the arena's 256 MiB staged while the GPU may still read the "
+               "oldest: the draw at arena position %llu is dropped",
+               g_vsync, static_cast<unsigned long long>(g_arena_head));
       return false;
     }
   }

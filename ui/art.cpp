@@ -89,6 +89,21 @@ constexpr int kMaxDumps = 40;
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 20;
 constexpr uint64_t kMaxSnapshotUpscalePixels = 524288;
 
+// The budgets and limits above that bound what the game can make the art hold and read, in
+// one record: a test runs the same rules at a smaller scale (test::ArtScaleLimits).
+struct Limits {
+  uint64_t texture_snapshot_budget = kTextureSnapshotBudget;
+  uint64_t snapshot_bytes_per_vsync = kSnapshotBytesPerVsync;
+  uint64_t texture_budget = kTextureBudget;
+  uint64_t texture_min_bytes = kTextureMinBytes;
+  uint64_t decode_bytes_per_frame = kDecodeBytesPerFrame;
+  uint64_t image_budget = kImageBudget;
+  uint64_t image_source_budget = kImageSourceBudget;
+  uint64_t max_image_pixels = kMaxImagePixels;
+  uint64_t max_snapshot_upscale_pixels = kMaxSnapshotUpscalePixels;
+};
+Limits g_lim;
+
 // Texture-cache refresh limits, in UI frames.
 constexpr uint32_t kGsReadEvery = 30;
 constexpr uint32_t kMirrorCheckEvery = 2;
@@ -176,10 +191,8 @@ uint32_t g_vsyncs = 0;
 uint64_t g_snapshot_bytes = 0;  // read for texture snapshots this vsync
 bool g_tell_kept = false;       // the next frame tells what the caches keep
 std::string g_kept_told;        // what it told last
-// What the budgets give up or refuse, once per kind: a frame for the drawing's, a vsync
-// for the messages'.
-mrvos::LogGate g_log_gate;
-mrvos::LogGate g_message_gate;
+// What the budgets give up or refuse, once per kind a second.
+mrvos::LogGate g_log_gate{kLogPrefix};
 
 enum LogKind : uint32_t {
   kLogTextures = 2,
@@ -239,7 +252,7 @@ SparseGsMemory* WritableMemory(uint32_t set, ArtSet& s) {
   if (!s.mem) {
     auto mem = std::make_unique<SparseGsMemory>();
     if (!mem->Ok()) {
-      if (g_message_gate.First(g_vsyncs, kLogNoMemory)) Log("art set %08x: no memory for it; not written", set);
+      g_log_gate.Log(kLogNoMemory, "art set %08x: no memory for it; not written", set);
       return nullptr;
     }
     s.mem = std::move(mem);
@@ -287,8 +300,9 @@ uint64_t SetBytes() {
   for (const auto& [id, s] : g_sets) bytes += s.mem ? s.mem->Bytes() : 0;
   return bytes;
 }
-constexpr uint64_t kSetBound = kMaxTexsets * kSetMaxBytes + uint64_t{kAreaSnapshots} * kAreaBytes +
-                               kTextureSnapshotBudget;
+uint64_t SetBound() {
+  return kMaxTexsets * kSetMaxBytes + uint64_t{kAreaSnapshots} * kAreaBytes + g_lim.texture_snapshot_budget;
+}
 
 // The pages stretches [start, start + bytes) of the mirror lie in have not been written
 // since generation gen.
@@ -365,7 +379,7 @@ const uint8_t* GsMemory() {
 
 // The texture of an entry was uploaded anew (or its upscale replaced it): its bytes count.
 void HoldTexture(uint64_t key, uint32_t width, uint32_t height) {
-  g_tex_budget.Hold(key, std::max(uint64_t{width} * height * 4, kTextureMinBytes));
+  g_tex_budget.Hold(key, std::max(uint64_t{width} * height * 4, g_lim.texture_min_bytes));
 }
 
 // Decode of a live (set 0) texture: uploaded only when its content changed.
@@ -383,7 +397,7 @@ void FinishLive(uint64_t key, Entry& e, std::vector<uint32_t>& pixels, uint32_t 
 }
 
 void StartTextureUpscale(uint64_t key, Entry& e, const std::vector<uint32_t>& pixels) {
-  if (uint64_t{e.width} * e.height > kMaxSnapshotUpscalePixels) return;
+  if (uint64_t{e.width} * e.height > g_lim.max_snapshot_upscale_pixels) return;
   for (TextureUpscale& u : g_upscales) {
     if (u.key == key) u.job->Cancel();  // superseded
   }
@@ -412,10 +426,9 @@ void DecodeSetTexture(uint64_t key, Entry& e, const uint8_t* mem, uint64_t tex0,
 bool DecodeFits(uint64_t tex0) {
   const uint32_t tw = std::min<uint32_t>((tex0 >> 26) & 0xF, 10), th = std::min<uint32_t>((tex0 >> 30) & 0xF, 10);
   const uint64_t bytes = uint64_t{4} << tw << th;
-  if (g_decoded_bytes > 0 && g_decoded_bytes + bytes > kDecodeBytesPerFrame) {
-    if (g_log_gate.First(g_frame, kLogDecodes)) {
-      Log("texture decodes past %llu MiB in frame %u: the rest put off", ToMiB(kDecodeBytesPerFrame), g_frame);
-    }
+  if (g_decoded_bytes > 0 && g_decoded_bytes + bytes > g_lim.decode_bytes_per_frame) {
+    g_log_gate.Log(kLogDecodes, "texture decodes past %llu MiB in frame %u: the rest put off",
+                   ToMiB(g_lim.decode_bytes_per_frame), g_frame);
     return false;
   }
   g_decoded_bytes += bytes;
@@ -446,18 +459,20 @@ void TrimSources(uint64_t keep) {
     g_images[id].source = {};
     ForgetIdle(id);
   });
-  if (sources && g_message_gate.First(g_vsyncs, kLogSources)) {
-    Log("image pictures past their %llu MiB: %u given up, %llu KiB held in %zu", ToMiB(kImageSourceBudget),
-        sources, static_cast<unsigned long long>(g_source_budget.Held() >> 10), g_source_budget.Entries());
+  if (sources) {
+    g_log_gate.Log(kLogSources, "image pictures past their %llu MiB: %u given up, %llu KiB held in %zu",
+                   ToMiB(g_lim.image_source_budget), sources,
+                   static_cast<unsigned long long>(g_source_budget.Held() >> 10), g_source_budget.Entries());
   }
 }
 
 // Between frames: the caches give up what is past their budgets.
 void TrimCaches() {
   const uint32_t textures = g_tex_budget.Trim(~uint64_t{0}, DropTexture);
-  if (textures && g_log_gate.First(g_frame, kLogTextures)) {
-    Log("art textures past their %llu MiB: %u given up, %llu KiB held in %zu", ToMiB(kTextureBudget), textures,
-        static_cast<unsigned long long>(g_tex_budget.Held() >> 10), g_tex_budget.Entries());
+  if (textures) {
+    g_log_gate.Log(kLogTextures, "art textures past their %llu MiB: %u given up, %llu KiB held in %zu",
+                   ToMiB(g_lim.texture_budget), textures, static_cast<unsigned long long>(g_tex_budget.Held() >> 10),
+                   g_tex_budget.Entries());
   }
   const uint32_t images = g_image_budget.Trim(~uint64_t{0}, [&](uint64_t key) {
     const auto id = static_cast<uint32_t>(key);
@@ -466,9 +481,10 @@ void TrimCaches() {
     image.tex = 0;
     ForgetIdle(id);
   });
-  if (images && g_log_gate.First(g_frame, kLogImages)) {
-    Log("image upscales past their %llu MiB: %u given up, %llu KiB held in %zu", ToMiB(kImageBudget), images,
-        static_cast<unsigned long long>(g_image_budget.Held() >> 10), g_image_budget.Entries());
+  if (images) {
+    g_log_gate.Log(kLogImages, "image upscales past their %llu MiB: %u given up, %llu KiB held in %zu",
+                   ToMiB(g_lim.image_budget), images, static_cast<unsigned long long>(g_image_budget.Held() >> 10),
+                   g_image_budget.Entries());
   }
   TrimSources(~uint64_t{0});
 }
@@ -487,11 +503,11 @@ void LogKept() {
   };
   const size_t sets = g_sets.size(), textures = g_tex_budget.Entries(), images = g_image_budget.Entries(),
                sources = g_source_budget.Entries();
-  add("sets", SetBytes(), kSetBound, &sets);
-  add("texture snapshots", g_texture_snapshot_bytes, kTextureSnapshotBudget, nullptr);
-  add("textures", g_tex_budget.Held(), kTextureBudget, &textures);
-  add("image upscales", g_image_budget.Held(), kImageBudget, &images);
-  add("image pictures", g_source_budget.Held(), kImageSourceBudget, &sources);
+  add("sets", SetBytes(), SetBound(), &sets);
+  add("texture snapshots", g_texture_snapshot_bytes, g_lim.texture_snapshot_budget, nullptr);
+  add("textures", g_tex_budget.Held(), g_lim.texture_budget, &textures);
+  add("image upscales", g_image_budget.Held(), g_lim.image_budget, &images);
+  add("image pictures", g_source_budget.Held(), g_lim.image_source_budget, &sources);
   if (kept == g_kept_told) return;
   g_kept_told = kept;
   if (!kept.empty()) Log("art kept: %s", kept.c_str());
@@ -506,10 +522,9 @@ bool StartImageUpscale(uint32_t id, Image& image) {
 
 // Whether a texture snapshot that reads bytes fits in this vsync's share.
 bool SnapshotFits(uint32_t set, uint64_t bytes) {
-  if (g_snapshot_bytes + bytes > kSnapshotBytesPerVsync) {
-    if (g_message_gate.First(g_vsyncs, kLogSnapshots)) {
-      Log("art snapshot %08x past the %llu MiB a vsync reads: not taken", set, ToMiB(kSnapshotBytesPerVsync));
-    }
+  if (g_snapshot_bytes + bytes > g_lim.snapshot_bytes_per_vsync) {
+    g_log_gate.Log(kLogSnapshots, "art snapshot %08x past the %llu MiB a vsync reads: not taken", set,
+                   ToMiB(g_lim.snapshot_bytes_per_vsync));
     return false;
   }
   g_snapshot_bytes += bytes;
@@ -535,9 +550,7 @@ void ArtTexset(uint32_t set, uint32_t count, const void* data, uint32_t bytes) {
   if (!TexsetFits(count, bytes)) return;
   if (IsSnapshot(set)) {
     // A snapshot's number: its memory is what the game marked, and it is never given up.
-    if (g_message_gate.First(g_vsyncs, kLogSnapshotNumber)) {
-      Log("texture set %08x: a snapshot's number; not written", set);
-    }
+    g_log_gate.Log(kLogSnapshotNumber, "texture set %08x: a snapshot's number; not written", set);
     return;
   }
   ArtSet* s = FindSet(set);
@@ -600,11 +613,10 @@ void ArtSnapshotTex(uint32_t set, uint64_t tex0, const uint8_t* mirror) {
   const bool recorded = last != nullptr;
   const uint64_t more = NewBytes(s, tex_start, tex_bytes) + NewBytes(s, clut_start, clut_bytes) +
                         (recorded ? 0 : kTextureRecordBytes);
-  if (g_texture_snapshot_bytes + more > kTextureSnapshotBudget) {
-    if (g_message_gate.First(g_vsyncs, kLogSnapshotBudget)) {
-      Log("art snapshot %08x of a texture: %llu KiB more than the %llu MiB texture snapshots hold; not taken",
-          set, static_cast<unsigned long long>(more >> 10), ToMiB(kTextureSnapshotBudget));
-    }
+  if (g_texture_snapshot_bytes + more > g_lim.texture_snapshot_budget) {
+    g_log_gate.Log(kLogSnapshotBudget,
+                   "art snapshot %08x of a texture: %llu KiB more than the %llu MiB texture snapshots hold; not taken",
+                   set, static_cast<unsigned long long>(more >> 10), ToMiB(g_lim.texture_snapshot_budget));
     return;
   }
   if (known && !SnapshotFits(set, tex_bytes + clut_bytes)) return;
@@ -623,7 +635,7 @@ uint64_t ArtTexture(uint64_t tex0, uint64_t texa, uint32_t* width, uint32_t* hei
   ArtSet* s = nullptr;
   if (set != kLiveSet && (!(s = FindSet(set)) || !SetData(*s))) return 0;
   Entry& e = g_tex[key];
-  if (e.id == 0) g_tex_budget.Hold(key, kTextureMinBytes);  // the entry counts before it holds a texture
+  if (e.id == 0) g_tex_budget.Hold(key, g_lim.texture_min_bytes);  // the entry counts before it holds a texture
   g_tex_budget.Touch(key);
   const uint32_t decodes = g_decodes;
   const uint64_t t0 = mrvprof::g_on ? mrvprof::Now() : 0;
@@ -690,18 +702,17 @@ void ArtSprite(ImDrawList* list, uint64_t tex0, uint64_t texa, float u, float v,
 
 void ArtImageSet(uint32_t id, uint32_t width, uint32_t height, const void* rgba, uint32_t bytes) {
   if (!ImageFits(width, height, bytes)) return;
+  // Refused before a pixel is read: a picture the upscale does not take is never hashed.
+  const uint64_t count = uint64_t{width} * height;
+  if (count > g_lim.max_image_pixels) {
+    g_log_gate.Log(kLogLargeImage, "image %u: %ux%u is larger than the %llu pixels the upscale takes; not shown", id,
+                   width, height, static_cast<unsigned long long>(g_lim.max_image_pixels));
+    return;
+  }
   const auto* p = static_cast<const uint8_t*>(rgba);
   const uint64_t h = ImageHash(p, width, height);
   auto last = g_images.find(id);
   if (last != g_images.end() && last->second.hash == h) return;  // unchanged
-  const uint64_t count = uint64_t{width} * height;
-  if (count > kMaxImagePixels) {
-    if (g_message_gate.First(g_vsyncs, kLogLargeImage)) {
-      Log("image %u: %ux%u is larger than the %llu pixels the upscale takes; not shown", id, width, height,
-          static_cast<unsigned long long>(kMaxImagePixels));
-    }
-    return;
-  }
   Image next;
   next.hash = h;
   next.width = width;
@@ -710,10 +721,8 @@ void ArtImageSet(uint32_t id, uint32_t width, uint32_t height, const void* rgba,
   std::memcpy(next.source.data(), p, count * 4);
   if (!StartImageUpscale(id, next)) {
     // Not remembered: the game's next send of it is taken once the upscales have caught up.
-    if (g_message_gate.First(g_vsyncs, kLogBusy)) {
-      Log("image %u: upscales are busy (%llu MiB held); dropped", id,
-          static_cast<unsigned long long>(UpscaleBytesInUse() >> 20));
-    }
+    g_log_gate.Log(kLogBusy, "image %u: upscales are busy (%llu MiB held); dropped", id,
+                   static_cast<unsigned long long>(UpscaleBytesInUse() >> 20));
     return;
   }
   Image& image = g_images[id];
@@ -817,8 +826,7 @@ void ArtReset() {
   g_dumps = 0;
   g_overrides.clear();
   g_ui_version = 0;
-  g_log_gate = {};
-  g_message_gate = {};
+  g_log_gate.Reset();
   g_vsyncs = 0;
   g_snapshot_bytes = 0;
   g_tell_kept = false;
@@ -842,8 +850,26 @@ ArtHeld ArtHeldBytes() {
   return {SetBytes(), g_texture_snapshot_bytes, g_tex_budget.Held(), g_image_budget.Held(), g_source_budget.Held()};
 }
 
+void ArtScaleLimits(uint32_t shift) {
+  ArtReset();
+  const Limits full;
+  g_lim.texture_snapshot_budget = full.texture_snapshot_budget >> shift;
+  g_lim.snapshot_bytes_per_vsync = full.snapshot_bytes_per_vsync >> shift;
+  g_lim.texture_budget = full.texture_budget >> shift;
+  g_lim.texture_min_bytes = full.texture_min_bytes >> shift;
+  g_lim.decode_bytes_per_frame = full.decode_bytes_per_frame >> shift;
+  g_lim.image_budget = full.image_budget >> shift;
+  g_lim.image_source_budget = full.image_source_budget >> shift;
+  g_lim.max_image_pixels = full.max_image_pixels >> shift;
+  g_lim.max_snapshot_upscale_pixels = full.max_snapshot_upscale_pixels >> shift;
+  g_tex_budget = ArtBudget(g_lim.texture_budget);
+  g_image_budget = ArtBudget(g_lim.image_budget);
+  g_source_budget = ArtBudget(g_lim.image_source_budget);
+}
+
 ArtHeld ArtBudgets() {
-  return {kSetBound, kTextureSnapshotBudget, kTextureBudget, kImageBudget, kImageSourceBudget};
+  return {SetBound(), g_lim.texture_snapshot_budget, g_lim.texture_budget, g_lim.image_budget,
+          g_lim.image_source_budget};
 }
 
 }  // namespace test

@@ -55,5 +55,9 @@ struct ArtHeld {
 };
 ArtHeld ArtHeldBytes();
 ArtHeld ArtBudgets();
+// The same rules at a smaller scale: every byte budget and pixel limit of what the game can
+// make the art hold and read divided by 2^shift (0: as mrv-gpu runs), then ArtReset. What an
+// input must send to reach the budgets shrinks with them.
+void ArtScaleLimits(uint32_t shift);
 
 }  // namespace mrvui::test

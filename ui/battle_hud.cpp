@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "menu/menu_render.h"
+#include "platform/os/log_gate.h"
 #include "ui/anim.h"
 #include "ui/game_text.h"
 #include "ui/gpu_ui_pointer.h"
@@ -412,7 +413,10 @@ void BattleDraw(ImDrawList* list, ImFont* font, float x, float y, float w, float
     const GpuUiKeyGuide& table = KeyGuideSnapshot(t);
     if (BattleFresh(table.stamp, vsync)) KgDraw(list, font, x, y, w, h, table, KeyGuideKey(t), &fill);
   }
-  if (fill.Cut()) Log("key guides past %d times their area filled a frame: %u rows not drawn", kGuideFill, fill.Cut());
+  if (fill.Cut()) {
+    static mrvos::LogGate gate{kLogPrefix};  // a table that overflows every frame: once a second
+    gate.Log(1, "key guides past %d times their area filled a frame: %u rows not drawn", kGuideFill, fill.Cut());
+  }
   if (BattleFresh(CommandsSnapshot().stamp, vsync)) CmdDraw(list, font, x, y, w, h);
   for (const GpuUiPartyMember& p : BattleSnapshot().party) {
     if (BattleFresh(p.stamp, vsync)) PartyPanel(list, font, p);

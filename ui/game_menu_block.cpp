@@ -12,6 +12,7 @@
 #include "ui/game_menu.h"
 #include "ui/game_text.h"
 #include "ui/mrvui.h"
+#include "ui/odd_seq_watch.h"
 #include "ui/ui_log.h"
 
 namespace mrvui {
@@ -49,6 +50,8 @@ void Snapshot() {
     mrvos::CopySharedWords(src + kOpsWord, in + kOpsWord, size_t{count} * kOpWords);
     mrvos::CopySharedWords(src + kTextWord, in + kTextWord, (size_t{bytes} + 3) / 4);
   });
+  static OddSeqWatch odd{"game menu block"};
+  odd.SawWord(src);
   if (!ok) return;
   memcpy(g_snap->ops, g_in->ops, size_t{count} * sizeof(GpuUiMenuOp));
   memcpy(g_snap->text, g_in->text, bytes);

@@ -5,7 +5,7 @@
 // most kMenuGlyphs characters and icons to drawing (more than a screen of the game's text
 // holds); all ops together add at most kMenuVertices vertices and fill at most kMenuFill
 // times the UI area (each op may cover the whole window, and filling is what a software
-// driver spends its frame on). What is cut is told once a redraw per kind.
+// driver spends its frame on). What is cut is told once a second per kind.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "ui/gpu_ui_pointer.h"
 #include "ui/layout.h"
 #include "ui/mrvui.h"
+#include "ui/odd_seq_watch.h"
 
 namespace mrvui {
 namespace {
@@ -130,6 +131,8 @@ void ReadGameHalf(double now) {
     g_snap_caption.assign(copy.caption, n);
   }
   const uint32_t seen = mrvos::LoadAcquire(words);
+  static OddSeqWatch odd{"pointer record's game half"};
+  odd.Saw(seen, now);
   if (seen != g_last_seq) {
     g_last_seq = seen;
     g_last_t = now;

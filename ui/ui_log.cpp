@@ -7,7 +7,7 @@ namespace mrvui {
 void Log(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  mrvos::LogV("[ui] ", fmt, args);
+  mrvos::LogV(kLogPrefix, fmt, args);
   va_end(args);
 }
 

@@ -4,6 +4,8 @@
 
 namespace mrvui {
 
+constexpr const char* kLogPrefix = "[ui] ";
+
 void Log(const char* fmt, ...) MRV_PRINTF(1, 2);
 
 }  // namespace mrvui

@@ -8,6 +8,7 @@
 #include "platform/os/shared_word.h"
 #include "ui/game_text.h"
 #include "ui/mrvui.h"
+#include "ui/odd_seq_watch.h"
 
 namespace mrvui {
 namespace {
@@ -25,11 +26,19 @@ GpuUiCommands g_csnap;
 GpuUiDamage g_dmsnap;
 GpuUiKeyGuide g_ksnap[kGpuUiKeyGuideTables];
 
+// A block whose write never ends is told once.
+OddSeqWatch g_dialog_odd{"dialog block"}, g_battle_odd{"battle block"}, g_commands_odd{"commands block"},
+    g_damage_odd{"damage block"};
+OddSeqWatch g_keyguide_odd[kGpuUiKeyGuideTables] = {OddSeqWatch("key guide table 0"), OddSeqWatch("key guide table 1"),
+                                                    OddSeqWatch("key guide table 2"), OddSeqWatch("key guide table 3")};
+
 const uint32_t* Words(const void* block) { return static_cast<const uint32_t*>(block); }
 
 template <class Block>
-void Take(const Block* block, Block* snapshot) {
-  if (block) SnapshotBlock(block, sizeof(Block), snapshot);
+void Take(const Block* block, Block* snapshot, OddSeqWatch& odd) {
+  if (!block) return;
+  SnapshotBlock(block, sizeof(Block), snapshot);
+  odd.SawWord(Words(block));
 }
 
 }  // namespace
@@ -93,7 +102,7 @@ void Init(void* shm) {
 }
 
 bool DialogActive(uint32_t vsync) {
-  Take(g_dialog, &g_snap);
+  Take(g_dialog, &g_snap, g_dialog_odd);
   if (!DialogFresh(g_snap.stamp, vsync) || g_snap.w <= 0 || g_snap.line_count == 0) return false;
   const uint32_t lines = std::min<uint32_t>(g_snap.line_count, kGpuUiDialogLines);
   for (uint32_t i = 0; i < lines; ++i) {
@@ -103,12 +112,14 @@ bool DialogActive(uint32_t vsync) {
 }
 
 bool BattleActive(uint32_t vsync) {
-  Take(g_battle, &g_bsnap);
-  Take(g_commands, &g_csnap);
+  Take(g_battle, &g_bsnap, g_battle_odd);
+  Take(g_commands, &g_csnap, g_commands_odd);
   for (int t = 0; t < kGpuUiKeyGuideTables; ++t) {
-    if (g_keyguide[t]) SnapshotKeyGuide(g_keyguide[t], &g_ksnap[t]);
+    if (!g_keyguide[t]) continue;
+    SnapshotKeyGuide(g_keyguide[t], &g_ksnap[t]);
+    g_keyguide_odd[t].SawWord(Words(g_keyguide[t]));
   }
-  Take(g_damage, &g_dmsnap);
+  Take(g_damage, &g_dmsnap, g_damage_odd);
   for (const GpuUiKeyGuide& k : g_ksnap) {
     if (BattleFresh(k.stamp, vsync)) return true;
   }

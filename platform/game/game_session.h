@@ -62,6 +62,10 @@ public:
   // A buggy or hostile game: the vsync word written this many vsyncs ahead of the number
   // each Vsync message carries (0, the default: the same number).
   void SetVsyncWordLead(uint32_t lead) { vsync_word_lead_ = lead; }
+  // A buggy game: never wakes mrv-gpu when it finds it asleep on the ring (after Create).
+  void SetWakesReader(bool wakes) {
+    if (writer_) writer_->SetWakesReader(wakes);
+  }
 
   // True while mrv-gpu runs (reaps it once it has ended).
   bool Alive();

@@ -14,6 +14,8 @@
 #include "platform/game/gs_values.h"
 #include "platform/game/hostile_scene.h"
 #include "platform/game/menu_list.h"
+#include "platform/os/shared_word.h"
+#include "ui/gpu_ui_pointer.h"
 
 namespace mrvgame::hostile {
 namespace {
@@ -245,6 +247,19 @@ bool ShortRegisterWrites(GameSession& game, uint32_t n) {
   return true;
 }
 
+// --- sequence words ----------------------------------------------------------------------
+
+// Writes of the dialog block and of the pointer record's game half that never end: their
+// sequence words are made odd once and left so.
+bool SeqsLeftOdd(GameSession& game) {
+  uint32_t* dialog = reinterpret_cast<uint32_t*>(game.Base() + kGpuUiDialogOffset);
+  uint32_t* pointer = &reinterpret_cast<GpuUiPointer*>(game.Base() + kGpuUiPointerOffset)->game.seq;
+  for (uint32_t* seq : {dialog, pointer}) {
+    if ((mrvos::LoadRelaxed(seq) & 1) == 0) mrvos::BeginSeqWrite(seq);
+  }
+  return true;
+}
+
 const Case kUiCases[] = {
     {"art-markers", "one 8 KiB GIF message a vsync: the art snapshot marker for every snapshot number, "
      "of the whole art area and of a 1024 x 1024 texture", kRebuiltUi, nullptr, SnapshotMarkers},
@@ -265,6 +280,8 @@ const Case kUiCases[] = {
      nullptr, KeyGuides},
     {"short-registers", "1,000 privileged register writes a vsync with fewer than 8 bytes each", 0, nullptr,
      ShortRegisterWrites},
+    {"seqs-left-odd", "writes of the dialog block and of the pointer record's game half begun and never ended: "
+     "their sequence words left odd", 0, SeqsLeftOdd, nullptr},
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ void RingWriter::Publish(uint32_t position) {
   mrvos::Exchange(&header_->write_pos, wr_);  // full fence before reading the sleep flag
   // A reader can lag by a ring at most: a wake further back than that has been answered.
   if (wake_pending_ && wr_ - woken_at_ > size_) wake_pending_ = false;
-  if (mrvos::Load(&header_->reader_sleeping) == 0) return;
+  if (!wakes_ || mrvos::Load(&header_->reader_sleeping) == 0) return;
   if (wake_pending_) {
     // The reader sleeps only with everything up to the write position read, and stores
     // read_pos before it raises the flag: while read_pos is still short of the position the

@@ -22,6 +22,8 @@ public:
   void SetWaitTimeout(int64_t ns) { wait_ns_ = ns; }
   // Waits for room that ended by timeout rather than by the reader's wake.
   uint64_t Timeouts() const { return timeouts_; }
+  // A buggy writer: publishes its messages but never wakes a sleeping reader.
+  void SetWakesReader(bool wakes) { wakes_ = wakes; }
 
   // Writes one message and publishes it. False when the message can never fit (more than
   // the ring less 16 bytes) or the idle check gave up.
@@ -49,6 +51,7 @@ private:
   std::function<bool()> idle_check_;
   int64_t wait_ns_ = 100000000;
   uint64_t timeouts_ = 0;
+  bool wakes_ = true;
 };
 
 }  // namespace mrvgame

@@ -25,7 +25,10 @@ public:
     for (size_t i = 0; i < vram.size(); ++i) vram[i] = static_cast<uint8_t>(i * 7 + 3);
   }
 
-  void Gif(uint32_t path, const uint8_t* data, uint32_t size) { Record("Gif", path, size, 0, data, size); }
+  void Gif(uint32_t path, const uint8_t* data, uint32_t size) {
+    Record("Gif", path, size, 0, data, size);
+    if (on_gif) on_gif();
+  }
   void GsFlush() { Record("GsFlush"); }
   const char* GsFlushKbSetting() {
     ++flush_setting_reads;
@@ -58,7 +61,7 @@ public:
   void ArtImageSet(uint32_t id, uint32_t w, uint32_t h, const uint8_t* data, uint32_t size) {
     Record("ArtImageSet", id, w, h, data, size);
   }
-  void Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
+  void Setup(const GpuSetupRequest& request, GpuSetupReply* reply, uint32_t) {
     setup_request = request;
     reply_was_clear = true;
     const auto* r = reinterpret_cast<const uint8_t*>(reply);
@@ -71,11 +74,15 @@ public:
     ++idles;
     if (on_idle) on_idle();
   }
+  // Nor how often it looked at the window while busy.
+  void Watch() { ++watches; }
 
   std::vector<Call> calls;
   std::function<void()> on_vsync;  // runs inside every Vsync call
   std::function<void()> on_idle;   // runs inside every Idle call
+  std::function<void()> on_gif;    // runs inside every Gif call
   int idles = 0;
+  int watches = 0;
   std::vector<uint8_t> vram;
   uint8_t priv[0x2000] = {};
   const char* flush_kb = nullptr;

@@ -28,7 +28,7 @@ struct DiscardingTargets {
   void NativeBatch(uint32_t, uint32_t, const uint8_t*, uint32_t) {}
   void ArtTexset(uint32_t, uint32_t, const uint8_t*, uint32_t) {}
   void ArtImageSet(uint32_t, uint32_t, uint32_t, const uint8_t*, uint32_t) {}
-  void Setup(const GpuSetupRequest&, GpuSetupReply*) {}
+  void Setup(const GpuSetupRequest&, GpuSetupReply*, uint32_t) {}
 };
 
 constexpr uint64_t kBytesPerRun = 512ull << 20;

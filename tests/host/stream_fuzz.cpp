@@ -1,13 +1,16 @@
-// libFuzzer target: the ring reader and the dispatcher on arbitrary ring contents and
-// positions. The first 8 bytes are the read and write positions, the rest the start of
-// the ring. The ring, the reply area and every payload live in buffers of their exact
-// size, so AddressSanitizer sees any read or write outside them.
+// libFuzzer target: the ring reader, the dispatcher and the look for the next Vsync on
+// arbitrary ring contents and positions. The first 8 bytes are the read and write
+// positions, the rest the start of the ring. The ring, the reply area and every payload
+// live in buffers of their exact size, so AddressSanitizer sees any read or write outside
+// them. What the look finds after each Vsync is what the reader then meets: a Vsync before
+// anything it cannot read, or (when the look saw every message) none.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "host/ring_reader.h"
 #include "host/stream_dispatch.h"
+#include "host/vsync_lookahead.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ public:
   void ArtImageSet(uint32_t, uint32_t, uint32_t, const uint8_t* data, uint32_t size) {
     Touch(data, size);
   }
-  void Setup(const GpuSetupRequest& request, GpuSetupReply* reply) {
+  void Setup(const GpuSetupRequest& request, GpuSetupReply* reply, uint32_t) {
     sum_ += mrvhost::FieldText(request.path).size() + mrvhost::FieldText(request.folder).size();
     reply->result = kGpuSetupHeadless;
   }
@@ -61,12 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mrvhost::RingReader reader(&header, ring.data(), kRing);
   mrvhost::StreamDispatcher<FuzzTargets> dispatcher(targets, &header, reply.data(), counters,
                                                     (data[0] & 1) != 0);
+  mrvhost::VsyncLookahead lookahead(ring.data(), kRing);
+  mrvhost::VsyncAhead ahead = mrvhost::VsyncAhead::kUnknown;
   for (int i = 0; i < 4096; ++i) {
     mrvhost::RingMessage m;
-    if (reader.Peek(&m) != mrvhost::RingStatus::kMessage) break;
+    if (reader.Peek(&m) != mrvhost::RingStatus::kMessage) {
+      if (ahead == mrvhost::VsyncAhead::kWaiting) __builtin_trap();
+      break;
+    }
     if (m.advance == 0) __builtin_trap();  // the loop would never end
     if (!dispatcher.Dispatch(m)) break;
     reader.Advance(m);
+    if (m.msg.type != kGpuMsgVsync) continue;
+    if (ahead == mrvhost::VsyncAhead::kNone) __builtin_trap();
+    ahead = lookahead.Look(m.pos + m.advance, header.write_pos);
   }
   return 0;
 }

@@ -7,11 +7,14 @@
 #include <csignal>
 #include <cstring>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "host/mrvprof.h"
+#include "platform/os/futex.h"
 #include "platform/os/process_watch.h"
+#include "platform/os/shared_word.h"
 #include "platform/os/stop_signal.h"
 #include "recording_targets.h"
 
@@ -180,6 +183,72 @@ TEST_F(StreamLoopTest, GameGoneDuringAStreamWithoutVsyncsEndsTheLoop) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(targets.calls.size(), mrvhost::kMessagesBetweenWatches);
   close(watch);
+}
+
+// Messages that each take a while (heavy GS transfers, 30 ms here): the game is looked at,
+// and the window seen to, after every 100 ms of them, not only after 1,024 of them. A live
+// game's stream runs on, the window seen to once per 100 ms; a dead game's ends at the first
+// look, after at most four of the messages.
+TEST_F(StreamLoopTest, SlowMessagesHaveTheGameAndTheWindowLookedAtByTime) {
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "the game is gone" : "the game lives");
+    header = GpuHeader{};
+    targets = mrvtest::RecordingTargets{};
+    targets.on_gif = [] { usleep(30000); };
+    for (int i = 0; i < 8; ++i) Put(kGpuMsgGif, 0, 2);
+    Put(kGpuMsgQuit, 0);
+    const int watch = gone ? WatchOfAnEndedGame() : -1;
+    if (gone) {
+      ASSERT_GE(watch, 0);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(watch), gone ? StreamEnd::kParentGone : StreamEnd::kQuit);
+    testing::internal::GetCapturedStderr();
+    if (gone) {
+      EXPECT_LE(targets.calls.size(), 4u);
+      EXPECT_EQ(targets.watches, 1);
+      close(watch);
+    } else {
+      EXPECT_EQ(targets.calls.size(), 8u);
+      EXPECT_GE(targets.watches, 2);  // 240 ms of messages or more
+    }
+  }
+}
+
+// A writer that publishes its messages but never wakes the reader asleep on the ring: each
+// of its messages waits out the reader's whole wait. Told once, naming the word to wake; a
+// writer that wakes the reader is told nothing.
+TEST_F(StreamLoopTest, AWriterThatNeverWakesTheReaderIsToldOnce) {
+  for (const bool wakes : {false, true}) {
+    SCOPED_TRACE(wakes ? "wakes" : "never wakes");
+    header = GpuHeader{};
+    targets = mrvtest::RecordingTargets{};
+    // Three messages, each written once the reader sleeps on the empty ring, then the quit.
+    std::thread writer([&] {
+      for (int i = 0; i < 4; ++i) {
+        while (mrvos::LoadAcquire(&header.reader_sleeping) == 0) usleep(1000);
+        GpuMsg m{i < 3 ? kGpuMsgGif : kGpuMsgQuit, 0, 2, 0};
+        const uint32_t at = mrvos::LoadAcquire(&header.write_pos);
+        memcpy(&ring[at % ring.size()], &m, 16);
+        mrvos::Exchange(&header.write_pos, at + 16);
+        if (wakes) mrvos::FutexWake(&header.write_pos, 1);
+        // The quit is never consumed: the loop ends on it.
+        while (i < 3 && mrvos::LoadAcquire(&header.read_pos) != at + 16) usleep(1000);
+      }
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), StreamEnd::kQuit);
+    writer.join();
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t told = log.find("did not wake it: after storing write_pos, a writer that finds reader_sleeping "
+                                 "set must wake write_pos");
+    if (wakes) {
+      EXPECT_EQ(told, std::string::npos) << log;
+    } else {
+      EXPECT_NE(told, std::string::npos) << log;
+      EXPECT_EQ(log.find("did not wake it", told + 1), std::string::npos) << log;
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // mrv-gpu in a window under a private X server, played the hostile scene's frames: the
 // present policy against the game's lead, as the statistics line at vsync 600 counts it. A
-// vsync word that claims a lead the stream does not have skips no present; a game honestly
-// ahead, its backlog in the ring, is still caught up with by skipping.
+// vsync word that claims a lead the stream does not have skips no present, also when a
+// message already follows each Vsync in the ring; a game honestly ahead, its next frames in
+// the ring, is still caught up with by skipping.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,6 +46,7 @@ struct Case {
   const char* name;
   const char* hostile;  // the hostile case; null: the baseline alone
   bool in_step;         // the game waits for each vsync to be done before it goes on
+  bool trailing;        // one 16-byte message written right after each Vsync (before the wait)
   bool skips;           // presents are skipped behind the game
 };
 
@@ -62,8 +64,14 @@ TEST_P(GameLead, SkipsOnlyBehindABacklog) {
   mrvtest::TempDir dir;
   GameSession game;
   mrvtest::EndGpuAtExit end_gpu(game);
-  // In step, the ring holds nothing past the vsync being handled: whatever the vsync word
-  // claims, the renderer has no backlog to catch up with.
+  // A message (a GIF message of no data) follows each Vsync before the renderer has taken it.
+  if (c.trailing) {
+    game.AddObserver([](GameSession& g, const GpuMsg& msg, const uint8_t*) {
+      if (msg.type == kGpuMsgVsync) g.Send(kGpuMsgGif, 2, 0);
+    });
+  }
+  // In step, the ring holds no further Vsync past the vsync being handled: whatever the
+  // vsync word claims, the renderer has no frame to catch up with.
   if (c.in_step) mrvtest::KeepInStep(game);
   std::string error;
   ASSERT_TRUE(mrvtest::StartInWindow(game, dir, MRV_GPU_PATH, hostile::SettingsFor(hostile), &error)) << error;
@@ -91,8 +99,9 @@ TEST_P(GameLead, SkipsOnlyBehindABacklog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GameLead,
-                         ::testing::Values(Case{"claimed_lead", "vsync-word-ahead", true, false},
-                                           Case{"honest_backlog", nullptr, false, true}),
+                         ::testing::Values(Case{"claimed_lead", "vsync-word-ahead", true, false, false},
+                                           Case{"claimed_lead_trailing", "vsync-word-ahead", true, true, false},
+                                           Case{"honest_backlog", nullptr, false, false, true}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

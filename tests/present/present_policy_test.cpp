@@ -6,12 +6,12 @@ namespace mrvhost {
 namespace {
 
 // A run of vsyncs as the renderer handles them: counts presents and keeps the memory. An
-// honest game that is ahead has sent its later vsyncs: the ring holds at least their
-// messages, unless the run is told what the ring holds (`unread`, bytes).
+// honest game two or more vsyncs ahead has sent its next Vsync: the ring holds it, unless
+// the run is told otherwise (`waiting`: 0 no, 1 yes, -1 as the lead says).
 class PolicyRun {
 public:
   PresentChoice Vsync(uint32_t game_vsync, uint64_t new_messages = 0, const void* live = nullptr,
-                      bool menu_open = false, int64_t unread = -1) {
+                      bool menu_open = false, int waiting = -1) {
     messages_ += new_messages;
     PresentInputs in;
     in.menu_open = menu_open;
@@ -22,7 +22,7 @@ public:
     in.last_present_vsync = last_present_;
     in.messages = messages_;
     const int32_t lead = static_cast<int32_t>(game_vsync - a_);
-    in.ring_unread = unread >= 0 ? static_cast<uint64_t>(unread) : lead > 0 ? 16u * static_cast<uint32_t>(lead) : 0;
+    in.vsync_waiting = waiting >= 0 ? waiting == 1 : lead >= 2;
     PresentChoice c = DecidePresent(in, &m_);
     if (c == PresentChoice::kPresent) last_present_ = vsyncs_;
     vsyncs_ += 1;
@@ -64,25 +64,27 @@ TEST(PresentPolicyTest, BehindTheGameSkipsButPresentsEveryFourthVsync) {
   EXPECT_EQ(r.Vsync(r.a() + 1, 1), PresentChoice::kPresent);
 }
 
-// The game's vsync word claims a lead the ring does not hold: every vsync that brought
+// The game's vsync word claims a lead the ring does not hold (no further Vsync waits there,
+// whatever else the game wrote after the one being handled): every vsync that brought
 // something new is presented, however far ahead the word says the game is; the same lead
-// with a backlog of any size skips as before.
-TEST(PresentPolicyTest, ClaimedLeadWithoutABacklogIsNotBehind) {
+// with the next Vsync waiting skips as before, and a waiting Vsync alone (the word one ahead)
+// is not behind.
+TEST(PresentPolicyTest, ClaimedLeadWithoutAVsyncWaitingIsNotBehind) {
   struct Case {
-    uint32_t lead;    // the word's claim over the vsync being handled
-    int64_t unread;   // bytes the game wrote past that vsync's message
+    uint32_t lead;  // the word's claim over the vsync being handled
+    int waiting;    // another Vsync message waits in the ring
     bool behind;
   };
   const Case cases[] = {
-      {1000, 0, false}, {2, 0, false}, {0x7FFFFFFF, 0, false},
-      {1000, 1, true},  {2, 16, true}, {2, 0x4000000, true},
+      {1000, 0, false}, {2, 0, false}, {0x7FFFFFFF, 0, false}, {1, 1, false},
+      {1000, 1, true},  {2, 1, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "lead " << c.lead << ", unread " << c.unread);
+    SCOPED_TRACE(testing::Message() << "lead " << c.lead << ", waiting " << c.waiting);
     PolicyRun r;
     ASSERT_EQ(r.Vsync(r.a(), 1), PresentChoice::kPresent);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(r.Vsync(r.a() + c.lead, 1, nullptr, false, c.unread),
+      EXPECT_EQ(r.Vsync(r.a() + c.lead, 1, nullptr, false, c.waiting),
                 c.behind ? PresentChoice::kSkip : PresentChoice::kPresent);
     }
     EXPECT_EQ(r.memory().skipped, c.behind ? 3u : 0u);
@@ -90,7 +92,7 @@ TEST(PresentPolicyTest, ClaimedLeadWithoutABacklogIsNotBehind) {
     PolicyRun live;
     int first = 0, second = 0;
     ASSERT_EQ(live.Vsync(live.a(), 0, &first), PresentChoice::kPresent);
-    EXPECT_EQ(live.Vsync(live.a() + c.lead, 0, &second, false, c.unread),
+    EXPECT_EQ(live.Vsync(live.a() + c.lead, 0, &second, false, c.waiting),
               c.behind ? PresentChoice::kSkip : PresentChoice::kPresent);
   }
 }

@@ -24,6 +24,7 @@
 #include "ui/gpu_ui_pointer.h"
 #include "platform/game/demo_play.h"
 #include "platform/game/game_session.h"
+#include "platform/game/hostile_scene.h"
 #include "tests/game/process_watch.h"
 #include "platform/game/window_input.h"
 #include "platform/os/shared_word.h"
@@ -166,8 +167,9 @@ protected:
   pid_t parent_ = -1;
 };
 
-// Every orderly end saves the change the player made just before it; the window's close
-// ends mrv-gpu although the game sends nothing.
+// Every orderly end saves the change the player made just before it, and the pipeline cache
+// (the presents built pipelines; a run of under ten seconds has had no autosave); the window's
+// close ends mrv-gpu although the game sends nothing.
 struct End {
   const char* name;
   const char* line;  // mrv-gpu's last line
@@ -192,6 +194,8 @@ TEST_P(EveryEnd, SavesThePendingChange) {
   EXPECT_NE(log.find(std::string("[mrv-gpu] ") + end.line + "\n"), std::string::npos) << log;
   EXPECT_NE(ReadAll(Ini()).find(kSavedChange), std::string::npos) << log;
   EXPECT_NE(log.find("cfg: saved " + Ini()), std::string::npos) << log;
+  // More than the file's header: the device's UUID and the hash (24 bytes).
+  EXPECT_GT(ReadAll(dir_.File("mrv/cache/pipeline_cache.bin")).size(), 24u) << log;
   RecordProperty("seconds_to_end", std::to_string(seconds));
 }
 
@@ -221,39 +225,79 @@ INSTANTIATE_TEST_SUITE_P(
             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The window destroyed by another client under the setup screen, or mrv-gpu's connection
-// to the X server dropped there: Xlib's own end (exit() in the middle of SDL's request) ran
-// the components' teardown and crashed. Now it ends as a closed window does.
-struct Loss {
+// Every end of mrv-gpu under the setup screen answers the game's setup request first, with
+// quit (result 0): a game waiting on the reply word as it must is never left waiting. The
+// window destroyed by another client there, or mrv-gpu's connection to the X server dropped:
+// Xlib's own end (exit() in the middle of SDL's request) ran the components' teardown and
+// crashed; now it ends as a closed window does.
+struct SetupEnd {
   const char* name;
-  const char* line;  // mrv-gpu's last line
-  bool (*act)(const std::string& display, const std::string& title);
+  const char* line;  // mrv-gpu's line for that end
+  bool (*act)(const std::string& display, pid_t gpu);
 };
 
-void PrintTo(const Loss& l, std::ostream* os) { *os << l.name; }
+void PrintTo(const SetupEnd& e, std::ostream* os) { *os << e.name; }
 
-class WindowLoss : public WindowLifecycle, public ::testing::WithParamInterface<Loss> {};
+class SetupEnds : public WindowLifecycle, public ::testing::WithParamInterface<SetupEnd> {};
 
-TEST_P(WindowLoss, UnderTheSetupScreenEndsAsAClosedWindowDoes) {
-  const Loss& loss = GetParam();
+TEST_P(SetupEnds, AnswerTheRequestWithQuit) {
+  const SetupEnd& end = GetParam();
   Launch("");
   if (HasFatalFailure()) return;
   GpuSetupRequest request{};
   request.reason = 1;  // no image configured
-  ASSERT_TRUE(game_.Send(kGpuMsgSetup, game_.NewToken(), 0, &request, sizeof request));
+  const uint32_t token = game_.NewToken();
+  auto* reply = reinterpret_cast<const GpuSetupReply*>(game_.Reply());
+  ASSERT_TRUE(game_.Send(kGpuMsgSetup, token, 0, &request, sizeof request));
   ASSERT_TRUE(WaitFor([this] { return Log().find("setup screen: ") != std::string::npos; })) << Log();
-  ASSERT_TRUE(loss.act(xvfb_.Name(), mrvtest::kGpuWindowTitle));
+  ASSERT_NE(mrvos::LoadAcquire(&game_.Header()->reply_token), token);
+  ASSERT_TRUE(end.act(xvfb_.Name(), game_.GpuPid()));
   ASSERT_EQ(game_.WaitExitFor(kAnswerMs), 0) << Log();
   const std::string log = Log();
-  EXPECT_NE(log.find(std::string("[mrv-gpu] ") + loss.line + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::string("[mrv-gpu] ") + end.line + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[mrv-gpu] setup: quit (mrv-gpu ends)\n"), std::string::npos) << log;
+  EXPECT_EQ(mrvos::LoadAcquire(&game_.Header()->reply_token), token) << log;
+  EXPECT_EQ(reply->result, kGpuSetupQuit) << log;
   EXPECT_EQ(log.find("CRASH"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ByAnotherClient, WindowLoss,
-    ::testing::Values(Loss{"window_destroyed", "window destroyed", mrvtest::DestroyWindow},
-                      Loss{"x_connection_lost", "X connection lost", mrvtest::KillWindowClient}),
+    UnderTheSetupScreen, SetupEnds,
+    ::testing::Values(
+        SetupEnd{"window_manager_close", "setup: window closed",
+                 [](const std::string&, pid_t) { return mrvgame::SendWindowInput({Action(InputAction::kClose)}); }},
+        SetupEnd{"window_destroyed", "window destroyed",
+                 [](const std::string& display, pid_t) {
+                   return mrvtest::DestroyWindow(display, mrvtest::kGpuWindowTitle);
+                 }},
+        SetupEnd{"x_connection_lost", "X connection lost",
+                 [](const std::string& display, pid_t) {
+                   return mrvtest::KillWindowClient(display, mrvtest::kGpuWindowTitle);
+                 }},
+        SetupEnd{"sigterm", "asked to stop (signal 15)",
+                 [](const std::string&, pid_t gpu) { return kill(gpu, SIGTERM) == 0; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A live game that has queued a backlog of slow GS work with no Vsync among it (the hostile
+// case heavy-copies: 1,100 messages of four 2047 x 2047 local copies, some tenths of a second
+// each): the player's close ends mrv-gpu with most of the backlog unplayed, not once it is.
+TEST_F(WindowLifecycle, CloseUnderABacklogOfSlowMessagesEnds) {
+  PlayThenFallSilent("");
+  if (HasFatalFailure()) return;
+  const mrvgame::hostile::Case* heavy = mrvgame::hostile::FindCase("heavy-copies");
+  ASSERT_NE(heavy, nullptr);
+  const uint32_t before = mrvos::LoadAcquire(&game_.Header()->read_pos);
+  ASSERT_TRUE(heavy->frame(game_, mrvgame::hostile::kSteadyVsyncs));
+  // The backlog is being played: mrv-gpu is busy with its messages when the close comes.
+  ASSERT_TRUE(WaitFor([&] { return mrvos::LoadAcquire(&game_.Header()->read_pos) != before; })) << Log();
+  const auto start = Clock::now();
+  ASSERT_TRUE(mrvgame::SendWindowInput({Action(InputAction::kClose)}));
+  ASSERT_EQ(game_.WaitExitFor(kAnswerMs), 0) << Log();
+  RecordProperty("seconds_to_end", std::to_string(std::chrono::duration<double>(Clock::now() - start).count()));
+  EXPECT_NE(Log().find("[mrv-gpu] window closed\n"), std::string::npos) << Log();
+  const GpuHeader* h = game_.Header();
+  EXPECT_GT(mrvos::LoadAcquire(&h->write_pos) - mrvos::LoadAcquire(&h->read_pos), 0u) << "the backlog was played";
+}
 
 // A game that keeps counting vsyncs but sends nothing to draw: no vsync is presented (nothing
 // is new), and the close still ends mrv-gpu at the vsync that brings it.

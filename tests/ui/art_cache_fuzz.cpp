@@ -9,7 +9,8 @@
 // bookkeeping costs, not megabytes of pixels: decodes and upscales have their real sizes,
 // which the texture table and the pool charge, but hold one pixel each; a set's memory counts
 // the pages written as the art's does, but keeps only the words the decoder reads; upscales
-// finish at the next frame.
+// finish at the next frame. The art runs at a sixty-fourth of its budgets and limits, so that
+// images of kilobytes and texture snapshots of a few hundred kilobytes reach them.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,12 @@
 namespace {
 
 constexpr uint32_t kGsBytes = 4 << 20;
+// The art runs at 1/64 of mrv-gpu's budgets and limits, the upscale pool's too: the same
+// rules, reached with pictures of kilobytes, so the fuzzer runs thousands of inputs a second.
+constexpr uint32_t kScale = 6;
+// The side of the largest picture an image's upscale takes at the run's scale, and of one
+// far larger.
+constexpr uint32_t kMostTakenSide = 128, kLargeSide = 2047;
 std::vector<uint8_t> g_mirror(kGsBytes);
 uint32_t g_texture_gen = 1;
 std::unordered_map<uint64_t, uint64_t> g_uploads;  // id -> bytes
@@ -151,7 +158,7 @@ void UpscaleJob::Run() {
 }
 std::shared_ptr<UpscaleJob> StartUpscale(std::vector<uint32_t> pixels, uint32_t width, uint32_t height,
                                          uint32_t factor, bool opaque) {
-  if (g_upscale_bytes + UpscaleJob::Bytes(width, height, factor) > kUpscaleBytesLimit) return nullptr;
+  if (g_upscale_bytes + UpscaleJob::Bytes(width, height, factor) > kUpscaleBytesLimit >> kScale) return nullptr;
   auto job = std::make_shared<UpscaleJob>(std::move(pixels), width, height, factor, opaque);
   job->Run();
   return job;
@@ -217,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The rebuilt UI reads live textures from the mirror.
   static const bool rebuilt = mrvcfg::Set("display.ui", "rebuilt");
   (void)rebuilt;
-  mrvui::test::ArtReset();
+  mrvui::test::ArtScaleLimits(kScale);
   g_uploads.clear();
   g_upload_bytes = 0;
   Reader in{data, size};
@@ -234,12 +241,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       }
-      case 1: {  // images of up to 2047 x 2047, their pixels given or as many as they need
-        const uint32_t id = in.Byte(), width = in.Word() & 0x7FF, height = in.Word() & 0x7FF;
+      case 1: {  // images, their pixels given or as many as they need
+        // Up to 64 x 64 (5 of that size reach the upscales' budget at the run's scale, 33 the
+        // pictures'), or 128 x 128, the most the upscale takes, or 2047 x 2047, far more
+        // (refused before a pixel is read).
+        const uint32_t id = in.Byte(), shape = in.Byte();
+        const uint32_t side = shape & 2 ? kLargeSide : shape & 4 ? kMostTakenSide : 0;
+        const uint32_t width = side ? side : (in.Byte() & 63) + 1;
+        const uint32_t height = side ? side : (in.Byte() & 63) + 1;
         const std::vector<uint8_t> given = in.Bytes(64);
-        const uint64_t bytes = in.Byte() & 1 ? uint64_t{width} * height * 4 : given.size();
+        const uint64_t bytes = shape & 1 ? uint64_t{width} * height * 4 : given.size();
         // The given bytes, then zeros: one picture buffer for the run, not one made a step.
-        static std::vector<uint8_t> pixels(uint64_t{0x7FF} * 0x7FF * 4);
+        static std::vector<uint8_t> pixels(uint64_t{kLargeSide} * kLargeSide * 4);
         std::copy(given.begin(), given.end(), pixels.begin());
         for (uint32_t i = 0; i < times; ++i) {
           if (bytes) pixels[0] = static_cast<uint8_t>(pixels[0] + 1);  // each a new picture
@@ -248,14 +261,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fill_n(pixels.begin(), std::max<size_t>(given.size(), 1), 0);
         break;
       }
-      case 2: {  // the game writes GS memory, and snapshots of the art area are marked
+      case 2: {  // the game writes GS memory and the art area, then snapshots of it are marked
+        // (the area, read once, is copied into each snapshot's set)
         const uint32_t at = in.Word() * 64 % kGsBytes, value = in.Byte(), n = in.Byte();
         g_mirror[at] = static_cast<uint8_t>(value);
-        for (uint32_t i = 0; i < times; ++i) {
-          g_mirror[0x3C0000 + (at & 0x3FFFF)] ^= 1;
-          ++g_texture_gen;
-          mrvui::ArtSnapshot((n + i) & 0xFF);
-        }
+        g_mirror[0x3C0000 + (at & 0x3FFFF)] ^= 1;
+        ++g_texture_gen;
+        for (uint32_t i = 0; i < times; ++i) mrvui::ArtSnapshot((n + i) & 0xFF);
         break;
       }
       case 3: {  // snapshots of one texture

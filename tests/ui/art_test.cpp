@@ -693,13 +693,13 @@ TEST_F(ArtSnapshots, TextureSnapshotsPastTheirBudgetAreRefusedAndThoseTakenStay)
                      "not taken"),
             std::string::npos)
       << log;
-  // Told once a vsync, in the vsyncs it refused.
+  // Told once: the 16 refusals that followed within the second are only counted.
   size_t lines = 0;
   for (size_t at = log.find("texture snapshots hold"); at != std::string::npos;
        at = log.find("texture snapshots hold", at + 1)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 32u - 15u);
+  EXPECT_EQ(lines, 1u);
   // One the game has, taken again over its own pages, still fits: it shows the texture now.
   mrvui::ArtVsync();
   Track(Upload(0, 16, 0, 0, 0, 16, 1, Pattern(16, 77)));

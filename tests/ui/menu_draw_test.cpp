@@ -134,17 +134,19 @@ TEST_F(MenuDrawTest, RunsSharingThePoolAreCutToWhatOneRedrawMaySpend) {
       {"2048 text runs of 32,767 bytes", SharedRun(false, kGpuUiMenuOps)},
       {"256 labels on one run of 32,767 bytes", SharedRun(true, 256)},
   };
+  testing::internal::CaptureStderr();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::internal::CaptureStderr();
     const int first = Draw(c.list);
-    const std::string log = testing::internal::GetCapturedStderr();
     // Each character is ten quads (its shadow, eight outline copies, itself): all of them
     // together no more than the characters a redraw may draw.
     EXPECT_LE(list_->VtxBuffer.Size - first, static_cast<int>(40 * mrvui::kMenuGlyphs) + 4096);
-    EXPECT_NE(log.find("[ui] menu runs past 65536 bytes a frame: "), std::string::npos) << log;
-    EXPECT_NE(log.find("[ui] menu text past 4096 characters a frame: "), std::string::npos) << log;
   }
+  // Told at the first redraw that cut; the next redraws' cuts within the second are counted
+  // into the next line.
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[ui] menu runs past 65536 bytes a frame: "), std::string::npos) << log;
+  EXPECT_NE(log.find("[ui] menu text past 4096 characters a frame: "), std::string::npos) << log;
 }
 
 TEST_F(MenuDrawTest, InlineControlsOfATextRun) {
