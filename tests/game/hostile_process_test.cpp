@@ -92,16 +92,15 @@ TEST(HostileProcess, RepeatedLinesAreWrittenOnceASecondWithACount) {
     const hostile::Case* hostile = hostile::FindCase(c.name);
     ASSERT_NE(hostile, nullptr);
     mrvtest::TempDir dir;
-    GameSession game;
-    mrvtest::EndGpuAtExit end_gpu(game);
+    mrvtest::HostileRun run;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(mrvtest::StartHeadless(game, dir, MRV_GPU_PATH, hostile::SettingsFor(hostile), &error)) << error;
-    ASSERT_TRUE(hostile::Play(game, hostile, kPacedVsyncs, true)) << mrvtest::Log(dir);
-    ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
-    ASSERT_EQ(game.WaitExit(), 0) << mrvtest::Log(dir);
+    ASSERT_TRUE(mrvtest::PlayHostileHeadless(hostile, kPacedVsyncs, MRV_GPU_PATH, hostile::SettingsFor(hostile), dir,
+                                             &run, &error, true))
+        << error;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::string log = mrvtest::Log(dir);
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string& log = run.log;
     const std::vector<std::string> lines = LinesWith(log, c.lines[0].line);
     EXPECT_LE(lines.size(), static_cast<size_t>(std::ceil(seconds)) + 1) << seconds << " s\n" << log;
     EXPECT_FALSE(LinesWith(log, " more like it in the last ").empty()) << log;
@@ -131,15 +130,13 @@ TEST(HostileProcess, PortMistakesAreToldOnce) {
     const hostile::Case* hostile = hostile::FindCase(m.name);
     ASSERT_NE(hostile, nullptr);
     mrvtest::TempDir dir;
-    GameSession game;
-    mrvtest::EndGpuAtExit end_gpu(game);
-    mrvtest::KeepInStep(game);
+    mrvtest::HostileRun run;
     std::string error;
-    ASSERT_TRUE(mrvtest::StartHeadless(game, dir, MRV_GPU_PATH, hostile::SettingsFor(hostile), &error)) << error;
-    ASSERT_TRUE(hostile::Play(game, hostile, m.vsyncs, true)) << mrvtest::Log(dir);
-    ASSERT_TRUE(game.Send(kGpuMsgQuit, 0, 0));
-    ASSERT_EQ(game.WaitExit(), 0) << mrvtest::Log(dir);
-    const std::string log = mrvtest::Log(dir);
+    ASSERT_TRUE(mrvtest::PlayHostileHeadless(hostile, m.vsyncs, MRV_GPU_PATH, hostile::SettingsFor(hostile), dir, &run,
+                                             &error, true, true))
+        << error;
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string& log = run.log;
     EXPECT_EQ(LinesWith(log, m.line).size(), 1u) << log;
     EXPECT_EQ(LinesWith(log, "; told once").size(), 1u) << "one mistake, one line\n" << log;
   }

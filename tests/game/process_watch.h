@@ -174,12 +174,15 @@ struct HostileRun {
 
 // Plays vsyncs vsyncs of the case against the mrv-gpu at gpu_path started headless with the
 // settings in dir, then quits it; false with *error when it did not come up or the play
-// failed or the quit could not be sent.
+// failed or the quit could not be sent. paced: at 60 vsyncs a second; in_step: the game waits
+// for each vsync to be done (KeepInStep).
 inline bool PlayHostileHeadless(const mrvgame::hostile::Case* c, uint32_t vsyncs, const char* gpu_path,
-                                const std::string& settings, const TempDir& dir, HostileRun* run, std::string* error) {
+                                const std::string& settings, const TempDir& dir, HostileRun* run, std::string* error,
+                                bool paced = false, bool in_step = false) {
   mrvgame::GameSession game;
+  if (in_step) KeepInStep(game);
   if (!StartHeadless(game, dir, gpu_path, settings, error)) return false;
-  if (!mrvgame::hostile::Play(game, c, vsyncs, false)) {
+  if (!mrvgame::hostile::Play(game, c, vsyncs, paced)) {
     *error = "the case was not played: " + Log(dir);
     return false;
   }

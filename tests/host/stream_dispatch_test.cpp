@@ -176,7 +176,8 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST_F(DispatchTest, ShortRegisterWritesAreRefusedAndToldOnceAVsync) {
+// Told once a second: the refusals after the first, across the vsync, are only counted.
+TEST_F(DispatchTest, ShortRegisterWritesAreRefusedAndToldOnceASecond) {
   testing::internal::CaptureStderr();
   Send(kGpuMsgPrivReg, 0x70, 0, {1, 2, 3, 4});
   for (int i = 0; i < 1000; ++i) Send(kGpuMsgPrivReg, 0x80, 0, {});
@@ -185,8 +186,7 @@ TEST_F(DispatchTest, ShortRegisterWritesAreRefusedAndToldOnceAVsync) {
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(targets.calls.size(), 1u);  // the vsync alone
   EXPECT_NE(log.find("register write to 0x70 with 4 bytes refused"), std::string::npos);
-  EXPECT_NE(log.find("register write to 0x90 with 1 bytes refused"), std::string::npos);
-  EXPECT_EQ(Count(log, "refused (8 needed)"), 2u);
+  EXPECT_EQ(Count(log, "refused (8 needed)"), 1u);
   EXPECT_EQ(counters.messages, 2001u);
 }
 

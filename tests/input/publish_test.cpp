@@ -7,44 +7,34 @@ namespace {
 
 using namespace mrvinput::target;
 
-TEST_F(InputTest, IdleRecord) {
-  Start();
-  GpuPad p = Publish();
-  EXPECT_EQ(p.valid, 1u);
-  EXPECT_EQ(p.seq, 2u);
-  EXPECT_EQ(p.count, 1u);
-  EXPECT_EQ(p.buttons, 0u);
-  EXPECT_EQ(p.lx, 128u);
-  EXPECT_EQ(p.ly, 128u);
-  EXPECT_EQ(p.rx, 128u);
-  EXPECT_EQ(p.ry, 128u);
-  for (uint32_t v : p.pressure) EXPECT_EQ(v, 0u);
-  EXPECT_EQ(p.pads, 0u);
-}
-
-// Without events (headless) the game still sees a pad once a vsync: neutral, whatever the
-// input layer is handed.
-TEST_F(InputTest, WithoutEventsANeutralPadIsPublished) {
-  pad_.seq = 77;
-  Start(false);
-  EXPECT_EQ(pad_.seq, 0u);  // Init zeroes the record
-  EXPECT_EQ(pad_.valid, 0u);
-  Key(SDL_SCANCODE_K, true);
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  EXPECT_FALSE(mrvinput::Event(e));
-  for (uint32_t n = 1; n <= 3; ++n) {
-    mrvinput::Publish();
-    EXPECT_EQ(pad_.valid, 1u);
-    EXPECT_EQ(pad_.seq, 2 * n);
-    EXPECT_EQ(pad_.count, n);
-    EXPECT_EQ(pad_.buttons, 0u);
-    EXPECT_EQ(pad_.lx, 128u);
-    EXPECT_EQ(pad_.ly, 128u);
-    EXPECT_EQ(pad_.rx, 128u);
-    EXPECT_EQ(pad_.ry, 128u);
-    for (uint32_t v : pad_.pressure) EXPECT_EQ(v, 0u);
-    EXPECT_EQ(pad_.pads, 0u);
+// Nothing held: a neutral pad once a publish. Without events (headless) too, whatever the
+// input layer is handed: the game still sees a pad, counted, once a vsync.
+TEST_F(InputTest, IdleRecordWithAndWithoutEvents) {
+  for (const bool events : {true, false}) {
+    SCOPED_TRACE(events ? "events" : "no events");
+    pad_.seq = 77;
+    Start(events);
+    EXPECT_EQ(pad_.seq, 0u);  // Init zeroes the record
+    EXPECT_EQ(pad_.valid, 0u);
+    if (!events) {
+      Key(SDL_SCANCODE_K, true);
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      EXPECT_FALSE(mrvinput::Event(e));
+    }
+    for (uint32_t n = 1; n <= 3; ++n) {
+      const GpuPad p = Publish();
+      EXPECT_EQ(p.valid, 1u);
+      EXPECT_EQ(p.seq, 2 * n);
+      EXPECT_EQ(p.count, n);
+      EXPECT_EQ(p.buttons, 0u);
+      EXPECT_EQ(p.lx, 128u);
+      EXPECT_EQ(p.ly, 128u);
+      EXPECT_EQ(p.rx, 128u);
+      EXPECT_EQ(p.ry, 128u);
+      for (uint32_t v : p.pressure) EXPECT_EQ(v, 0u);
+      EXPECT_EQ(p.pads, 0u);
+    }
   }
 }
 

@@ -402,7 +402,8 @@ TEST_F(Capture, ListsHoldBoundedMemoryWhateverAVsyncSends) {
   const std::string log = ::testing::internal::GetCapturedStderr();
   // The list of the new vsync let go of the old one's textures.
   EXPECT_EQ(List(0x1A).size(), 8u);
-  EXPECT_EQ(Count(log, "further batches with new textures are not stored this vsync"), 2u) << log;
+  // Told once: the second vsync's cut follows within the second.
+  EXPECT_EQ(Count(log, "further batches with new textures are not stored this vsync"), 1u) << log;
   const mrvnative::CaptureMemory held = mrvnative::CaptureBytes();
   EXPECT_LE(held.textures, held.textures_budget);
   EXPECT_LE(held.cache, held.cache_budget + (uint64_t{4} << 20));  // past it only by the texture that fills it
@@ -431,7 +432,8 @@ TEST_F(Capture, NewTexturesAreBoundedPerVsync) {
   EXPECT_EQ(mrvnative::Counters().texture_decodes - decodes, 300u);
 }
 
-TEST_F(Capture, MalformedBatchesAreLoggedOncePerKindAndVsync) {
+// Each kind is told once a second: the refusals of the next vsync, within it, are counted.
+TEST_F(Capture, MalformedBatchesAreLoggedOncePerKindASecond) {
   SetFrame(0x1B);
   const StripMessage strip = MakeStrip(3, TagLo(kPrimStrip));
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -444,8 +446,8 @@ TEST_F(Capture, MalformedBatchesAreLoggedOncePerKindAndVsync) {
     NextVsync();
   }
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Count(log, "strip batch of 3 vertices needs"), 2u) << log;
-  EXPECT_EQ(Count(log, "camera batch of 90 bytes refused"), 2u) << log;
+  EXPECT_EQ(Count(log, "strip batch of 3 vertices needs"), 1u) << log;
+  EXPECT_EQ(Count(log, "camera batch of 90 bytes refused"), 1u) << log;
 }
 
 }  // namespace
@@ -514,9 +516,9 @@ TEST(Recolour, SeveralFrameSizedRenderTargetsAsTheGsDrewThem) {
 
 // What GS memory can hold is decoded: 16,384 textures (one for each 256-byte block) and
 // 8 Mi texels (4 MiB at 4 bits). A list that names more decodes nothing and says so once a
-// vsync: its records are not drawn from the textures they were captured with.
+// second: its records are not drawn from the textures they were captured with.
 TEST(Recolour, AListPastWhatGsMemoryHoldsDecodesNothing) {
-  NextVsync();  // told once a vsync: in a vsync of its own
+  NextVsync();
   const auto captured = std::make_shared<const mrvnative::Tex>(mrvnative::Tex{1, 1, {0x12345678}});
   const std::vector<uint8_t> vram(mrvnative::kGsMemoryBytes, 0);
   struct Case {

@@ -263,7 +263,7 @@ TEST_F(Art, TexsetsTouchOnlyTheTexturesOfTheirOwnSet) {
   }
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("texture set 5a000001: a snapshot's number; not written"), std::string::npos) << log;
-  EXPECT_EQ(log.find("5b000001"), std::string::npos) << log;  // told once a vsync
+  EXPECT_EQ(log.find("5b000001"), std::string::npos) << log;  // told once a second
   EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotSets + 1), nullptr);
   EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + 1), nullptr);
   for (int frame = 0; frame < 3; ++frame) {
@@ -728,7 +728,7 @@ TEST_F(Art, TextureSnapshotsReadAtMostTheirShareInOneVsync) {
     EXPECT_EQ(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + n) != nullptr, n < 5) << n;
   }
   EXPECT_NE(log.find("art snapshot 5b000005 past the 24 MiB a vsync reads: not taken"), std::string::npos) << log;
-  EXPECT_EQ(log.find("5b000006"), std::string::npos);  // told once a vsync
+  EXPECT_EQ(log.find("5b000006"), std::string::npos);  // told once a second
   mrvui::ArtVsync();
   for (uint32_t n = 0; n < 7; ++n) Track(marker(n));  // the first five unchanged: nothing read
   for (uint32_t n = 0; n < 7; ++n) EXPECT_NE(mrvui::test::ArtSetMemory(mrvui::kSnapshotTexSets + n), nullptr) << n;
