@@ -34,6 +34,7 @@ bool LoadPipelineCache(Vulkan::Device& device) {
   g_pcache = device.init_pipeline_cache(bytes.data(), bytes.size(), false);
   // What the device took, not the file: a discarded file leaves a fresh cache.
   const std::string line = g_pcache ? PipelineCacheLoadedLine(device.get_pipeline_cache_size(), path) : "";
+  if (g_pcache) g_pcache_save.Loaded(device.get_pipeline_cache_size());
   if (!line.empty()) Log("%s", line.c_str());
   return g_pcache;
 }

@@ -37,6 +37,8 @@ public:
   // Writes `blob` the same way on the calling thread, once a background save still running
   // has ended (given up, false, after wait_ms).
   bool SaveNow(const std::vector<uint8_t>& blob, const std::function<std::string()>& path, int wait_ms);
+  // The cache as the device took it at start-up, from the file: what the file already holds.
+  void Loaded(uint64_t size) { saved_ = size; }
   uint64_t saved() const { return saved_; }
   bool writing() const { return writing_.load(std::memory_order_acquire); }
 

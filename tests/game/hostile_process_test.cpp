@@ -38,6 +38,19 @@ struct Case {
   std::vector<Expect> lines;
 };
 
+// Plays the case against mrv-gpu started headless with the settings it needs, then quits it
+// (paced at 60 vsyncs a second, and in step with the renderer, when asked).
+void PlayCase(const char* name, uint32_t vsyncs, mrvtest::HostileRun* run, bool paced = false, bool in_step = false) {
+  const hostile::Case* hostile = hostile::FindCase(name);
+  ASSERT_NE(hostile, nullptr);
+  mrvtest::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(mrvtest::PlayHostileHeadless(hostile, vsyncs, MRV_GPU_PATH, hostile::SettingsFor(hostile), dir, run,
+                                           &error, paced, in_step))
+      << error;
+  EXPECT_EQ(run->exit_status, 0) << run->log;
+}
+
 TEST(HostileProcess, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
   // Headless, mrv-gpu draws no UI: the cases that the drawing meets (live textures, menu
   // runs) are held to the process's memory alone here; the menu and art tests draw them.
@@ -54,15 +67,9 @@ TEST(HostileProcess, CachesStayWithinTheirBudgetsAndCutsAreToldOnceAVsync) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const hostile::Case* hostile = hostile::FindCase(c.name);
-    ASSERT_NE(hostile, nullptr);
-    mrvtest::TempDir dir;
     mrvtest::HostileRun run;
-    std::string error;
-    ASSERT_TRUE(
-        mrvtest::PlayHostileHeadless(hostile, kVsyncs, MRV_GPU_PATH, hostile::SettingsFor(hostile), dir, &run, &error))
-        << error;
-    EXPECT_EQ(run.exit_status, 0);
+    PlayCase(c.name, kVsyncs, &run);
+    if (HasFatalFailure()) return;
     const uint64_t peak = run.peak_kib;
     const std::string& log = run.log;
 
@@ -89,17 +96,11 @@ TEST(HostileProcess, RepeatedLinesAreWrittenOnceASecondWithACount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const hostile::Case* hostile = hostile::FindCase(c.name);
-    ASSERT_NE(hostile, nullptr);
-    mrvtest::TempDir dir;
     mrvtest::HostileRun run;
-    std::string error;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(mrvtest::PlayHostileHeadless(hostile, kPacedVsyncs, MRV_GPU_PATH, hostile::SettingsFor(hostile), dir,
-                                             &run, &error, true))
-        << error;
+    PlayCase(c.name, kPacedVsyncs, &run, true);
+    if (HasFatalFailure()) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(run.exit_status, 0);
     const std::string& log = run.log;
     const std::vector<std::string> lines = LinesWith(log, c.lines[0].line);
     EXPECT_LE(lines.size(), static_cast<size_t>(std::ceil(seconds)) + 1) << seconds << " s\n" << log;
@@ -127,15 +128,9 @@ TEST(HostileProcess, PortMistakesAreToldOnce) {
   };
   for (const Mistake& m : mistakes) {
     SCOPED_TRACE(m.name);
-    const hostile::Case* hostile = hostile::FindCase(m.name);
-    ASSERT_NE(hostile, nullptr);
-    mrvtest::TempDir dir;
     mrvtest::HostileRun run;
-    std::string error;
-    ASSERT_TRUE(mrvtest::PlayHostileHeadless(hostile, m.vsyncs, MRV_GPU_PATH, hostile::SettingsFor(hostile), dir, &run,
-                                             &error, true, true))
-        << error;
-    EXPECT_EQ(run.exit_status, 0);
+    PlayCase(m.name, m.vsyncs, &run, true, true);
+    if (HasFatalFailure()) return;
     const std::string& log = run.log;
     EXPECT_EQ(LinesWith(log, m.line).size(), 1u) << log;
     EXPECT_EQ(LinesWith(log, "; told once").size(), 1u) << "one mistake, one line\n" << log;

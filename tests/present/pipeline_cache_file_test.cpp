@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -180,6 +182,45 @@ TEST(PipelineCacheFileTest, AutosaveAttempts) {
   reads = 0;
   AutosavePipelineCache(&save, size_fn, second, where);
   EXPECT_EQ(reads, 0);
+}
+
+// The save at the end: written on the calling thread, at once when it returns, only when the
+// cache changed size since the last save (or since the file it was loaded from), after a
+// background save still writing an older cache has ended.
+TEST(PipelineCacheFileTest, SaveAtTheEnd) {
+  mrvtest::TempDir dir;
+  const std::string path = dir.File("pipeline_cache.bin");
+  auto where = [&] { return path; };
+  uint64_t size = 40;
+  auto size_fn = [&] { return size; };
+  uint8_t fill = 0x11;
+  auto data = [&](uint8_t* p, uint64_t n) {
+    memset(p, fill, n);
+    return true;
+  };
+  PipelineCacheSave save;
+  save.Loaded(40);  // the file held this cache
+  EXPECT_FALSE(SavePipelineCacheAtEnd(&save, size_fn, data, where));
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  // A background save of an older cache is still writing: the end's save follows it.
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(save.Start(std::vector<uint8_t>(50, 0x22), [&] {
+    while (!release.load()) std::this_thread::yield();
+    return path;
+  }));
+  size = 60;
+  fill = 0x33;
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release = true;
+  });
+  EXPECT_TRUE(SavePipelineCacheAtEnd(&save, size_fn, data, where));
+  releaser.join();
+  EXPECT_FALSE(save.writing());
+  EXPECT_EQ(ReadAll(path), std::string(60, '\x33'));
+  EXPECT_EQ(save.saved(), 60u);
+  EXPECT_FALSE(SavePipelineCacheAtEnd(&save, size_fn, data, where));  // unchanged since
 }
 
 // The start-up line tells a cache of pipelines, with its size; a cache that holds a driver's
